@@ -108,6 +108,36 @@ bool isTodoWord(const QStringRef &comment)
            word.compare(QLatin1String("fixme"), Qt::CaseInsensitive) == 0;
 }
 
+// A class header whose base list runs over several lines: the code parts of
+// the following lines (at most 15) up to the one that closes the brackets.
+QString joinOpenBrackets(const QStringRef &code, const QVector<QStringRef> &lines, int idx)
+{
+    auto depthOf = [](const QStringRef &s) {
+        int depth = 0;
+        for (const QChar c : s) {
+            if (c == QLatin1Char('('))
+                ++depth;
+            else if (c == QLatin1Char(')'))
+                --depth;
+        }
+        return depth;
+    };
+    int depth = depthOf(code);
+    QString combined = code.toString();
+    const int last = std::min<int>(lines.size() - 1, idx + 15);
+    for (int j = idx + 1; j <= last && depth > 0; ++j) {
+        QStringRef next = lines.at(j);
+        const int hash = next.indexOf(QLatin1Char('#'));
+        if (hash >= 0)
+            next = next.left(hash);
+        next = stripped(next);
+        depth += depthOf(next);
+        combined += QLatin1Char(' ');
+        combined += next;
+    }
+    return combined;
+}
+
 } // namespace
 
 bool CodeParser::IsValidName(const QString &name)
@@ -301,7 +331,9 @@ std::shared_ptr<ParseResult> CodeParser::analyze(const QString &source, const QS
         }
 
         if (code.contains(QLatin1String("class"))) {
-            const QRegularExpressionMatch m = classPattern().match(code);
+            QRegularExpressionMatch m = classPattern().match(code);
+            if (!m.hasMatch() && code.contains(QLatin1Char('(')))
+                m = classPattern().match(joinOpenBrackets(code, lines, idx));
             if (m.hasMatch()) {
                 FictiveObject *item =
                     result->make(QStringLiteral("class"), m.captured(2), linenr, indent);
