@@ -110,6 +110,7 @@ bool isTodoWord(const QStringRef &comment)
 
 // A class header whose base list runs over several lines: the code parts of
 // the following lines (at most 15) up to the one that closes the brackets.
+// Without such a line, the code part alone.
 QString joinOpenBrackets(const QStringRef &code, const QVector<QStringRef> &lines, int idx)
 {
     auto depthOf = [](const QStringRef &s) {
@@ -135,7 +136,8 @@ QString joinOpenBrackets(const QStringRef &code, const QVector<QStringRef> &line
         combined += QLatin1Char(' ');
         combined += next;
     }
-    return combined;
+    // Brackets that never close belong to half-written code, not to a header.
+    return depth == 0 ? combined : code.toString();
 }
 
 } // namespace
