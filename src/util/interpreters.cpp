@@ -286,7 +286,8 @@ PythonInterpreter::PythonInterpreter(const QString &path, const QString &exeDir)
         throw std::invalid_argument(
             (QStringLiteral("Path for PythonInterpreter is invalid: ") + quoted(path))
                 .toStdString());
-    _normpath = onWindows ? _path.toLower() : _path;
+    // One file reached through two relative spellings is one candidate.
+    _normpath = onWindows ? QDir::toNativeSeparators(absolutePath()).toLower() : absolutePath();
     QString dir = QFileInfo(_path).path();
     if (QFileInfo(dir).fileName() == QLatin1String("bin"))
         dir = QFileInfo(dir).path();
