@@ -20,7 +20,8 @@
 #include <cstdio>
 #include <map>
 
-namespace {
+namespace
+{
 
 QString envOr(const char *name, const char *fallback)
 {
@@ -111,7 +112,8 @@ void BM_Discovery(benchmark::State &state)
 }
 
 // Prints each parse benchmark's ratio to ast.parse after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchmark::ConsoleReporter
+{
 public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
 
@@ -125,9 +127,10 @@ public:
             // CPU time on both sides: the machine may be busy with other work.
             const double ours = run.GetAdjustedCPUTime(); // in the run's unit, ms
             const double ast = samples()[int(lines->second.value)].astSeconds * 1000;
-            std::printf("  %d lines: structure parse %.2f ms CPU, ast.parse %.2f ms CPU, ratio %.3f "
-                        "(%.1fx faster)\n",
-                        int(lines->second.value), ours, ast, ours / ast, ast / ours);
+            std::printf(
+                "  %d lines: structure parse %.2f ms CPU, ast.parse %.2f ms CPU, ratio %.3f "
+                "(%.1fx faster)\n",
+                int(lines->second.value), ours, ast, ours / ast, ast / ours);
         }
     }
 };

@@ -10,7 +10,8 @@
 #include <thread>
 #include <vector>
 
-namespace ruva {
+namespace ruva
+{
 
 void ParserNotifier::_deliver(const QString &editorId)
 {
@@ -27,14 +28,14 @@ struct CodeParser::Shared {
         QString text;
     };
 
-    mutable std::recursive_mutex lock;                // guards jobs, results, notifier
-    std::vector<Job> jobs;                            // oldest first; the last is served first
+    mutable std::recursive_mutex lock; // guards jobs, results, notifier
+    std::vector<Job> jobs;             // oldest first; the last is served first
     QHash<QString, std::shared_ptr<const ParseResult>> results;
     ParserNotifier *notifier = nullptr;
 
     std::atomic<bool> exit{false};
     std::atomic<int> analyses{0};
-    std::mutex waitMutex;                             // for the polls and stop()
+    std::mutex waitMutex; // for the polls and stop()
     std::condition_variable wake;
     bool finished = false;
     std::thread thread;

@@ -7,8 +7,10 @@
 //
 // ParserNotifier: the small main-thread object through which the parser reports
 // a finished parse. The editor tabs take it over: they register themselves with
-// setEditors() and forward parserDone() as their own signal. Until an editor
-// collection is registered, results are stored without a notification.
+// setEditors(this) and forward the notifier's parserDone() as their own signal
+// (connect(parser.notifier(), &ParserNotifier::parserDone, tabs, &Tabs::parserDone)).
+// Until an editor collection is registered, results are stored without a
+// notification.
 
 #include "core/fictiveobject.h"
 
@@ -25,9 +27,11 @@
 class QPlainTextEdit;
 class QTextCursor;
 
-namespace ruva {
+namespace ruva
+{
 
-class ParserNotifier : public QObject {
+class ParserNotifier : public QObject
+{
     Q_OBJECT
 public:
     explicit ParserNotifier(QObject *parent = nullptr) : QObject(parent) {}
@@ -49,7 +53,8 @@ private:
     QPointer<QObject> _editors;
 };
 
-class CodeParser {
+class CodeParser
+{
 public:
     using Result = ParseResult;
     using ResultPtr = std::shared_ptr<const ParseResult>;
@@ -81,15 +86,15 @@ public:
     // position in the block).
     QStringList getFictiveNameSpace(const QString &editorId, const QTextCursor &cursor) const;
     QStringList getFictiveNameSpace(const QString &editorId, int line, int column) const;
-    ItemPtr getFictiveClass(const QString &name, const QString &editorId,
-                            const QTextCursor &cursor, bool handleSelf = false) const;
+    ItemPtr getFictiveClass(const QString &name, const QString &editorId, const QTextCursor &cursor,
+                            bool handleSelf = false) const;
     ItemPtr getFictiveClass(const QString &name, const QString &editorId, int line, int column,
                             bool handleSelf = false) const;
     // Null QString when there is no signature.
     QString getFictiveSignature(const QString &name, const QString &editorId,
                                 const QTextCursor &cursor, bool handleSelf = false) const;
-    QString getFictiveSignature(const QString &name, const QString &editorId, int line,
-                                int column, bool handleSelf = false) const;
+    QString getFictiveSignature(const QString &name, const QString &editorId, int line, int column,
+                                bool handleSelf = false) const;
     // Imported names in line order, and each name's import line (a later line wins).
     std::pair<QStringList, QHash<QString, QString>>
     getFictiveImports(const QString &editorId) const;
@@ -102,8 +107,7 @@ public:
     static std::shared_ptr<ParseResult> analyze(const QString &text, const QString &editorId,
                                                 const std::atomic<bool> *exitFlag = nullptr);
     // Blanks the inside of triple-quoted strings, keeping every line break.
-    static QString washMultilineStrings(QString text,
-                                        const std::atomic<bool> *exitFlag = nullptr);
+    static QString washMultilineStrings(QString text, const std::atomic<bool> *exitFlag = nullptr);
     // First occurrence of `s` at or after `i` outside single-line strings and comments.
     static int findString(const QString &text, const QString &s, int i);
     // A name by the identifier rules of Python; a dotted name is not valid.

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 
-namespace ruva {
+namespace ruva
+{
 
-namespace {
+namespace
+{
 
 bool exitRequested(const std::atomic<bool> *flag)
 {
@@ -407,9 +409,8 @@ std::shared_ptr<ParseResult> CodeParser::analyze(const QString &source, const QS
 
         if (indent == 0 && code.startsWith(QLatin1String("if __name__ ==")) &&
             code.contains(QLatin1String("__main__"))) {
-            FictiveObject *item =
-                result->make(QStringLiteral("nameismain"), QStringLiteral("__main__"), linenr,
-                             indent);
+            FictiveObject *item = result->make(QStringLiteral("nameismain"),
+                                               QStringLiteral("__main__"), linenr, indent);
             item->text = code.toString();
             appendToStructure(item);
             continue;

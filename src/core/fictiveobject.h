@@ -17,9 +17,11 @@
 #include <memory>
 #include <vector>
 
-namespace ruva {
+namespace ruva
+{
 
-class FictiveObject {
+class FictiveObject
+{
 public:
     // Sentinel of `linenr2`: the block runs to the end of the text.
     static constexpr int openEnd = 9999999;
@@ -35,19 +37,20 @@ public:
     // "root", "class", "def", "attribute", "nameismain", "import", "cell" or "todo".
     QString type;
     QString name;
-    int linenr = 0;           // from 1; 0 for the root
-    int linenr2 = openEnd;    // first line after the item's block
-    int indent = 0;           // leading whitespace characters; -1 for the root
+    int linenr = 0;        // from 1; 0 for the root
+    int linenr2 = openEnd; // first line after the item's block
+    int indent = 0;        // leading whitespace characters; -1 for the root
     std::vector<FictiveObject *> children;
     FictiveObject *parent = nullptr;
-    QString sig;              // "def": the parameter text
-    QStringList supers;       // "class": base class expressions
-    QStringList members;      // "class": method and instance attribute names
-    QString selfname;         // "def" directly in a class: first parameter; null otherwise
-    QString text;             // "import" and "nameismain": the code part of the line
+    QString sig;         // "def": the parameter text
+    QStringList supers;  // "class": base class expressions
+    QStringList members; // "class": method and instance attribute names
+    QString selfname;    // "def" directly in a class: first parameter; null otherwise
+    QString text;        // "import" and "nameismain": the code part of the line
 };
 
-class ParseResult {
+class ParseResult
+{
 public:
     explicit ParseResult(const QString &editorId);
     ParseResult(const ParseResult &) = delete;

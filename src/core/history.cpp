@@ -7,9 +7,11 @@
 
 #include <cstdio>
 
-namespace ruva {
+namespace ruva
+{
 
-namespace {
+namespace
+{
 
 const QLatin1String dateMarker("# ==== ");
 

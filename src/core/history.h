@@ -10,9 +10,11 @@
 #include <QString>
 #include <QStringList>
 
-namespace ruva {
+namespace ruva
+{
 
-class CommandHistory : public QObject {
+class CommandHistory : public QObject
+{
     Q_OBJECT
 public:
     static constexpr int max_commands = 2000;

@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <memory>
 
-namespace ruva {
+namespace ruva
+{
 
-namespace {
+namespace
+{
 
 #ifdef Q_OS_WIN
 const bool onWindows = true;

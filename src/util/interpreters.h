@@ -16,7 +16,8 @@
 
 #include <stdexcept>
 
-namespace ruva {
+namespace ruva
+{
 
 // Where discovery looks. defaults() describes this machine; a default-constructed
 // value searches nowhere, so tests fill in only the places they prepare.
@@ -37,7 +38,8 @@ struct DiscoveryPlaces {
 // application exists, else the folder of /proc/self/exe or the current folder).
 QString executableDir();
 
-class PythonInterpreter {
+class PythonInterpreter
+{
 public:
     // Longest wait for an interpreter to tell its version.
     static constexpr int probeTimeoutMs = 5000;
@@ -74,7 +76,8 @@ private:
     mutable QString _problem;
 };
 
-class PythonInReg {
+class PythonInReg
+{
 public:
     enum Root { CurrentUser = 1, AllUsers = 2 };
     PythonInReg(Root root, const QString &key, const QString &versionName)

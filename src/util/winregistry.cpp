@@ -6,10 +6,13 @@
 
 #include <vector>
 
-namespace ruva {
-namespace winreg {
+namespace ruva
+{
+namespace winreg
+{
 
-namespace {
+namespace
+{
 
 HKEY rootKey(Root root)
 {

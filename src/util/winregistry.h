@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 
-namespace ruva {
-namespace winreg {
+namespace ruva
+{
+namespace winreg
+{
 
 enum Root { CurrentUser = 1, LocalMachine = 2 };
 

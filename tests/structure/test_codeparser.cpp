@@ -25,7 +25,8 @@ QT_END_NAMESPACE
 using ruva::CodeParser;
 using ruva::FictiveObject;
 
-namespace {
+namespace
+{
 
 QApplication &app()
 {
@@ -183,7 +184,9 @@ const TreeCase treeCases[] = {
      "def h 5-end (self)\n"},
 };
 
-class ParserTree : public ::testing::TestWithParam<TreeCase> {};
+class ParserTree : public ::testing::TestWithParam<TreeCase>
+{
+};
 
 TEST_P(ParserTree, BuildsTheExpectedTree)
 {
@@ -244,22 +247,23 @@ TEST(ParserNames, ValidNamesAndImportParts)
 
 // ---- queries ------------------------------------------------------------------------------
 
-const char *querySource = "import os\n"                        // 1
+const char *querySource = "import os\n"                           // 1
                           "from collections import OrderedDict\n" // 2
-                          "class Base:\n"                     // 3
-                          "    def __init__(self, a, b=1):\n" // 4
-                          "        self.a = a\n"              // 5
-                          "    def run(this):\n"              // 6
-                          "        this.go = 1\n"             // 7
-                          "        x = 2\n"                   // 8
-                          "class Child(Base):\n"              // 9
-                          "    def work(self, n):\n"          // 10
-                          "        def helper(k): pass\n"     // 11
-                          "        return n\n"                // 12
-                          "def top(q): pass\n"                // 13
-                          "import os as os\n";                // 14
+                          "class Base:\n"                         // 3
+                          "    def __init__(self, a, b=1):\n"     // 4
+                          "        self.a = a\n"                  // 5
+                          "    def run(this):\n"                  // 6
+                          "        this.go = 1\n"                 // 7
+                          "        x = 2\n"                       // 8
+                          "class Child(Base):\n"                  // 9
+                          "    def work(self, n):\n"              // 10
+                          "        def helper(k): pass\n"         // 11
+                          "        return n\n"                    // 12
+                          "def top(q): pass\n"                    // 13
+                          "import os as os\n";                    // 14
 
-class ParserQueries : public ::testing::Test {
+class ParserQueries : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -356,12 +360,14 @@ TEST_F(ParserQueries, ReadsAnEditorsCursor)
     EXPECT_EQ(parser->getFictiveSignature(QStringLiteral("self.work"), id, cursor, true),
               QStringLiteral("work(self, n)"));
     parser->parseThis(&editor, QStringLiteral("editor 2"));
-    ASSERT_TRUE(waitFor([this] { return parser->_getResult(QStringLiteral("editor 2")) != nullptr; }));
+    ASSERT_TRUE(
+        waitFor([this] { return parser->_getResult(QStringLiteral("editor 2")) != nullptr; }));
 }
 
 // ---- the thread ------------------------------------------------------------------------------
 
-class ParserThread : public ::testing::Test {
+class ParserThread : public ::testing::Test
+{
 protected:
     void SetUp() override { app(); }
 
@@ -466,13 +472,13 @@ TEST(ParserBadInput, NulBytesHugeLinesAndUnbalancedQuotes)
     ASSERT_TRUE(h);
 
     // A very long line of one character, and a def followed by thousands of '('.
-    auto l = CodeParser::analyze(QString(5000000, QLatin1Char('(')) +
-                                     QStringLiteral("\ndef f(") + QString(100000, QLatin1Char('(')),
+    auto l = CodeParser::analyze(QString(5000000, QLatin1Char('(')) + QStringLiteral("\ndef f(") +
+                                     QString(100000, QLatin1Char('(')),
                                  QStringLiteral("long"));
     ASSERT_TRUE(l);
 
-    for (const char *text : {"'", "\"\"\"", "'''\n'''\n'''", "class A(:", "def", "def f(",
-                             "import", "from", "from x import", "if __name__ ==", "self.=",
+    for (const char *text : {"'", "\"\"\"", "'''\n'''\n'''", "class A(:", "def", "def f(", "import",
+                             "from", "from x import", "if __name__ ==", "self.=",
                              "class A:\n  def f(self\n    self.x, = 1", "\t\tdef\t f\t(\t)"}) {
         auto r = CodeParser::analyze(QString::fromUtf8(text), QStringLiteral("bad"));
         EXPECT_TRUE(r) << text;

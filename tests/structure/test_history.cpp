@@ -18,14 +18,16 @@ QT_END_NAMESPACE
 
 using ruva::CommandHistory;
 
-namespace {
+namespace
+{
 
 QString dateLine(const QDate &d)
 {
     return QStringLiteral("# ==== ") + d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-class History : public ::testing::Test {
+class History : public ::testing::Test
+{
 protected:
     void write(const QByteArray &bytes)
     {
@@ -63,8 +65,8 @@ TEST_F(History, DateLinesDeduplicationAndSignals)
     const QDate yesterday = QDate::currentDate().addDays(-1);
     write((QStringLiteral("a = 1\n") + dateLine(yesterday) + QStringLiteral("\nb = 2  ")).toUtf8());
     CommandHistory h(name, dir.path());
-    EXPECT_EQ(h.get_commands(), (QStringList{QStringLiteral("a = 1"), dateLine(yesterday),
-                                             QStringLiteral("b = 2")}));
+    EXPECT_EQ(h.get_commands(),
+              (QStringList{QStringLiteral("a = 1"), dateLine(yesterday), QStringLiteral("b = 2")}));
     EXPECT_EQ(h.lastDate(), yesterday);
 
     QStringList added;
@@ -133,7 +135,7 @@ TEST_F(History, LoadsTheLastLinesAndTheNearestGoodDate)
 
 TEST_F(History, NotUtf8OrTruncatedLoadsWhatItCan)
 {
-    QByteArray bytes = "good = 1\nbad = '\xff\xfe'\n\xe2\x82";  // ends inside a character
+    QByteArray bytes = "good = 1\nbad = '\xff\xfe'\n\xe2\x82"; // ends inside a character
     write(bytes);
     CommandHistory h(name, dir.path());
     ASSERT_EQ(h.get_commands().size(), 3);

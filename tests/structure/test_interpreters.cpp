@@ -21,7 +21,8 @@ QT_END_NAMESPACE
 using ruva::DiscoveryPlaces;
 using ruva::PythonInterpreter;
 
-namespace {
+namespace
+{
 
 QCoreApplication &app()
 {
@@ -84,7 +85,8 @@ TEST(Interpreters, InvalidPathIsRefusedWithItsQuotedForm)
     }
 }
 
-class FakeHome : public ::testing::Test {
+class FakeHome : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -220,8 +222,9 @@ TEST(InterpretersOnThisMachine, SystemPyenvAndTheEnvironmentVariable)
     const QStringList versions = QDir(pyenv).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &v : versions) {
         const QString exe = pyenv + "/" + v + "/bin/python";
-        if (QFileInfo(exe).isFile() && ruva::versionStringToTuple(v) >= QVector<int>{2, 7})
+        if (QFileInfo(exe).isFile() && ruva::versionStringToTuple(v) >= QVector<int>{2, 7}) {
             EXPECT_TRUE(paths(found).contains(exe)) << exe.toStdString();
+        }
     }
     for (int i = 1; i < found.size(); ++i)
         EXPECT_FALSE(found[i].version_info() < found[i - 1].version_info());
