@@ -10,6 +10,7 @@ statements.
 """
 import ast
 import collections
+import multiprocessing
 import os
 import subprocess
 import sys
@@ -145,6 +146,23 @@ def classify(item, facts, tree):
     return None
 
 
+def compare_file(job):
+    """(valid, number of ast items, [(what, item, kind)]) for one file."""
+    path, got = job
+    try:
+        with tokenize.open(path) as f:
+            source = f.read()
+        tree = ast.parse(source, path)
+    except (SyntaxError, UnicodeDecodeError, ValueError):
+        return False, 0, []
+    expected = ast_items(tree)
+    found = [("missed", item) for item in sorted(expected - got)]
+    found += [("extra", item) for item in sorted(got - expected)]
+    facts = SourceFacts(path) if found else None
+    return True, len(expected), [(what, item, classify(item, facts, tree))
+                                 for what, item in found]
+
+
 def main():
     dump_exe, libdir = sys.argv[1], sys.argv[2]
     files = []
@@ -153,35 +171,21 @@ def main():
                                                         "site-packages"))
         files += [os.path.join(root, n) for n in sorted(names) if n.endswith(".py")]
     parsed = parser_items(dump_exe, files)
-    skipped = 0
-    total = 0
-    disagreements = []
-    for path in files:
-        try:
-            with tokenize.open(path) as f:
-                source = f.read()
-            tree = ast.parse(source, path)
-        except (SyntaxError, UnicodeDecodeError, ValueError):
-            skipped += 1
-            continue
-        expected = ast_items(tree)
-        got = parsed[path]
-        total += len(expected)
-        for item in sorted(expected - got):
-            disagreements.append((path, "missed", item, tree))
-        for item in sorted(got - expected):
-            disagreements.append((path, "extra", item, tree))
+    with multiprocessing.Pool(min(4, os.cpu_count() or 1)) as pool:
+        outcomes = pool.map(compare_file, [(path, parsed[path]) for path in files], chunksize=8)
+    skipped = total = count = unexplained = 0
     kinds = collections.Counter()
-    unexplained = 0
-    for path, what, item, tree in disagreements:
-        kind = classify(item, SourceFacts(path), tree)
-        kinds[kind] += 1
-        if kind is None:
-            unexplained += 1
-        print("%s:%d: %s %s %s (level %r): %s"
-              % (path, item[3], what, item[1], item[2], item[0], kind or "UNEXPLAINED"))
+    for path, (valid, n, disagreements) in zip(files, outcomes):
+        skipped += not valid
+        total += n
+        for what, item, kind in disagreements:
+            count += 1
+            kinds[kind] += 1
+            unexplained += kind is None
+            print("%s:%d: %s %s %s (level %r): %s"
+                  % (path, item[3], what, item[1], item[2], item[0], kind or "UNEXPLAINED"))
     print("files: %d, not valid Python: %d, items: %d, disagreements: %d, unexplained: %d"
-          % (len(files), skipped, total, len(disagreements), unexplained))
+          % (len(files), skipped, total, count, unexplained))
     for kind, reason in KNOWN_KINDS.items():
         print("  %-32s %3d  %s" % (kind, kinds[kind], reason))
     return 1 if unexplained else 0
