@@ -443,6 +443,25 @@ TEST_F(ParserThread, StopEndsALongAnalysis)
     EXPECT_FALSE(parser._getResult(QStringLiteral("big")));
 }
 
+TEST_F(ParserThread, BadTextsDoNotStopTheThread)
+{
+    CodeParser parser;
+    QStringList stored;
+    QObject::connect(parser.notifier(), &ruva::ParserNotifier::resultStored,
+                     [&](const QString &id) { stored << id; });
+    QString nul = QStringLiteral("def a(x): pass\n");
+    nul[6] = QChar(0);
+    parser.parseThis(nul, QStringLiteral("nul"));
+    parser.parseThis(QString(3000000, QLatin1Char('"')), QStringLiteral("quotes"));
+    parser.parseThis(QStringLiteral("class A(:\n  def f(self\n'''"), QStringLiteral("half"));
+    parser.start();
+    ASSERT_TRUE(waitFor([&] { return stored.size() == 3; }));
+    parser.parseThis(QStringLiteral("def fine(): pass"), QStringLiteral("good"));
+    ASSERT_TRUE(waitFor([&] { return stored.size() == 4; }));
+    EXPECT_EQ(parser._getResult(QStringLiteral("good"))->rootItem()->children.size(), 1u);
+    EXPECT_TRUE(parser.isRunning());
+}
+
 TEST_F(ParserThread, DestroyingARunningParserDoesNotBlockOrCrash)
 {
     auto parser = std::make_unique<CodeParser>();
