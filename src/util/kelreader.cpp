@@ -1,6 +1,5 @@
 // Reading the notation. Every step is a single forward scan of its line, so a
-// hostile file costs time in proportion to its size; nesting depth is bounded by
-// the indentation, which a file pays for in bytes.
+// hostile file costs time in proportion to its size.
 
 #include "util/kel.h"
 
@@ -245,19 +244,28 @@ Value Reader::_shortList(std::string_view text)
     return Value(list);
 }
 
+// Real documents nest a handful of levels. A container this deep in the tree is
+// not opened: the line below it is treated like any line without a container to
+// open, so that a hostile file cannot build a tree whose recursive walks (writing,
+// copying, freeing) would exhaust the stack. The stack of open containers alone
+// does not bound the depth, since a pending container outlives dedentation.
+constexpr size_t maxDepth = 1000;
+
 struct Frame {
     size_t indent;
     DictPtr dict; // exactly one of dict and list is set
     ListPtr list;
+    size_t depth; // of the container in the tree, the root being 0
 };
 
 DictPtr Reader::read(std::string_view text)
 {
     DictPtr root = newDict();
-    std::vector<Frame> stack{{0, root, nullptr}};
+    std::vector<Frame> stack{{0, root, nullptr, 0}};
     size_t current = 0;
     DictPtr pendingDict;
     ListPtr pendingList;
+    size_t pendingDepth = 0;
 
     size_t pos = 0;
     const size_t n = text.size();
@@ -289,8 +297,9 @@ DictPtr Reader::read(std::string_view text)
                 _say("KEL: Ignoring wrong dedentation at ");
             current = indent;
         } else if (indent > current) {
-            if (pendingDict || pendingList) {
-                stack.push_back({indent, std::move(pendingDict), std::move(pendingList)});
+            if ((pendingDict || pendingList) && pendingDepth < maxDepth) {
+                stack.push_back(
+                    {indent, std::move(pendingDict), std::move(pendingList), pendingDepth});
                 pendingDict = nullptr;
                 pendingList = nullptr;
                 current = indent;
@@ -343,9 +352,11 @@ DictPtr Reader::read(std::string_view text)
         if (value.isDict()) {
             pendingDict = value.toDict();
             pendingList = nullptr;
+            pendingDepth = top.depth + 1;
         } else if (value.isList()) {
             pendingList = value.toList();
             pendingDict = nullptr;
+            pendingDepth = top.depth + 1;
         }
     }
     return root;
