@@ -308,14 +308,21 @@ bool Dict::contains(const std::string &key) const
 
 void Dict::set(const std::string &key, Value value)
 {
+    set(std::string(key), std::move(value));
+}
+
+void Dict::set(std::string &&key, Value value)
+{
     ptrdiff_t i = _find(key);
     if (i >= 0) {
         _items[size_t(i)].second = std::move(value);
         return;
     }
-    _items.emplace_back(key, std::move(value));
     if (_indexValid)
-        _index.emplace(key, _items.size() - 1);
+        _index.emplace(key, _items.size());
+    if (_items.empty())
+        _items.reserve(4); // most Dicts hold a few entries: skip the first regrowths
+    _items.emplace_back(std::move(key), std::move(value));
 }
 
 bool Dict::remove(const std::string &key)
