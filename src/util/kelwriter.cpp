@@ -4,6 +4,7 @@
 
 #include "util/kelinternal.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -230,18 +231,31 @@ void save(const std::string &path, const Dict &d)
         if (!ec)
             target = resolved;
     }
-    mode_t mode = 0644;
+    mode_t mode = 0666; // narrowed by the umask, as for any new file
+    bool existed = false;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             throw Error("could not write " + path + ": it is a folder");
         mode = st.st_mode & 07777;
+        existed = true;
     }
-    fs::path tmp = target;
-    tmp += ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // A fresh name per call (threads may save the same file at once), never an
+    // existing file or link.
+    static std::atomic<unsigned> serial{0};
+    fs::path tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = target;
+        tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0)
         throw Error("could not write " + path + ": " + std::strerror(errno));
+    if (existed)
+        ::fchmod(fd, mode); // keep the replaced file's permissions despite the umask
     const char *p = text.data();
     size_t left = text.size();
     while (left > 0) {

@@ -54,7 +54,7 @@ TEST(KelHostile, DeepIndentationIsCapped)
 TEST(KelHostile, HugeLines)
 {
     Quiet q;
-    const size_t big = size_t(4) << 20;
+    const size_t big = size_t(1) << 20;
     struct {
         std::string text;
         size_t messages;

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -76,6 +78,22 @@ TEST(KelWrite, FloatsAreShortestAndLaidOutByExponent)
     };
     for (const FloatCase &c : cases)
         EXPECT_EQ(body(kel::saves(Dict{{"f", c.value}})), std::string("f = ") + c.text);
+}
+
+TEST(KelWrite, RandomFloatsReadBackExactly)
+{
+    std::mt19937_64 rng(12345);
+    for (int i = 0; i < 200000; ++i) {
+        uint64_t bits = rng();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (!std::isfinite(d))
+            continue;
+        DictPtr back = kel::loads(kel::saves(Dict{{"f", d}}));
+        ASSERT_TRUE(back->at("f").isFloat()) << body(kel::saves(Dict{{"f", d}}));
+        double r = back->at("f").toFloat();
+        ASSERT_EQ(std::memcmp(&r, &d, sizeof d), 0) << body(kel::saves(Dict{{"f", d}}));
+    }
 }
 
 TEST(KelWrite, ValuesAndLayout)
@@ -223,6 +241,17 @@ TEST_F(KelFiles, LoadErrors)
     EXPECT_THROW(kel::load(overlong), kel::Error);
     std::istringstream good("a = 1");
     EXPECT_EQ(kel::load(good)->at("a"), Value(1));
+}
+
+TEST_F(KelFiles, SaveKeepsPermissions)
+{
+    std::string path = (_dir / "private.nold").string();
+    kel::save(path, Dict{{"a", 1}});
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+    kel::save(path, Dict{{"a", 2}});
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(KelFiles, SaveErrors)
