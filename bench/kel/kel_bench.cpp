@@ -11,7 +11,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 // A configuration-like tree: many sections of texts, numbers, short lists and a
 // nested Dict or block list, until the written text reaches about 1 MB.
@@ -23,7 +24,8 @@ kel::DictPtr makeTree()
         for (int j = 0; j < 40; ++j) {
             auto entry = kel::newDict();
             entry->set("name", "entry " + std::to_string(i) + "." + std::to_string(j));
-            entry->set("path", "/home/user/projects/analysis/src/module_" + std::to_string(j) + ".py");
+            entry->set("path",
+                       "/home/user/projects/analysis/src/module_" + std::to_string(j) + ".py");
             entry->set("count", i * 1000 + j);
             entry->set("scale", 0.125 * j + i / 7.0);
             entry->set("enabled", j % 2 == 0);
@@ -44,10 +46,14 @@ kel::DictPtr makeTree()
 QJsonValue toJson(const kel::Value &v)
 {
     switch (v.kind()) {
-    case kel::Value::Kind::Null: return QJsonValue();
-    case kel::Value::Kind::Int: return QJsonValue(qint64(v.toInt()));
-    case kel::Value::Kind::Float: return QJsonValue(v.toFloat());
-    case kel::Value::Kind::String: return QJsonValue(QString::fromStdString(v.toString()));
+    case kel::Value::Kind::Null:
+        return QJsonValue();
+    case kel::Value::Kind::Int:
+        return QJsonValue(qint64(v.toInt()));
+    case kel::Value::Kind::Float:
+        return QJsonValue(v.toFloat());
+    case kel::Value::Kind::String:
+        return QJsonValue(QString::fromStdString(v.toString()));
     case kel::Value::Kind::List: {
         QJsonArray a;
         for (const kel::Value &e : *v.toList())

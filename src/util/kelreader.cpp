@@ -14,9 +14,11 @@
 #include <limits>
 #include <sstream>
 
-namespace kel {
+namespace kel
+{
 
-namespace {
+namespace
+{
 
 using detail::isSpace;
 using detail::isWordChar;
@@ -76,7 +78,8 @@ bool overflows(std::string_view text)
     return magnitude > 0;
 }
 
-class Reader {
+class Reader
+{
 public:
     DictPtr read(std::string_view text);
 

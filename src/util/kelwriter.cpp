@@ -16,9 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kel {
+namespace kel
+{
 
-namespace {
+namespace
+{
 
 constexpr size_t maxShortList = 256;
 
@@ -56,7 +58,8 @@ std::string cut64(const std::string &text)
     return text.size() > 64 ? text.substr(0, 64) + "..." : text;
 }
 
-class Writer {
+class Writer
+{
 public:
     std::string write(const Dict &d);
 
@@ -85,13 +88,26 @@ void Writer::_string(const std::string &s)
     for (size_t i = 0; i < s.size(); ++i) {
         const char *rep;
         switch (s[i]) {
-        case '\\': rep = "\\\\"; break;
-        case '\n': rep = "\\n"; break;
-        case '\r': rep = "\\r"; break;
-        case '\v': rep = "\\x0b"; break;
-        case '\f': rep = "\\x0c"; break;
-        case '\'': rep = "\\'"; break;
-        default: continue;
+        case '\\':
+            rep = "\\\\";
+            break;
+        case '\n':
+            rep = "\\n";
+            break;
+        case '\r':
+            rep = "\\r";
+            break;
+        case '\v':
+            rep = "\\x0b";
+            break;
+        case '\f':
+            rep = "\\x0c";
+            break;
+        case '\'':
+            rep = "\\'";
+            break;
+        default:
+            continue;
         }
         _out.append(s, run, i - run);
         _out += rep;
@@ -120,10 +136,18 @@ void Writer::_value(const Value &v, size_t indent, const std::string *key)
             message("KEL: unknown object: " + cut64(v.repr()));
     };
     switch (v.kind()) {
-    case Value::Kind::Null: _out += "Null"; return;
-    case Value::Kind::Int: _out += std::to_string(v.toInt()); return;
-    case Value::Kind::Float: _out += detail::formatFloat(v.toFloat()); return;
-    case Value::Kind::String: _string(v.toString()); return;
+    case Value::Kind::Null:
+        _out += "Null";
+        return;
+    case Value::Kind::Int:
+        _out += std::to_string(v.toInt());
+        return;
+    case Value::Kind::Float:
+        _out += detail::formatFloat(v.toFloat());
+        return;
+    case Value::Kind::String:
+        _string(v.toString());
+        return;
     case Value::Kind::Dict: {
         DictPtr d = v.toDict();
         // A missing Dict, or one that contains itself, cannot be written.
@@ -233,7 +257,8 @@ void save(const std::string &path, const Dict &d)
     }
     mode_t mode = 0666; // narrowed by the umask, as for any new file
     bool existed = false;
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             throw Error("could not write " + path + ": it is a folder");
