@@ -9,7 +9,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -125,9 +131,62 @@ void JsonSerialise(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(KelLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(JsonParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(KelSave)->Unit(benchmark::kMillisecond);
-BENCHMARK(JsonSerialise)->Unit(benchmark::kMillisecond);
+// The fastest repetition is the one least disturbed by other work on the machine.
+double fastest(const std::vector<double> &v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
 
-BENCHMARK_MAIN();
+BENCHMARK(KelLoad)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(JsonParse)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(KelSave)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(JsonSerialise)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
+namespace
+{
+
+// The console table, followed by the ratio of each kel operation to its JSON
+// baseline in CPU time (of the fastest repetition when repetitions were asked for).
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "min")
+                continue;
+            std::string name = run.run_name.function_name;
+            // The minimum replaces the single figures of its repetitions.
+            if (run.run_type == Run::RT_Aggregate || !_cpu.count(name))
+                _cpu[name] = run.GetAdjustedCPUTime();
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const std::pair<const char *, const char *> pairs[] = {{"KelLoad", "JsonParse"},
+                                                               {"KelSave", "JsonSerialise"}};
+        for (const auto &p : pairs)
+            if (_cpu.count(p.first) && _cpu.count(p.second) && _cpu[p.second] > 0)
+                std::printf("ratio %s / %s (CPU): %.2f\n", p.first, p.second,
+                            _cpu[p.first] / _cpu[p.second]);
+    }
+
+private:
+    std::map<std::string, double> _cpu;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -91,6 +91,7 @@ private:
     void _say(const char *prefix, const char *suffix = "");
 
     size_t _line = 0;
+    std::vector<std::string_view> _pieces; // of the one-line list being read
 };
 
 void Reader::_say(const char *prefix, const char *suffix)
@@ -215,18 +216,9 @@ Value Reader::_string(std::string_view text)
 
 Value Reader::_shortList(std::string_view text)
 {
-    auto list = std::make_shared<List>();
-    auto piece = [&](std::string_view p) {
-        p = stripLeading(p);
-        // A piece never holds a comma or closing bracket outside a string, so a
-        // nested list can never close: say so without rescanning the piece.
-        if (!p.empty() && p[0] == '[') {
-            _say("KEL: short list not closed right on line ", ".");
-            list->push_back(Value(std::make_shared<List>()));
-            return;
-        }
-        list->push_back(_value(p));
-    };
+    // Cut first, then parse: the list is allocated once at its final size.
+    _pieces.clear();
+    bool closed = false;
     size_t start = 1;
     bool inString = false;
     for (size_t i = 1; i < text.size(); ++i) {
@@ -241,16 +233,31 @@ Value Reader::_shortList(std::string_view text)
         if (c == '\'') {
             inString = true;
         } else if (c == ',') {
-            piece(text.substr(start, i - start));
+            _pieces.push_back(text.substr(start, i - start));
             start = i + 1;
         } else if (c == ']') {
             std::string_view rest = text.substr(start, i - start);
             if (!strip(rest).empty())
-                piece(rest);
-            return Value(list);
+                _pieces.push_back(rest);
+            closed = true;
+            break;
         }
     }
-    _say("KEL: short list not closed right on line ", ".");
+    auto list = std::make_shared<List>();
+    list->reserve(_pieces.size());
+    for (std::string_view p : _pieces) {
+        p = stripLeading(p);
+        // A piece never holds a comma or closing bracket outside a string, so a
+        // nested list can never close: say so without rescanning the piece.
+        if (!p.empty() && p[0] == '[') {
+            _say("KEL: short list not closed right on line ", ".");
+            list->push_back(Value(std::make_shared<List>()));
+            continue;
+        }
+        list->push_back(_value(p));
+    }
+    if (!closed)
+        _say("KEL: short list not closed right on line ", ".");
     return Value(list);
 }
 
