@@ -26,8 +26,9 @@ using List = std::vector<Value>;
 using DictPtr = std::shared_ptr<Dict>;
 using ListPtr = std::shared_ptr<List>;
 
-// Raised by Dict::at for a missing key, by `count` ("recursion!") and by `load`
-// for unreadable or undecodable files.
+// Raised by Dict::at for a missing key, by `count` ("recursion!"), by `load`
+// for unreadable or undecodable files, by `save` for unwritable ones, and by the
+// checked accessors of Value.
 class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -99,7 +100,7 @@ public:
     Value get(const std::string &key, const Value &fallback = Value()) const;
     bool contains(const std::string &key) const;
     void set(const std::string &key, Value value);
-    void set(std::string &&key, Value value);
+    void set(std::string &&key, Value value);        // saves a copy of a key made for the call
     bool remove(const std::string &key);             // false when missing
     void clear();
     void update(const Dict &other);                  // set each entry of other, in its order
@@ -136,7 +137,7 @@ void message(const std::string &text);
 DictPtr newDict();                        // `new`
 void clear(Dict &d);
 Value copy(const Value &v);               // deep copy
-DictPtr copy(const Dict &d);
+DictPtr copy(const Dict &d);              // a node shared or met in a cycle stays shared
 int64_t count(const Value &v);            // Error("recursion!") on a node met twice
 bool isstruct(const Value &v);
 
