@@ -46,6 +46,8 @@ public:
     Value(long i) : _v(int64_t(i)) {}
     Value(long long i) : _v(int64_t(i)) {}
     Value(unsigned i) : _v(int64_t(i)) {}
+    Value(unsigned long i) : _v(int64_t(i)) {}         // sizes; past INT64_MAX wraps
+    Value(unsigned long long i) : _v(int64_t(i)) {}
     Value(double d) : _v(d) {}
     Value(const char *s) : _v(std::string(s)) {}
     Value(std::string s) : _v(std::move(s)) {}

@@ -399,6 +399,7 @@ TEST(KelHelpers, IsStructAndAccessors)
     EXPECT_TRUE(Value("x").truthy());
     EXPECT_FALSE(Value(List{}).truthy());
     EXPECT_EQ(Value(1), Value(1.0));
+    EXPECT_EQ(Value(std::vector<int>(3).size()), Value(3));
     EXPECT_EQ(dict({{"a", List{1, "x'"}}}).repr(), "{'a': [1, 'x\\'']}");
 }
 
