@@ -79,6 +79,10 @@ void reprInto(const Value &v, std::string &out, size_t limit, std::vector<const 
     }
     case Value::Kind::List: {
         ListPtr l = v.toList();
+        if (!l) {
+            out += "None";
+            return;
+        }
         if (std::find(path.begin(), path.end(), l.get()) != path.end()) {
             out += "[...]";
             return;
@@ -100,6 +104,10 @@ void reprInto(const Value &v, std::string &out, size_t limit, std::vector<const 
     }
     case Value::Kind::Dict: {
         DictPtr d = v.toDict();
+        if (!d) {
+            out += "None";
+            return;
+        }
         if (std::find(path.begin(), path.end(), d.get()) != path.end()) {
             out += "{...}";
             return;

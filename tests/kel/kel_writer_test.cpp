@@ -178,6 +178,15 @@ TEST(KelWrite, CycleIsWrittenAsNullWithMessage)
     EXPECT_LE(m.lines[0].size(), std::string("KEL: back is unknown object: ").size() + 67);
 }
 
+TEST(KelWrite, MissingContainersAreWrittenAsNull)
+{
+    Messages m;
+    Dict d{{"d", Value(DictPtr())}, {"l", List{Value(kel::ListPtr())}}};
+    EXPECT_EQ(body(kel::saves(d)), "d = Null\r\nl = list:\r\n  Null");
+    EXPECT_EQ(m.lines, (std::vector<std::string>{"KEL: d is unknown object: None",
+                                                 "KEL: unknown object: None"}));
+}
+
 TEST(KelRoundTrip, TreeComesBackEqual)
 {
     Messages m;
