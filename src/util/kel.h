@@ -6,12 +6,14 @@
 // Dict is seen by every holder, and `count` detects a node met twice by identity.
 // `copy` makes a deep copy.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -24,8 +26,9 @@ using List = std::vector<Value>;
 using DictPtr = std::shared_ptr<Dict>;
 using ListPtr = std::shared_ptr<List>;
 
-// Raised by Dict::at for a missing key, by `count` ("recursion!") and by `load`
-// for unreadable or undecodable files.
+// Raised by Dict::at for a missing key, by `count` ("recursion!"), by `load`
+// for unreadable or undecodable files, by `save` for unwritable ones, and by the
+// checked accessors of Value.
 class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -43,6 +46,8 @@ public:
     Value(long i) : _v(int64_t(i)) {}
     Value(long long i) : _v(int64_t(i)) {}
     Value(unsigned i) : _v(int64_t(i)) {}
+    Value(unsigned long i) : _v(int64_t(i)) {}         // sizes; past INT64_MAX wraps
+    Value(unsigned long long i) : _v(int64_t(i)) {}
     Value(double d) : _v(d) {}
     Value(const char *s) : _v(std::string(s)) {}
     Value(std::string s) : _v(std::move(s)) {}
@@ -97,6 +102,7 @@ public:
     Value get(const std::string &key, const Value &fallback = Value()) const;
     bool contains(const std::string &key) const;
     void set(const std::string &key, Value value);
+    void set(std::string &&key, Value value);        // saves a copy of a key made for the call
     bool remove(const std::string &key);             // false when missing
     void clear();
     void update(const Dict &other);                  // set each entry of other, in its order
@@ -113,10 +119,16 @@ public:
     void setPath(const std::string &dottedPath, Value value);
 
     bool operator==(const Dict &other) const;
+    bool operator!=(const Dict &other) const { return !(*this == other); }
 
 private:
     ptrdiff_t _find(const std::string &key) const;
+    void _reindex() const;
     std::vector<Item> _items;
+    // Key -> position, built once a Dict grows past a few entries so that reading a
+    // file with many keys stays linear; dropped (and rebuilt on demand) on removal.
+    mutable std::unordered_map<std::string, size_t> _index;
+    mutable bool _indexValid = false;
 };
 
 // Where messages ("KEL: ...") go; standard output by default. Tests may redirect.
@@ -127,7 +139,7 @@ void message(const std::string &text);
 DictPtr newDict();                        // `new`
 void clear(Dict &d);
 Value copy(const Value &v);               // deep copy
-DictPtr copy(const Dict &d);
+DictPtr copy(const Dict &d);              // a node shared or met in a cycle stays shared
 int64_t count(const Value &v);            // Error("recursion!") on a node met twice
 bool isstruct(const Value &v);
 
