@@ -1,0 +1,246 @@
+#include "core/ruvalogging.h"
+
+#include "core/app.h"
+#include "core/calllater.h"
+#include "core/mainwindow.h"
+#include "util/config.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <unordered_map>
+
+namespace ruva {
+
+namespace {
+
+// Lives for the whole process (never destroyed), so that writes during static
+// destruction at exit still find it.
+struct LogState {
+    std::recursive_mutex mutex;
+    std::string history;
+    OutputStreamSplitter *out = nullptr;
+    OutputStreamSplitter *err = nullptr;
+    std::streambuf *origOut = nullptr;
+    std::streambuf *origErr = nullptr;
+    std::streambuf *origLog = nullptr;
+    bool installed = false;
+    QtMessageHandler previousQtHandler = nullptr;
+};
+
+LogState &state()
+{
+    static LogState *s = new LogState;
+    return *s;
+}
+
+// Text written by this thread that does not end a line yet, per splitter. What is
+// left when the thread ends is written then.
+struct PendingText {
+    std::unordered_map<OutputStreamSplitter *, std::string> bySplitter;
+    ~PendingText()
+    {
+        for (auto &entry : bySplitter)
+            if (!entry.second.empty())
+                entry.first->write(entry.second);
+    }
+};
+
+thread_local PendingText t_pending;
+thread_local bool t_inListener = false;
+
+void appendToLogFile(const std::string &text)
+{
+    const QByteArray path = qgetenv("RUVA_LOG");
+    if (path.isEmpty())
+        return;
+    // Opened and closed for every write, so that the file is complete at any moment
+    // (a crash loses nothing already written).
+    if (FILE *f = std::fopen(path.constData(), "ab")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+}
+
+void showOnStatusBar(const QString &text)
+{
+    MainWindow *w = app().main.get();
+    if (!w)
+        return;
+    if (!config()->getPath("view.showStatusbar").truthy())
+        return;
+    w->showStatusMessage(text, 5000);
+}
+
+void handOffToStatusBar(const std::string &raw)
+{
+    if (!app().main)
+        return;
+    QString text = QString::fromUtf8(raw.data(), int(raw.size()));
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    if (text.size() <= 1)
+        return; // a lone line feed does not replace the message
+    auto *qapp = QCoreApplication::instance();
+    if (qapp && QThread::currentThread() == qapp->thread())
+        showOnStatusBar(text);
+    else
+        callLater([text] { showOnStatusBar(text); }, QStringLiteral("status bar message"));
+}
+
+void qtMessageToStream(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+{
+    std::cerr << qFormatLogMessage(type, context, msg).toStdString() << std::endl;
+}
+
+} // namespace
+
+OutputStreamSplitter::OutputStreamSplitter(std::streambuf *underlying) : _underlying(underlying)
+{
+}
+
+void OutputStreamSplitter::setListener(LogListener listener)
+{
+    std::lock_guard<std::recursive_mutex> lock(state().mutex);
+    _listener = std::move(listener);
+}
+
+std::string &OutputStreamSplitter::_pending()
+{
+    return t_pending.bySplitter[this];
+}
+
+void OutputStreamSplitter::write(const std::string &text)
+{
+    if (text.empty())
+        return;
+    LogState &s = state();
+    {
+        std::lock_guard<std::recursive_mutex> lock(s.mutex);
+        if (_underlying) {
+            _underlying->sputn(text.data(), std::streamsize(text.size()));
+            _underlying->pubsync();
+        }
+        s.history += text;
+        appendToLogFile(text);
+        // A listener that prints would otherwise call itself without end.
+        if (_listener && !t_inListener) {
+            t_inListener = true;
+            try {
+                _listener(QString::fromUtf8(text.data(), int(text.size())));
+            } catch (...) {
+            }
+            t_inListener = false;
+        }
+    }
+    handOffToStatusBar(text);
+}
+
+void OutputStreamSplitter::_append(const char *s, std::streamsize n)
+{
+    std::string &pending = _pending();
+    for (std::streamsize i = 0; i < n; ++i) {
+        pending.push_back(s[i]);
+        if (s[i] == '\n') {
+            std::string line;
+            line.swap(pending);
+            write(line);
+        }
+    }
+}
+
+int OutputStreamSplitter::overflow(int c)
+{
+    if (c != traits_type::eof()) {
+        const char ch = char(c);
+        _append(&ch, 1);
+    }
+    return traits_type::not_eof(c);
+}
+
+std::streamsize OutputStreamSplitter::xsputn(const char *s, std::streamsize n)
+{
+    _append(s, n);
+    return n;
+}
+
+int OutputStreamSplitter::sync()
+{
+    std::string &pending = _pending();
+    if (!pending.empty()) {
+        std::string text;
+        text.swap(pending);
+        write(text);
+    }
+    return 0;
+}
+
+QString splitConsole(LogListener stdoutListener, LogListener stderrListener)
+{
+    LogState &s = state();
+    {
+        std::lock_guard<std::recursive_mutex> lock(s.mutex);
+        if (!s.out) {
+            s.out = new OutputStreamSplitter(std::cout.rdbuf());
+            s.err = new OutputStreamSplitter(std::cerr.rdbuf());
+        }
+        if (!s.installed) {
+            s.origOut = std::cout.rdbuf(s.out);
+            s.origErr = std::cerr.rdbuf(s.err);
+            s.origLog = std::clog.rdbuf(s.err);
+            s.previousQtHandler = qInstallMessageHandler(qtMessageToStream);
+            s.installed = true;
+        }
+        s.out->setListener(std::move(stdoutListener));
+        s.err->setListener(std::move(stderrListener));
+    }
+    return logHistory();
+}
+
+void stopCapture()
+{
+    LogState &s = state();
+    std::cout.flush();
+    std::cerr.flush();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    if (!s.installed)
+        return;
+    std::cout.rdbuf(s.origOut);
+    std::cerr.rdbuf(s.origErr);
+    std::clog.rdbuf(s.origLog);
+    qInstallMessageHandler(s.previousQtHandler);
+    s.installed = false;
+}
+
+QString logHistory()
+{
+    LogState &s = state();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    return QString::fromStdString(s.history);
+}
+
+QString timeStamp(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void print(const QStringList &items, const QString &sep)
+{
+    QString line = timeStamp() + QStringLiteral(": ");
+    if (sep != QLatin1String(" "))
+        line += sep;
+    line += items.join(sep);
+    line += QLatin1Char('\n');
+    std::cout << line.toStdString() << std::flush;
+}
+
+void print(const QString &message)
+{
+    print(QStringList{message});
+}
+
+} // namespace ruva
