@@ -6,12 +6,14 @@
 // Dict is seen by every holder, and `count` detects a node met twice by identity.
 // `copy` makes a deep copy.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -113,10 +115,16 @@ public:
     void setPath(const std::string &dottedPath, Value value);
 
     bool operator==(const Dict &other) const;
+    bool operator!=(const Dict &other) const { return !(*this == other); }
 
 private:
     ptrdiff_t _find(const std::string &key) const;
+    void _reindex() const;
     std::vector<Item> _items;
+    // Key -> position, built once a Dict grows past a few entries so that reading a
+    // file with many keys stays linear; dropped (and rebuilt on demand) on removal.
+    mutable std::unordered_map<std::string, size_t> _index;
+    mutable bool _indexValid = false;
 };
 
 // Where messages ("KEL: ...") go; standard output by default. Tests may redirect.
