@@ -18,6 +18,10 @@
 #include <QGuiApplication>
 #include <QProcess>
 
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
 #include <clocale>
 #include <cmath>
 #include <iostream>
@@ -45,6 +49,22 @@ QString floatText(double v)
         text += QStringLiteral(".0");
     return text;
 }
+
+#if defined(Q_OS_WIN)
+// System-wide awareness first, then per monitor; a system without the call (or
+// one that refuses) keeps its default.
+void declareDpiAware()
+{
+    using SetAwareness = long(__stdcall *)(int);
+    if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
+        if (auto set = reinterpret_cast<SetAwareness>(
+                reinterpret_cast<void *>(GetProcAddress(shcore, "SetProcessDpiAwareness")))) {
+            set(1);
+            set(2);
+        }
+    }
+}
+#endif
 
 void setProcessLocale()
 {
@@ -148,6 +168,9 @@ bool startFirstHalf(const QStringList &arguments, const QString &exeDir,
         std::cout << "Our command server is *not* running" << std::endl;
     }
 
+#if defined(Q_OS_WIN)
+    declareDpiAware();
+#endif
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.ruva.Ruva"));

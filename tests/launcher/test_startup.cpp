@@ -171,3 +171,36 @@ TEST(EndToEnd, TestRunClosesTheWindowAndLogsTheStoppingLine)
     EXPECT_TRUE(QFileInfo::exists(home.filePath(".config/ruva/config.nold")));
     EXPECT_TRUE(QFileInfo(home.filePath(".local/share/ruva/tools")).isDir());
 }
+
+// A corrupt user configuration stops the start-up with its message, before any
+// window exists, and leaves the file alone.
+TEST(EndToEnd, CorruptUserConfigStopsTheStart)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QDir().mkpath(home.filePath(".config/ruva"));
+    const QString cfg = home.filePath(".config/ruva/config.nold");
+    {
+        QFile f(cfg);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("view = dict:\n  fontname = '\xff'\n");
+    }
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.remove("XDG_DATA_HOME");
+    env.remove("XDG_CONFIG_HOME");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(QStringLiteral(RUVA_EXECUTABLE), QStringList());
+    ASSERT_TRUE(proc.waitForFinished(60000));
+    const QString output = QString::fromUtf8(proc.readAll());
+    EXPECT_NE(proc.exitCode(), 0);
+    EXPECT_TRUE(output.contains("Error while reading config file '" + cfg +
+                                "', maybe it's corrupt?"))
+        << output.toStdString();
+    QFile f(cfg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("view = dict:\n  fontname = '\xff'\n"));
+}
