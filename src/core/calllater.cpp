@@ -4,14 +4,37 @@
 #include <QThread>
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <exception>
 #include <iostream>
 
 namespace ruva {
 
 namespace {
+
+struct Entry {
+    std::function<void()> callback;
+    QString name;
+};
+
+// The queue outlives the dispatcher object and exists before it, so that calls
+// made before the application object (the command server starts that early) are
+// kept and run once the event loop can run them.
+struct Queue {
+    std::mutex mutex;
+    std::deque<Entry> entries;
+};
+
+Queue &queue()
+{
+    static Queue *q = new Queue;
+    return *q;
+}
+
 std::atomic<CallLaterDispatcher *> g_dispatcher{nullptr};
 std::mutex g_createMutex;
+
 } // namespace
 
 CallLaterDispatcher::CallLaterDispatcher(QObject *parent) : QObject(parent)
@@ -24,26 +47,37 @@ CallLaterDispatcher *CallLaterDispatcher::instance()
     CallLaterDispatcher *d = g_dispatcher.load(std::memory_order_acquire);
     if (d)
         return d;
-    std::lock_guard<std::mutex> lock(g_createMutex);
-    d = g_dispatcher.load(std::memory_order_acquire);
-    if (!d) {
-        // A first call from a worker thread must still bind the dispatcher to
-        // the main thread, or its callbacks would never run there.
+    auto *app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    bool pending = false;
+    {
+        std::lock_guard<std::mutex> lock(g_createMutex);
+        d = g_dispatcher.load(std::memory_order_acquire);
+        if (d)
+            return d;
+        // A first call from a worker thread must still bind the dispatcher to the
+        // main thread, or its callbacks would never run there.
         d = new CallLaterDispatcher();
-        if (auto *app = QCoreApplication::instance())
-            d->moveToThread(app->thread());
+        d->moveToThread(app->thread());
         g_dispatcher.store(d, std::memory_order_release);
+        std::lock_guard<std::mutex> qlock(queue().mutex);
+        pending = !queue().entries.empty();
     }
+    if (pending)
+        QCoreApplication::postEvent(d, new QEvent(WakeEvent));
     return d;
 }
 
 void CallLaterDispatcher::enqueue(std::function<void()> callback, QString name)
 {
     {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _queue.push_back(Entry{std::move(callback), std::move(name)});
+        Queue &q = queue();
+        std::lock_guard<std::mutex> lock(q.mutex);
+        q.entries.push_back(Entry{std::move(callback), std::move(name)});
     }
-    QCoreApplication::postEvent(this, new QEvent(WakeEvent));
+    if (CallLaterDispatcher *d = instance())
+        QCoreApplication::postEvent(d, new QEvent(WakeEvent));
 }
 
 void CallLaterDispatcher::customEvent(QEvent *event)
@@ -55,14 +89,15 @@ void CallLaterDispatcher::customEvent(QEvent *event)
 int CallLaterDispatcher::runPending()
 {
     int ran = 0;
+    Queue &q = queue();
     for (;;) {
         Entry entry;
         {
-            std::lock_guard<std::mutex> lock(_mutex);
-            if (_queue.empty())
+            std::lock_guard<std::mutex> lock(q.mutex);
+            if (q.entries.empty())
                 break;
-            entry = std::move(_queue.front());
-            _queue.pop_front();
+            entry = std::move(q.entries.front());
+            q.entries.pop_front();
         }
         ++ran;
         // The lock is released while the callback runs: it may schedule more.
@@ -87,7 +122,7 @@ QString callbackFailedMessage(const QString &callback, const QString &error)
 
 void callLater(std::function<void()> callback, const QString &name)
 {
-    CallLaterDispatcher::instance()->enqueue(std::move(callback), name);
+    CallLaterDispatcher::enqueue(std::move(callback), name);
 }
 
 } // namespace ruva

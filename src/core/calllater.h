@@ -10,9 +10,7 @@
 #include <QObject>
 #include <QString>
 
-#include <deque>
 #include <functional>
-#include <mutex>
 
 namespace ruva {
 
@@ -20,12 +18,13 @@ class CallLaterDispatcher : public QObject
 {
     Q_OBJECT
 public:
-    // The single dispatcher, created on first use and bound to the application's
-    // main thread (or the current thread while no application object exists).
+    // The single dispatcher, created on first use once an application object
+    // exists, and bound to the application's main thread. Null before that: calls
+    // made so early wait in the queue until the dispatcher is created.
     static CallLaterDispatcher *instance();
 
     // Appends an entry and posts one wake-up event. Thread-safe.
-    void enqueue(std::function<void()> callback, QString name);
+    static void enqueue(std::function<void()> callback, QString name);
 
     // Runs the queued entries now (main thread only); returns how many ran.
     int runPending();
@@ -37,13 +36,6 @@ protected:
 
 private:
     explicit CallLaterDispatcher(QObject *parent = nullptr);
-
-    struct Entry {
-        std::function<void()> callback;
-        QString name;
-    };
-    std::mutex _mutex;
-    std::deque<Entry> _queue;
 };
 
 // Formats the log line of a failed deferred call.

@@ -9,6 +9,12 @@
 #include <QThread>
 #include <QtGlobal>
 
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#elif defined(Q_OS_WIN)
+#include <io.h>
+#endif
+
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -90,6 +96,18 @@ void handOffToStatusBar(const std::string &raw)
         showOnStatusBar(text);
     else
         callLater([text] { showOnStatusBar(text); }, QStringLiteral("status bar message"));
+}
+
+bool hasStream(int fd)
+{
+#if defined(Q_OS_UNIX)
+    return fcntl(fd, F_GETFD) != -1;
+#elif defined(Q_OS_WIN)
+    return _get_osfhandle(fd) >= 0;
+#else
+    Q_UNUSED(fd)
+    return true;
+#endif
 }
 
 void qtMessageToStream(QtMsgType type, const QMessageLogContext &context, const QString &msg)
@@ -185,8 +203,10 @@ QString splitConsole(LogListener stdoutListener, LogListener stderrListener)
     {
         std::lock_guard<std::recursive_mutex> lock(s.mutex);
         if (!s.out) {
-            s.out = new OutputStreamSplitter(std::cout.rdbuf());
-            s.err = new OutputStreamSplitter(std::cerr.rdbuf());
+            // A process without a console (a windowed program) has nowhere to
+            // write; its splitters then only keep the history and the log.
+            s.out = new OutputStreamSplitter(hasStream(1) ? std::cout.rdbuf() : nullptr);
+            s.err = new OutputStreamSplitter(hasStream(2) ? std::cerr.rdbuf() : nullptr);
         }
         if (!s.installed) {
             s.origOut = std::cout.rdbuf(s.out);
