@@ -9,6 +9,7 @@
 #include "launcher/testrun.h"
 #include "util/config.h"
 #include "util/folders.h"
+#include "util/locale.h"
 #include "util/themes.h"
 
 #include <QCoreApplication>
@@ -205,7 +206,14 @@ int start(int &argc, char **argv)
     // Bind the deferred-call dispatcher to this thread before anyone else may use it.
     CallLaterDispatcher::instance();
 
-    const QLocale locale = QLocale::c();
+    // Translations are compiled at build time into the build folder's resources;
+    // an installation has them in its own resources folder.
+    QString resources = folders().resourcesDir();
+    const QString built = QDir(folders().exeDir).filePath(QStringLiteral("resources"));
+    if (QFileInfo(QDir(built).filePath(QStringLiteral("translations"))).isDir())
+        resources = built;
+    const QLocale locale = setLanguage(
+        QString::fromStdString(config()->getPath("settings.language").stringOr("")), resources);
 
     int status = 0;
     {
