@@ -92,10 +92,31 @@ void handOffToStatusBar(const std::string &raw)
     if (text.size() <= 1)
         return; // a lone line feed does not replace the message
     auto *qapp = QCoreApplication::instance();
-    if (qapp && QThread::currentThread() == qapp->thread())
+    if (qapp && QThread::currentThread() == qapp->thread()) {
         showOnStatusBar(text);
-    else
-        callLater([text] { showOnStatusBar(text); }, QStringLiteral("status bar message"));
+        return;
+    }
+    // From another thread only the latest line matters: a flood of lines from a
+    // worker schedules one update at a time instead of one per line.
+    static std::mutex mutex;
+    static QString latest;
+    static bool scheduled = false;
+    std::lock_guard<std::mutex> lock(mutex);
+    latest = text;
+    if (scheduled)
+        return;
+    scheduled = true;
+    callLater(
+        [] {
+            QString shown;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                shown = latest;
+                scheduled = false;
+            }
+            showOnStatusBar(shown);
+        },
+        QStringLiteral("status bar message"));
 }
 
 bool hasStream(int fd)
