@@ -122,6 +122,11 @@ int main(int argc, char **argv)
     pid_t child = fork();
     if (child == 0) {
         setpgid(0, 0);
+        /* Only our own report goes to standard output. */
+        if (!getenv("MAPWAIT_SHOW_OUTPUT")) {
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+        }
         execvp(argv[optind], argv + optind);
         _exit(127);
     }

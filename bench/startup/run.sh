@@ -26,7 +26,7 @@ unset QT_QPA_PLATFORM RUVA_LOG
 names=(ruva idle qtconsole)
 declare -A cmd=(
   [ruva]="$BUILD/ruva"
-  [idle]="/usr/bin/idle3"
+  [idle]="/usr/bin/idle"
   [qtconsole]="/usr/bin/python3 -m qtconsole"
 )
 

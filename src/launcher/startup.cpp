@@ -32,6 +32,7 @@ namespace ruva {
 namespace {
 
 const char *const TestChildVariable = "RUVA_TEST_CHILD";
+bool g_setGlIntegration = false;
 
 QStringList argumentList(int argc, char **argv)
 {
@@ -89,6 +90,22 @@ void prepareQtEnvironment()
     if (!qEnvironmentVariableIsSet("QT_AUTO_SCREEN_SCALE_FACTOR"))
         qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
     qputenv("QT_MAC_WANTS_LAYER", "1");
+    // The program draws no OpenGL; loading the GL stack for the X11 windows costs
+    // a large share of the start-up time and memory. A user setting wins.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        g_setGlIntegration = true;
+    }
+}
+
+void clearProgramOnlyEnvironment()
+{
+    // Kernels and other children inherit the environment; the user's own GUI code
+    // in a kernel may well need OpenGL.
+    if (g_setGlIntegration) {
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+        g_setGlIntegration = false;
+    }
 }
 
 QString applyScaleFactor(const kel::Value &value)
@@ -203,6 +220,7 @@ int start(int &argc, char **argv)
     setProcessLocale();
 
     MyApp application(argc, argv);
+    clearProgramOnlyEnvironment();
     // Bind the deferred-call dispatcher to this thread before anyone else may use it.
     CallLaterDispatcher::instance();
 

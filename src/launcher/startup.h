@@ -31,8 +31,13 @@ bool startFirstHalf(const QStringList &arguments, const QString &exeDir,
 // window, test timer, event loop.
 int start(int &argc, char **argv);
 
-// Sets QT_AUTO_SCREEN_SCALE_FACTOR (unless set) and QT_MAC_WANTS_LAYER.
+// Sets QT_AUTO_SCREEN_SCALE_FACTOR and QT_XCB_GL_INTEGRATION (each unless set) and
+// QT_MAC_WANTS_LAYER.
 void prepareQtEnvironment();
+
+// Once the application object exists: removes what prepareQtEnvironment set only
+// for this process (QT_XCB_GL_INTEGRATION), so that kernels do not inherit it.
+void clearProgramOnlyEnvironment();
 
 // QT_SCREEN_SCALE_FACTORS from the configured scale factor; left alone when the
 // value is not a usable number. Returns the text set, or a null text.

@@ -48,14 +48,23 @@ private:
 
 TEST(Startup, QtEnvironmentKeepsAnExistingAutoScaleSetting)
 {
-    EnvGuard a("QT_AUTO_SCREEN_SCALE_FACTOR"), b("QT_MAC_WANTS_LAYER");
+    EnvGuard a("QT_AUTO_SCREEN_SCALE_FACTOR"), b("QT_MAC_WANTS_LAYER"),
+        c("QT_XCB_GL_INTEGRATION");
     qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+    qunsetenv("QT_XCB_GL_INTEGRATION");
     prepareQtEnvironment();
     EXPECT_EQ(qgetenv("QT_AUTO_SCREEN_SCALE_FACTOR"), "1");
     EXPECT_EQ(qgetenv("QT_MAC_WANTS_LAYER"), "1");
+    EXPECT_EQ(qgetenv("QT_XCB_GL_INTEGRATION"), "none");
+    clearProgramOnlyEnvironment(); // children of the program must not inherit it
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "0");
+    qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
     prepareQtEnvironment();
     EXPECT_EQ(qgetenv("QT_AUTO_SCREEN_SCALE_FACTOR"), "0");
+    EXPECT_EQ(qgetenv("QT_XCB_GL_INTEGRATION"), "xcb_egl");
+    clearProgramOnlyEnvironment(); // a user setting stays
+    EXPECT_EQ(qgetenv("QT_XCB_GL_INTEGRATION"), "xcb_egl");
 }
 
 TEST(Startup, ScaleFactorTextFromTheConfiguredValue)
