@@ -220,7 +220,6 @@ int start(int &argc, char **argv)
     setProcessLocale();
 
     MyApp application(argc, argv);
-    clearProgramOnlyEnvironment();
     // Bind the deferred-call dispatcher to this thread before anyone else may use it.
     CallLaterDispatcher::instance();
 
@@ -237,6 +236,8 @@ int start(int &argc, char **argv)
     {
         MainWindow window(nullptr, locale);
         window.show();
+        // The windowing system's GL choice is made when the first window is created.
+        clearProgramOnlyEnvironment();
 
         TestRun testRun(&window);
         if (app().flags.testRun)

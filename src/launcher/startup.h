@@ -35,7 +35,7 @@ int start(int &argc, char **argv);
 // QT_MAC_WANTS_LAYER.
 void prepareQtEnvironment();
 
-// Once the application object exists: removes what prepareQtEnvironment set only
+// Once the first window exists: removes what prepareQtEnvironment set only
 // for this process (QT_XCB_GL_INTEGRATION), so that kernels do not inherit it.
 void clearProgramOnlyEnvironment();
 
