@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPolygon>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QThread>
 
@@ -45,11 +46,22 @@ QString mimeBase64(const QByteArray &bytes)
 
 QString formatTitle(const QString &templ, const QString &name, const QString &path)
 {
-    QString title = templ;
-    for (const char *field : {"fileName", "filename", "name"})
-        title.replace(QStringLiteral("{%1}").arg(QLatin1String(field)), name);
-    for (const char *field : {"fullPath", "fullpath", "path"})
-        title.replace(QStringLiteral("{%1}").arg(QLatin1String(field)), path);
+    // One pass, so that a name holding a placeholder text is not expanded again.
+    static const QRegularExpression field(
+        QStringLiteral("\\{(fileName|filename|name|fullPath|fullpath|path)\\}"));
+    QString title;
+    int last = 0;
+    auto it = field.globalMatch(templ);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        title += templ.midRef(last, m.capturedStart() - last);
+        const QString key = m.captured(1);
+        const bool isPath = key == QLatin1String("fullPath") ||
+                            key == QLatin1String("fullpath") || key == QLatin1String("path");
+        title += isPath ? path : name;
+        last = m.capturedEnd();
+    }
+    title += templ.midRef(last);
     return title;
 }
 
