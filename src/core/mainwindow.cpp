@@ -122,11 +122,12 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
     setCentralWidget(new QWidget(this));
     statusBar()->setVisible(config()->getPath("view.showStatusbar", 1).truthy());
 
-    // The window stores its own geometry and layout whenever the configuration
-    // is saved, for as long as it exists.
-    _saveHookId = addSaveConfigHook([this] { saveWindowState(); });
-
     restoreState();
+
+    // The window stores its own geometry and layout whenever the configuration
+    // is saved, for as long as it exists; registered last, so that the parts it
+    // holds (the editor tabs) store their state first.
+    _saveHookId = addSaveConfigHook([this] { saveWindowState(); });
 }
 
 MainWindow::~MainWindow()

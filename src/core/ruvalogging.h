@@ -14,6 +14,8 @@
 
 namespace ruva {
 
+// Called with every written piece of text, on the writing thread and under the log
+// lock: a listener that touches widgets must hand the text to the main thread.
 using LogListener = std::function<void(const QString &)>;
 
 // A stream buffer that splits what is written into it. Text is collected per
