@@ -9,9 +9,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace kel {
+namespace kel
+{
 
-namespace {
+namespace
+{
 
 std::mutex &sinkMutex()
 {
@@ -53,12 +55,23 @@ void reprInto(const Value &v, std::string &out, size_t limit, std::vector<const 
             if (out.size() > limit)
                 return;
             switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\'': out += "\\'"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\'':
+                out += "\\'";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
             }
         }
         out += '\'';
@@ -192,10 +205,14 @@ std::string Value::stringOr(const std::string &fallback) const
 bool Value::truthy() const
 {
     switch (kind()) {
-    case Kind::Null: return false;
-    case Kind::Int: return std::get<int64_t>(_v) != 0;
-    case Kind::Float: return std::get<double>(_v) != 0.0;
-    case Kind::String: return !std::get<std::string>(_v).empty();
+    case Kind::Null:
+        return false;
+    case Kind::Int:
+        return std::get<int64_t>(_v) != 0;
+    case Kind::Float:
+        return std::get<double>(_v) != 0.0;
+    case Kind::String:
+        return !std::get<std::string>(_v).empty();
     case Kind::List: {
         const ListPtr &l = std::get<ListPtr>(_v);
         return l && !l->empty();
@@ -222,8 +239,10 @@ bool Value::operator==(const Value &other) const
     if (kind() != other.kind())
         return false;
     switch (kind()) {
-    case Kind::Null: return true;
-    case Kind::String: return std::get<std::string>(_v) == std::get<std::string>(other._v);
+    case Kind::Null:
+        return true;
+    case Kind::String:
+        return std::get<std::string>(_v) == std::get<std::string>(other._v);
     case Kind::List: {
         const ListPtr &a = std::get<ListPtr>(_v), &b = std::get<ListPtr>(other._v);
         if (a == b)
@@ -240,7 +259,8 @@ bool Value::operator==(const Value &other) const
             return false;
         return *a == *b;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -254,7 +274,8 @@ std::string Value::repr() const
 
 // ---- Dict ----
 
-namespace {
+namespace
+{
 constexpr size_t indexThreshold = 12;
 }
 
@@ -308,14 +329,21 @@ bool Dict::contains(const std::string &key) const
 
 void Dict::set(const std::string &key, Value value)
 {
+    set(std::string(key), std::move(value));
+}
+
+void Dict::set(std::string &&key, Value value)
+{
     ptrdiff_t i = _find(key);
     if (i >= 0) {
         _items[size_t(i)].second = std::move(value);
         return;
     }
-    _items.emplace_back(key, std::move(value));
     if (_indexValid)
-        _index.emplace(key, _items.size() - 1);
+        _index.emplace(key, _items.size());
+    if (_items.empty())
+        _items.reserve(4); // most Dicts hold a few entries: skip the first regrowths
+    _items.emplace_back(std::move(key), std::move(value));
 }
 
 bool Dict::remove(const std::string &key)
@@ -449,7 +477,8 @@ void clear(Dict &d)
     d.clear();
 }
 
-namespace {
+namespace
+{
 
 // Deep copy that keeps sharing: a node met twice becomes one new node met twice,
 // and a cycle is copied as a cycle instead of recursing forever.

@@ -99,6 +99,7 @@ public:
     Value get(const std::string &key, const Value &fallback = Value()) const;
     bool contains(const std::string &key) const;
     void set(const std::string &key, Value value);
+    void set(std::string &&key, Value value);
     bool remove(const std::string &key);             // false when missing
     void clear();
     void update(const Dict &other);                  // set each entry of other, in its order

@@ -3,7 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-namespace kel::detail {
+namespace kel::detail
+{
 
 char32_t nextCodePoint(std::string_view text, size_t &pos)
 {
@@ -68,8 +69,8 @@ bool isSpace(char32_t c)
 {
     if (c < 0x80)
         return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
-    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 bool isWordChar(char32_t c)

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace kel::detail {
+namespace kel::detail
+{
 
 // Decodes one code point at `pos` and advances `pos`. Malformed bytes decode to
 // U+FFFD one byte at a time, so any byte string can be walked without failing.

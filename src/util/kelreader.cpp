@@ -14,15 +14,22 @@
 #include <limits>
 #include <sstream>
 
-namespace kel {
+namespace kel
+{
 
-namespace {
+namespace
+{
 
 using detail::isSpace;
 using detail::isWordChar;
 using detail::nextCodePoint;
 using detail::strip;
 using detail::stripLeading;
+
+inline bool asciiWord(unsigned char b)
+{
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
+}
 
 bool startsWith(std::string_view text, std::string_view prefix)
 {
@@ -71,7 +78,8 @@ bool overflows(std::string_view text)
     return magnitude > 0;
 }
 
-class Reader {
+class Reader
+{
 public:
     DictPtr read(std::string_view text);
 
@@ -167,6 +175,8 @@ Value Reader::_string(std::string_view text)
         return Value();
     }
     std::string_view body = text.substr(1, close - 1);
+    if (body.find('\\') == std::string_view::npos)
+        return Value(std::string(body));
     std::string out;
     out.reserve(body.size());
     for (size_t i = 0; i < body.size(); ++i) {
@@ -313,7 +323,7 @@ DictPtr Reader::read(std::string_view text)
         while (p < line.size()) {
             unsigned char b = static_cast<unsigned char>(line[p]);
             if (b < 0x80) {
-                if (!isWordChar(b))
+                if (!asciiWord(b))
                     break;
                 ++p;
             } else {
@@ -338,17 +348,6 @@ DictPtr Reader::read(std::string_view text)
 
         Value value = _value(valueText);
         Frame &top = stack.back();
-        if (top.dict) {
-            if (hasKey)
-                top.dict->set(std::string(key), value);
-            else
-                _say("KEL: unnamed item in dict on line ");
-        } else {
-            if (!hasKey)
-                top.list->push_back(value);
-            else
-                _say("KEL: named item in list on line ");
-        }
         if (value.isDict()) {
             pendingDict = value.toDict();
             pendingList = nullptr;
@@ -357,6 +356,17 @@ DictPtr Reader::read(std::string_view text)
             pendingList = value.toList();
             pendingDict = nullptr;
             pendingDepth = top.depth + 1;
+        }
+        if (top.dict) {
+            if (hasKey)
+                top.dict->set(std::string(key), std::move(value));
+            else
+                _say("KEL: unnamed item in dict on line ");
+        } else {
+            if (!hasKey)
+                top.list->push_back(std::move(value));
+            else
+                _say("KEL: named item in list on line ");
         }
     }
     return root;

@@ -4,6 +4,7 @@
 
 #include "util/kelinternal.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,9 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kel {
+namespace kel
+{
 
-namespace {
+namespace
+{
 
 constexpr size_t maxShortList = 256;
 
@@ -55,7 +58,8 @@ std::string cut64(const std::string &text)
     return text.size() > 64 ? text.substr(0, 64) + "..." : text;
 }
 
-class Writer {
+class Writer
+{
 public:
     std::string write(const Dict &d);
 
@@ -84,13 +88,26 @@ void Writer::_string(const std::string &s)
     for (size_t i = 0; i < s.size(); ++i) {
         const char *rep;
         switch (s[i]) {
-        case '\\': rep = "\\\\"; break;
-        case '\n': rep = "\\n"; break;
-        case '\r': rep = "\\r"; break;
-        case '\v': rep = "\\x0b"; break;
-        case '\f': rep = "\\x0c"; break;
-        case '\'': rep = "\\'"; break;
-        default: continue;
+        case '\\':
+            rep = "\\\\";
+            break;
+        case '\n':
+            rep = "\\n";
+            break;
+        case '\r':
+            rep = "\\r";
+            break;
+        case '\v':
+            rep = "\\x0b";
+            break;
+        case '\f':
+            rep = "\\x0c";
+            break;
+        case '\'':
+            rep = "\\'";
+            break;
+        default:
+            continue;
         }
         _out.append(s, run, i - run);
         _out += rep;
@@ -119,10 +136,18 @@ void Writer::_value(const Value &v, size_t indent, const std::string *key)
             message("KEL: unknown object: " + cut64(v.repr()));
     };
     switch (v.kind()) {
-    case Value::Kind::Null: _out += "Null"; return;
-    case Value::Kind::Int: _out += std::to_string(v.toInt()); return;
-    case Value::Kind::Float: _out += detail::formatFloat(v.toFloat()); return;
-    case Value::Kind::String: _string(v.toString()); return;
+    case Value::Kind::Null:
+        _out += "Null";
+        return;
+    case Value::Kind::Int:
+        _out += std::to_string(v.toInt());
+        return;
+    case Value::Kind::Float:
+        _out += detail::formatFloat(v.toFloat());
+        return;
+    case Value::Kind::String:
+        _string(v.toString());
+        return;
     case Value::Kind::Dict: {
         DictPtr d = v.toDict();
         // A missing Dict, or one that contains itself, cannot be written.
@@ -230,18 +255,32 @@ void save(const std::string &path, const Dict &d)
         if (!ec)
             target = resolved;
     }
-    mode_t mode = 0644;
-    struct stat st {};
+    mode_t mode = 0666; // narrowed by the umask, as for any new file
+    bool existed = false;
+    struct stat st {
+    };
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             throw Error("could not write " + path + ": it is a folder");
         mode = st.st_mode & 07777;
+        existed = true;
     }
-    fs::path tmp = target;
-    tmp += ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // A fresh name per call (threads may save the same file at once), never an
+    // existing file or link.
+    static std::atomic<unsigned> serial{0};
+    fs::path tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = target;
+        tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0)
         throw Error("could not write " + path + ": " + std::strerror(errno));
+    if (existed)
+        ::fchmod(fd, mode); // keep the replaced file's permissions despite the umask
     const char *p = text.data();
     size_t left = text.size();
     while (left > 0) {

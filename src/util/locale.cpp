@@ -8,7 +8,8 @@
 
 #include <cstdio>
 
-namespace ruva {
+namespace ruva
+{
 
 const QVector<Language> &languages()
 {
@@ -52,7 +53,8 @@ const QVector<std::pair<QString, QString>> &languageSynonyms()
     return table;
 }
 
-namespace {
+namespace
+{
 
 const Language *findLanguage(const QString &name, const QString &systemLocaleName)
 {

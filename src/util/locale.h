@@ -9,12 +9,13 @@
 
 #include <utility>
 
-namespace ruva {
+namespace ruva
+{
 
 // One selectable language; `country` is AnyCountry where the language alone decides.
 struct Language {
-    QString name;                  // as shown in the language menu and stored in settings.language
-    QLocale::Language language;    // QLocale::C for English (US)
+    QString name;               // as shown in the language menu and stored in settings.language
+    QLocale::Language language; // QLocale::C for English (US)
     QLocale::Country country;
 };
 
@@ -40,7 +41,8 @@ QLocale setLanguage(const QString &name, const QString &resourcesDir);
 
 // A translated label that also carries its tooltip, the untranslated text and a
 // language-independent key (the trimmed label part of the untranslated text).
-class Translation : public QString {
+class Translation : public QString
+{
 public:
     Translation() = default;
     Translation(const QString &label, QString original, QString tt, QString key)

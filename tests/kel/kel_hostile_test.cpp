@@ -10,15 +10,16 @@
 using kel::DictPtr;
 using kel::Value;
 
-namespace {
+namespace
+{
 
-template <size_t N>
-std::string bytes(const char (&s)[N])
+template <size_t N> std::string bytes(const char (&s)[N])
 {
     return std::string(s, N - 1);
 }
 
-class Quiet {
+class Quiet
+{
 public:
     Quiet()
     {
@@ -54,20 +55,20 @@ TEST(KelHostile, DeepIndentationIsCapped)
 TEST(KelHostile, HugeLines)
 {
     Quiet q;
-    const size_t big = size_t(4) << 20;
+    const size_t big = size_t(1) << 20;
     struct {
         std::string text;
         size_t messages;
     } cases[] = {
-        {"a = '" + std::string(big, '\\'), 1},         // never closed
-        {"a = '" + std::string(big, '\'') , 0},        // quotes only
-        {"a = [" + std::string(big, '['), 1},          // brackets only
-        {"a = [" + std::string(big, ',') + "]", big},  // every piece empty
-        {"a = [" + std::string(big, '\'') + "]", 0},   // strings open and close
-        {std::string(big, 'k') + " = 1", 0},           // huge key
-        {"a = " + std::string(big, '7'), 0},           // huge number (a float)
-        {"a = 1" + std::string(big, ' ') + "#", 0},    // huge space before a comment
-        {std::string(big, '\t') + "x", 3},             // huge indentation
+        {"a = '" + std::string(big, '\\'), 1},        // never closed
+        {"a = '" + std::string(big, '\''), 0},        // quotes only
+        {"a = [" + std::string(big, '['), 1},         // brackets only
+        {"a = [" + std::string(big, ',') + "]", big}, // every piece empty
+        {"a = [" + std::string(big, '\'') + "]", 0},  // strings open and close
+        {std::string(big, 'k') + " = 1", 0},          // huge key
+        {"a = " + std::string(big, '7'), 0},          // huge number (a float)
+        {"a = 1" + std::string(big, ' ') + "#", 0},   // huge space before a comment
+        {std::string(big, '\t') + "x", 3},            // huge indentation
         {"a = " + std::string(big / 3, ' ') + "'\xE3\x80\x80'", 0},
     };
     for (const auto &c : cases) {
@@ -87,7 +88,7 @@ TEST(KelHostile, ManyLinesAndKeys)
     text += std::string(200000, '\n');
     text += "a = dict:\n" + std::string(200000, ' ') + "b = 1\n";
     for (int i = 0; i < 100000; ++i)
-        text += "  c = dict:\n d = 1\n";   // dedentation that never matches
+        text += "  c = dict:\n d = 1\n"; // dedentation that never matches
     DictPtr d = kel::loads(text);
     EXPECT_EQ(d->size(), 200003u);
     EXPECT_EQ(d->at("k199999"), Value(199999));

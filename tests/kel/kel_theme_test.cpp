@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Element {
     const char *name;
@@ -72,7 +73,8 @@ std::vector<std::pair<std::string, std::string>> parts(const std::string &format
     size_t start = 0;
     while (start <= format.size()) {
         size_t comma = format.find(',', start);
-        std::string piece = format.substr(start, comma == std::string::npos ? comma : comma - start);
+        std::string piece =
+            format.substr(start, comma == std::string::npos ? comma : comma - start);
         piece.erase(0, piece.find_first_not_of(' '));
         size_t colon = piece.find(':');
         if (!piece.empty())
@@ -105,15 +107,17 @@ double contrast(const std::string &a, const std::string &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-class Themes : public ::testing::TestWithParam<const char *> {};
+class Themes : public ::testing::TestWithParam<const char *>
+{
+};
 
 TEST_P(Themes, ReadCleanlyAndCoverEveryElement)
 {
     const std::string name = GetParam();
     std::vector<std::string> messages;
     kel::setMessageSink([&](const std::string &m) { messages.push_back(m); });
-    kel::DictPtr theme = kel::load(std::string(RUVA_SOURCE_DIR) + "/resources/themes/" + name +
-                                   ".theme");
+    kel::DictPtr theme =
+        kel::load(std::string(RUVA_SOURCE_DIR) + "/resources/themes/" + name + ".theme");
     kel::setMessageSink({});
     EXPECT_TRUE(messages.empty()) << messages.front();
 
@@ -164,9 +168,9 @@ TEST_P(Themes, ReadCleanlyAndCoverEveryElement)
     }
     for (const char *e : {"Editor.Line numbers", "Editor.calltip"})
         EXPECT_GE(contrast(styles[e]["fore"], styles[e]["back"]), 4.5) << name << ": " << e;
-    for (const char *e : {"Editor.Highlight matching occurrences", "Editor.Highlight matching bracket",
-                          "Editor.Highlight unmatched bracket",
-                          "Editor.Highlight mismatching bracket"})
+    for (const char *e :
+         {"Editor.Highlight matching occurrences", "Editor.Highlight matching bracket",
+          "Editor.Highlight unmatched bracket", "Editor.Highlight mismatching bracket"})
         EXPECT_GE(contrast(fore, styles[e]["back"]), 4.5) << name << ": " << e;
 }
 

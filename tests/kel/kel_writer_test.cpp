@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -19,9 +21,11 @@ using kel::DictPtr;
 using kel::List;
 using kel::Value;
 
-namespace {
+namespace
+{
 
-class Messages {
+class Messages
+{
 public:
     Messages()
     {
@@ -65,17 +69,45 @@ TEST(KelWrite, FloatsAreShortestAndLaidOutByExponent)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const FloatCase cases[] = {
-        {1.0, "1.0"},          {0.0001, "0.0001"},    {123.25, "123.25"},
-        {1e-05, "1e-05"},      {1.5e-05, "1.5e-05"},  {1e16, "1e+16"},
-        {1e15, "1000000000000000.0"},                 {0.1, "0.1"},
-        {-0.0, "-0.0"},        {0.0, "0.0"},          {inf, "inf"},
-        {-inf, "-inf"},        {std::nan(""), "nan"}, {1.7976931348623157e308, "1.7976931348623157e+308"},
-        {5e-324, "5e-324"},    {-2.5, "-2.5"},        {1234567.125, "1234567.125"},
-        {0.30000000000000004, "0.30000000000000004"}, {1e100, "1e+100"},
+        {1.0, "1.0"},
+        {0.0001, "0.0001"},
+        {123.25, "123.25"},
+        {1e-05, "1e-05"},
+        {1.5e-05, "1.5e-05"},
+        {1e16, "1e+16"},
+        {1e15, "1000000000000000.0"},
+        {0.1, "0.1"},
+        {-0.0, "-0.0"},
+        {0.0, "0.0"},
+        {inf, "inf"},
+        {-inf, "-inf"},
+        {std::nan(""), "nan"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {5e-324, "5e-324"},
+        {-2.5, "-2.5"},
+        {1234567.125, "1234567.125"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {1e100, "1e+100"},
         {123456789012345680.0, "1.2345678901234568e+17"},
     };
     for (const FloatCase &c : cases)
         EXPECT_EQ(body(kel::saves(Dict{{"f", c.value}})), std::string("f = ") + c.text);
+}
+
+TEST(KelWrite, RandomFloatsReadBackExactly)
+{
+    std::mt19937_64 rng(12345);
+    for (int i = 0; i < 200000; ++i) {
+        uint64_t bits = rng();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (!std::isfinite(d))
+            continue;
+        DictPtr back = kel::loads(kel::saves(Dict{{"f", d}}));
+        ASSERT_TRUE(back->at("f").isFloat()) << body(kel::saves(Dict{{"f", d}}));
+        double r = back->at("f").toFloat();
+        ASSERT_EQ(std::memcmp(&r, &d, sizeof d), 0) << body(kel::saves(Dict{{"f", d}}));
+    }
 }
 
 TEST(KelWrite, ValuesAndLayout)
@@ -127,10 +159,10 @@ TEST(KelWrite, KeysThatDoNotReadBack)
     EXPECT_TRUE(kel::loads(text)->empty());
     EXPECT_EQ(m.lines, (std::vector<std::string>{
                            // The empty key leaves a line that starts with a space.
-                           "KEL: Ignoring wrong indentation at 6",
-                           "KEL: invalid type on line 6.", "KEL: unnamed item in dict on line 6",
-                           "KEL: invalid type on line 7.", "KEL: unnamed item in dict on line 7",
-                           "KEL: invalid type on line 8.", "KEL: unnamed item in dict on line 8"}));
+                           "KEL: Ignoring wrong indentation at 6", "KEL: invalid type on line 6.",
+                           "KEL: unnamed item in dict on line 6", "KEL: invalid type on line 7.",
+                           "KEL: unnamed item in dict on line 7", "KEL: invalid type on line 8.",
+                           "KEL: unnamed item in dict on line 8"}));
 }
 
 TEST(KelWrite, CycleIsWrittenAsNullWithMessage)
@@ -160,7 +192,8 @@ TEST(KelRoundTrip, TreeComesBackEqual)
            {"str", odd},
            {"utf8", "日本語 ünï"},
            {"list", List{1, "a, b", "c']", 2.5}},
-           {"nested", dict({{"deep", dict({{"deeper", List{Value(), List{1, 2}, dict({{"z", odd}})}}})}})},
+           {"nested",
+            dict({{"deep", dict({{"deeper", List{Value(), List{1, 2}, dict({{"z", odd}})}}})}})},
            {"bool", false},
            {"__skip", 1}};
     DictPtr back = kel::loads(kel::saves(d));
@@ -184,7 +217,8 @@ TEST(KelRoundTrip, InfinityAndNanComeBackAsNull)
                                                  "KEL: invalid type on line 7."}));
 }
 
-class KelFiles : public ::testing::Test {
+class KelFiles : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -223,6 +257,17 @@ TEST_F(KelFiles, LoadErrors)
     EXPECT_THROW(kel::load(overlong), kel::Error);
     std::istringstream good("a = 1");
     EXPECT_EQ(kel::load(good)->at("a"), Value(1));
+}
+
+TEST_F(KelFiles, SaveKeepsPermissions)
+{
+    std::string path = (_dir / "private.nold").string();
+    kel::save(path, Dict{{"a", 1}});
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+    kel::save(path, Dict{{"a", 2}});
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(KelFiles, SaveErrors)
@@ -340,7 +385,8 @@ TEST(KelHelpers, CountAndRecursion)
 
 TEST(KelHelpers, IsStructAndAccessors)
 {
-    struct Record : Dict {};
+    struct Record : Dict {
+    };
     EXPECT_TRUE(kel::isstruct(Value(DictPtr(std::make_shared<Record>()))));
     EXPECT_FALSE(kel::isstruct(Value(List{})));
     EXPECT_FALSE(kel::isstruct(Value("x")));

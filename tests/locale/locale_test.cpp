@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 
 const QString resourcesDir = QStringLiteral(RUVA_BINARY_DIR "/resources");
 
-class Locale : public ::testing::Test {
+class Locale : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -90,7 +92,8 @@ TEST_F(Locale, DutchLoadsTheCompiledTranslation)
         << printed;
 
     EXPECT_EQ(ruva::translate("menu", "File"), "Bestand");
-    ruva::Translation t = ruva::translate("menu", "Previous cell ::: Go back to the previous cell.");
+    ruva::Translation t =
+        ruva::translate("menu", "Previous cell ::: Go back to the previous cell.");
     EXPECT_EQ(t, "Vorige cel");
     EXPECT_EQ(t.tt, "Terug naar de vorige cel.");
     EXPECT_EQ(t.key, "Previous cell");

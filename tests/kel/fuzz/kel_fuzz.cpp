@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 
 // Equality after a round trip: entries with a "__" key are not written, and a
 // positive infinity or not-a-number comes back as null.
