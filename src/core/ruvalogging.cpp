@@ -45,18 +45,42 @@ LogState &state()
 }
 
 // Text written by this thread that does not end a line yet, per splitter. What is
-// left when the thread ends is written then.
-struct PendingText {
-    std::unordered_map<OutputStreamSplitter *, std::string> bySplitter;
-    ~PendingText()
+// left when the thread ends is written then. The standard streams are flushed once
+// more at process exit, after the main thread's thread-local objects are gone, so
+// the buffers are reached through plain pointers and a flag that outlive them;
+// writes after that point go straight through.
+using PendingText = std::unordered_map<OutputStreamSplitter *, std::string>;
+thread_local PendingText *t_pending = nullptr;
+thread_local bool t_pendingGone = false;
+
+struct PendingOwner {
+    ~PendingOwner()
     {
-        for (auto &entry : bySplitter)
+        PendingText *pending = t_pending;
+        t_pending = nullptr;
+        t_pendingGone = true;
+        if (!pending)
+            return;
+        for (auto &entry : *pending)
             if (!entry.second.empty())
                 entry.first->write(entry.second);
+        delete pending;
     }
 };
+thread_local PendingOwner t_pendingOwner;
 
-thread_local PendingText t_pending;
+// This thread's buffer for `splitter`, or null once the thread is ending.
+std::string *pendingFor(OutputStreamSplitter *splitter)
+{
+    if (t_pendingGone)
+        return nullptr;
+    if (!t_pending) {
+        (void)&t_pendingOwner; // registers the owner's destructor for this thread
+        t_pending = new PendingText;
+    }
+    return &(*t_pending)[splitter];
+}
+
 thread_local bool t_inListener = false;
 
 void appendToLogFile(const std::string &text)
@@ -148,11 +172,6 @@ void OutputStreamSplitter::setListener(LogListener listener)
     _listener = std::move(listener);
 }
 
-std::string &OutputStreamSplitter::_pending()
-{
-    return t_pending.bySplitter[this];
-}
-
 void OutputStreamSplitter::write(const std::string &text)
 {
     if (text.empty())
@@ -181,12 +200,16 @@ void OutputStreamSplitter::write(const std::string &text)
 
 void OutputStreamSplitter::_append(const char *s, std::streamsize n)
 {
-    std::string &pending = _pending();
+    std::string *pending = pendingFor(this);
+    if (!pending) {
+        write(std::string(s, size_t(n)));
+        return;
+    }
     for (std::streamsize i = 0; i < n; ++i) {
-        pending.push_back(s[i]);
+        pending->push_back(s[i]);
         if (s[i] == '\n') {
             std::string line;
-            line.swap(pending);
+            line.swap(*pending);
             write(line);
         }
     }
@@ -209,10 +232,10 @@ std::streamsize OutputStreamSplitter::xsputn(const char *s, std::streamsize n)
 
 int OutputStreamSplitter::sync()
 {
-    std::string &pending = _pending();
-    if (!pending.empty()) {
+    std::string *pending = pendingFor(this);
+    if (pending && !pending->empty()) {
         std::string text;
-        text.swap(pending);
+        text.swap(*pending);
         write(text);
     }
     return 0;

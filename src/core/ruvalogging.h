@@ -41,7 +41,6 @@ protected:
 
 private:
     void _append(const char *s, std::streamsize n);
-    std::string &_pending();
 
     std::streambuf *_underlying;
     LogListener _listener;

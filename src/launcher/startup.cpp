@@ -153,7 +153,11 @@ int runTestLauncher(const QString &executable, const QString &logFolder)
         return 1;
     }
     child.waitForFinished(-1);
-    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
+    if (child.exitStatus() != QProcess::NormalExit) {
+        std::cerr << "The test run crashed" << std::endl;
+        return 1;
+    }
+    return child.exitCode();
 }
 
 int launcherMain(int argc, char **argv, const QString &sourceDir)

@@ -182,3 +182,25 @@ TEST_F(LoggingTest, StatusBarShowsLinesWhenSwitchedOn)
     EXPECT_EQ(bar->currentMessage(), "from a worker");
     stopCapture();
 }
+
+// Text without a final line feed still reaches the log when the process ends, and
+// the last flush of the standard streams at exit (after this thread's buffers are
+// gone) is safe.
+TEST(LoggingExitTest, UnfinishedLineIsWrittenAtExit)
+{
+    testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    // A fixed name: the death test's child runs this test again from its start.
+    const QString log = QStringLiteral(RUVA_BINARY_DIR "/logging_exit_test.txt");
+    QFile::remove(log);
+    EXPECT_EXIT(
+        {
+            qputenv("RUVA_LOG", log.toUtf8());
+            splitConsole();
+            std::thread([] { std::cout << "worker tail"; }).join();
+            std::cout << "main tail";
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(readAll(log), QByteArray("worker tailmain tail"));
+    QFile::remove(log);
+}
