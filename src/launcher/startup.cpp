@@ -249,6 +249,10 @@ int start(int &argc, char **argv)
 
         status = application.exec();
     }
+    // Pictures must not outlive the application object they were made under.
+    app().icons.clear();
+    app().icon = QIcon();
+    app().iconRunning = QIcon();
     std::cout.flush();
     std::cerr.flush();
     return status;
