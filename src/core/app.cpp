@@ -4,7 +4,8 @@
 #include "util/folders.h"
 #include "util/themes.h"
 
-namespace ruva {
+namespace ruva
+{
 
 App &app()
 {

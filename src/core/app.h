@@ -13,7 +13,8 @@
 
 #include <atomic>
 
-namespace ruva {
+namespace ruva
+{
 
 class MainWindow;
 class EditorTabs;
@@ -27,8 +28,7 @@ class KernelManager;
 struct Folders;
 
 // One entry: an atomic pointer that only its owner sets and clears.
-template <class T>
-class AccessPoint
+template <class T> class AccessPoint
 {
 public:
     T *get() const { return _p.load(std::memory_order_acquire); }

@@ -5,13 +5,15 @@
 
 #include <atomic>
 #include <deque>
-#include <mutex>
 #include <exception>
 #include <iostream>
+#include <mutex>
 
-namespace ruva {
+namespace ruva
+{
 
-namespace {
+namespace
+{
 
 struct Entry {
     std::function<void()> callback;

@@ -12,7 +12,8 @@
 
 #include <functional>
 
-namespace ruva {
+namespace ruva
+{
 
 class CallLaterDispatcher : public QObject
 {

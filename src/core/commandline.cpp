@@ -1,6 +1,7 @@
 #include "core/commandline.h"
 
-namespace ruva {
+namespace ruva
+{
 
 // Until the command server exists every process is an independent instance.
 

@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace ruva {
+namespace ruva
+{
 
 // Starts this process's command server. True when it now serves, which makes this
 // process the main instance.

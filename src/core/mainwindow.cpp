@@ -17,9 +17,11 @@
 
 #include <iostream>
 
-namespace ruva {
+namespace ruva
+{
 
-namespace {
+namespace
+{
 
 QByteArray storedBytes(const char *key)
 {
@@ -56,8 +58,8 @@ QString formatTitle(const QString &templ, const QString &name, const QString &pa
         const QRegularExpressionMatch m = it.next();
         title += templ.midRef(last, m.capturedStart() - last);
         const QString key = m.captured(1);
-        const bool isPath = key == QLatin1String("fullPath") ||
-                            key == QLatin1String("fullpath") || key == QLatin1String("path");
+        const bool isPath = key == QLatin1String("fullPath") || key == QLatin1String("fullpath") ||
+                            key == QLatin1String("path");
         title += isPath ? path : name;
         last = m.capturedEnd();
     }
@@ -151,9 +153,10 @@ void MainWindow::setMainTitle(const QString &path)
     QString shownPath = path;
     if (!QFileInfo(path).isFile() && path == name)
         shownPath = tr("unsaved");
-    const QString templ = QString::fromStdString(
-        config()->getPath("advanced.titleText", "{fileName} ({path}) - Ruva").stringOr(
-            "{fileName} ({path}) - Ruva"));
+    const QString templ =
+        QString::fromStdString(config()
+                                   ->getPath("advanced.titleText", "{fileName} ({path}) - Ruva")
+                                   .stringOr("{fileName} ({path}) - Ruva"));
     setWindowTitle(formatTitle(templ, name, shownPath));
 }
 

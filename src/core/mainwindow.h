@@ -8,7 +8,8 @@
 #include <QMainWindow>
 #include <QVariant>
 
-namespace ruva {
+namespace ruva
+{
 
 class MainWindow : public QMainWindow
 {

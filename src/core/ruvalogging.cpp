@@ -20,9 +20,11 @@
 #include <mutex>
 #include <unordered_map>
 
-namespace ruva {
+namespace ruva
+{
 
-namespace {
+namespace
+{
 
 // Lives for the whole process (never destroyed), so that writes during static
 // destruction at exit still find it.

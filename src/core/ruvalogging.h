@@ -12,7 +12,8 @@
 #include <functional>
 #include <streambuf>
 
-namespace ruva {
+namespace ruva
+{
 
 // Called with every written piece of text, on the writing thread and under the log
 // lock: a listener that touches widgets must hand the text to the main thread.

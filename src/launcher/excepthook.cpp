@@ -15,9 +15,11 @@
 #define RUVA_HAVE_BACKTRACE 1
 #endif
 
-namespace ruva {
+namespace ruva
+{
 
-namespace {
+namespace
+{
 
 QString typeName(const std::type_info &info)
 {
@@ -94,7 +96,9 @@ void installExceptHook()
     std::set_terminate(onTerminate);
 }
 
-MyApp::MyApp(int &argc, char **argv) : QApplication(argc, argv) {}
+MyApp::MyApp(int &argc, char **argv) : QApplication(argc, argv)
+{
+}
 
 bool MyApp::notify(QObject *receiver, QEvent *event)
 {

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace ruva {
+namespace ruva
+{
 
 // The report text: a first line naming the error, then the places it passed
 // through (one per line, where known), then an empty line.

@@ -27,9 +27,11 @@
 #include <cmath>
 #include <iostream>
 
-namespace ruva {
+namespace ruva
+{
 
-namespace {
+namespace
+{
 
 const char *const TestChildVariable = "RUVA_TEST_CHILD";
 bool g_setGlIntegration = false;
@@ -173,8 +175,8 @@ int launcherMain(int argc, char **argv, const QString &sourceDir)
     return runProgram(argc, argv, sourceDir);
 }
 
-bool startFirstHalf(const QStringList &arguments, const QString &exeDir,
-                    const QString &sourceDir, int *exitCode)
+bool startFirstHalf(const QStringList &arguments, const QString &exeDir, const QString &sourceDir,
+                    int *exitCode)
 {
     prepareQtEnvironment();
 

@@ -8,7 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace ruva {
+namespace ruva
+{
 
 // What the executable's main() calls. With --test among the arguments (and not
 // already a test child) it runs the test launcher, else the program.
@@ -24,8 +25,8 @@ int runProgram(int argc, char **argv, const QString &sourceDir);
 
 // First half, before the application object exists. Returns true to go on; false
 // when the process is to end with `*exitCode` (another instance answered).
-bool startFirstHalf(const QStringList &arguments, const QString &exeDir,
-                    const QString &sourceDir, int *exitCode);
+bool startFirstHalf(const QStringList &arguments, const QString &exeDir, const QString &sourceDir,
+                    int *exitCode);
 
 // Second half: capture, process locale, application object, language, main
 // window, test timer, event loop.

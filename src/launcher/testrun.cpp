@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
-namespace ruva {
+namespace ruva
+{
 
 QString stoppingAfterText(double seconds)
 {

@@ -7,7 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace ruva {
+namespace ruva
+{
 
 class MainWindow;
 

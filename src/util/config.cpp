@@ -11,9 +11,11 @@
 #include <map>
 #include <mutex>
 
-namespace ruva {
+namespace ruva
+{
 
-namespace {
+namespace
+{
 
 bool g_saveConfigFile = true;
 
@@ -48,8 +50,8 @@ void mergeUserFile(kel::Dict &target, const QString &path)
         kel::DictPtr d = kel::load(path.toStdString());
         replaceFields(target, *d);
     } catch (const std::exception &e) {
-        std::cout << "Error while reading config file " << quoted(path)
-                  << ", maybe it's corrupt?" << std::endl;
+        std::cout << "Error while reading config file " << quoted(path) << ", maybe it's corrupt?"
+                  << std::endl;
         throw ConfigError(e.what());
     }
 }

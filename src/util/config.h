@@ -9,7 +9,8 @@
 #include <functional>
 #include <stdexcept>
 
-namespace ruva {
+namespace ruva
+{
 
 class ConfigError : public std::runtime_error
 {

@@ -8,9 +8,11 @@
 #include <QSysInfo>
 #include <QtGlobal>
 
-namespace ruva {
+namespace ruva
+{
 
-namespace {
+namespace
+{
 
 const char *const AppName = "ruva";
 

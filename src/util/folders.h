@@ -7,7 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
-namespace ruva {
+namespace ruva
+{
 
 class FolderError : public std::runtime_error
 {

@@ -4,7 +4,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
-namespace ruva {
+namespace ruva
+{
 
 std::vector<int> parse_version_crudely(const QString &text)
 {
@@ -38,8 +39,7 @@ QString currentOsName()
 #endif
 }
 
-OpenCommand directoryOpenCommand(const QString &folder, const QString &fileName,
-                                 const QString &os)
+OpenCommand directoryOpenCommand(const QString &folder, const QString &fileName, const QString &os)
 {
     OpenCommand cmd;
     if (!QFileInfo(folder).isDir())

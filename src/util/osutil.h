@@ -7,7 +7,8 @@
 
 #include <vector>
 
-namespace ruva {
+namespace ruva
+{
 
 // The integers formed by the digits that directly follow each dot of "." + text:
 // "1.10rc2.3" gives 1, 10, 3 (a component starting with a letter gives nothing).
@@ -21,8 +22,7 @@ struct OpenCommand {
     QStringList arguments;
     QString nativeArguments; // Windows: the raw command-line tail
 };
-OpenCommand directoryOpenCommand(const QString &folder, const QString &fileName,
-                                 const QString &os);
+OpenCommand directoryOpenCommand(const QString &folder, const QString &fileName, const QString &os);
 
 // The current system's name for directoryOpenCommand.
 QString currentOsName();

@@ -7,9 +7,11 @@
 
 #include <iostream>
 
-namespace ruva {
+namespace ruva
+{
 
-namespace {
+namespace
+{
 
 void loadThemeFolder(kel::Dict &table, const QString &dir, bool builtin)
 {

@@ -7,7 +7,8 @@
 
 #include <QString>
 
-namespace ruva {
+namespace ruva
+{
 
 // The process-wide theme table (never replaced).
 kel::DictPtr themes();

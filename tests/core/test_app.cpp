@@ -4,7 +4,8 @@
 
 using namespace ruva;
 
-namespace {
+namespace
+{
 struct Thing {
 };
 } // namespace
@@ -15,7 +16,7 @@ TEST(AccessPoint, OnlyTheCurrentOwnerClearsItsEntry)
     Thing first, second;
     EXPECT_FALSE(entry);
     entry.set(&first);
-    entry.set(&second); // a successor took the place
+    entry.set(&second);  // a successor took the place
     entry.clear(&first); // the first one going away must not clear it
     EXPECT_EQ(entry.get(), &second);
     entry.clear(&second);

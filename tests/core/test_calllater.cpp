@@ -15,11 +15,11 @@
 
 using namespace ruva;
 
-namespace {
+namespace
+{
 
 // Processes events until `done` holds (or a generous limit passes).
-template <class F>
-void processUntil(F done)
+template <class F> void processUntil(F done)
 {
     QElapsedTimer t;
     t.start();

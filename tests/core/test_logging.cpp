@@ -24,7 +24,8 @@
 
 using namespace ruva;
 
-namespace {
+namespace
+{
 
 class LoggingTest : public ::testing::Test
 {
@@ -150,8 +151,10 @@ TEST_F(LoggingTest, TimeStampedPrint)
     print("single");
     ASSERT_EQ(got.size(), 3);
     const QString stamp = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d";
-    EXPECT_TRUE(QRegularExpression("^" + stamp + ": a b\\n$").match(got[0]).hasMatch()) << got[0].toStdString();
-    EXPECT_TRUE(QRegularExpression("^" + stamp + ": \\|x\\|y\\n$").match(got[1]).hasMatch()) << got[1].toStdString();
+    EXPECT_TRUE(QRegularExpression("^" + stamp + ": a b\\n$").match(got[0]).hasMatch())
+        << got[0].toStdString();
+    EXPECT_TRUE(QRegularExpression("^" + stamp + ": \\|x\\|y\\n$").match(got[1]).hasMatch())
+        << got[1].toStdString();
     EXPECT_TRUE(QRegularExpression("^" + stamp + ": single\\n$").match(got[2]).hasMatch());
 }
 
@@ -165,7 +168,7 @@ TEST_F(LoggingTest, StatusBarShowsLinesWhenSwitchedOn)
 
     std::cout << "hello status" << std::endl;
     EXPECT_EQ(bar->currentMessage(), "hello status");
-    std::cout << std::endl; // a lone line feed keeps the message
+    std::cout << std::endl;        // a lone line feed keeps the message
     std::cout << "x" << std::endl; // so does a single character
     EXPECT_EQ(bar->currentMessage(), "hello status");
 

@@ -15,7 +15,8 @@
 
 using namespace ruva;
 
-namespace {
+namespace
+{
 
 class MainWindowTest : public ::testing::Test
 {
@@ -35,8 +36,7 @@ TEST(TitleFormat, ReplacesTheSixPlaceholders)
     EXPECT_EQ(formatTitle("{fileName}|{filename}|{name}|{fullPath}|{fullpath}|{path}|{other}",
                           "a.py", "/x/a.py"),
               "a.py|a.py|a.py|/x/a.py|/x/a.py|/x/a.py|{other}");
-    EXPECT_EQ(formatTitle("{name} in {path}", "{path}.py", "/x/{name}"),
-              "{path}.py in /x/{name}");
+    EXPECT_EQ(formatTitle("{name} in {path}", "{path}.py", "/x/{name}"), "{path}.py in /x/{name}");
 }
 
 TEST_F(MainWindowTest, TitleForNewAndSavedDocuments)

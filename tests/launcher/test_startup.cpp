@@ -21,7 +21,8 @@
 
 using namespace ruva;
 
-namespace {
+namespace
+{
 
 class EnvGuard
 {
@@ -48,8 +49,7 @@ private:
 
 TEST(Startup, QtEnvironmentKeepsAnExistingAutoScaleSetting)
 {
-    EnvGuard a("QT_AUTO_SCREEN_SCALE_FACTOR"), b("QT_MAC_WANTS_LAYER"),
-        c("QT_XCB_GL_INTEGRATION");
+    EnvGuard a("QT_AUTO_SCREEN_SCALE_FACTOR"), b("QT_MAC_WANTS_LAYER"), c("QT_XCB_GL_INTEGRATION");
     qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
     qunsetenv("QT_XCB_GL_INTEGRATION");
     prepareQtEnvironment();
@@ -74,10 +74,9 @@ TEST(Startup, ScaleFactorTextFromTheConfiguredValue)
         kel::Value value;
         const char *expected; // null: the variable is left alone
     } cases[] = {
-        {kel::Value(1.0), "1.0"},     {kel::Value(1.25), "1.25"},
-        {kel::Value(2), "2.0"},       {kel::Value("1.5"), "1.5"},
-        {kel::Value("big"), nullptr}, {kel::Value(), nullptr},
-        {kel::Value(0.0), nullptr},   {kel::Value(kel::List{1}), nullptr},
+        {kel::Value(1.0), "1.0"},   {kel::Value(1.25), "1.25"},          {kel::Value(2), "2.0"},
+        {kel::Value("1.5"), "1.5"}, {kel::Value("big"), nullptr},        {kel::Value(), nullptr},
+        {kel::Value(0.0), nullptr}, {kel::Value(kel::List{1}), nullptr},
     };
     for (const auto &c : cases) {
         qputenv("QT_SCREEN_SCALE_FACTORS", "untouched");
@@ -206,8 +205,8 @@ TEST(EndToEnd, CorruptUserConfigStopsTheStart)
     ASSERT_TRUE(proc.waitForFinished(60000));
     const QString output = QString::fromUtf8(proc.readAll());
     EXPECT_NE(proc.exitCode(), 0);
-    EXPECT_TRUE(output.contains("Error while reading config file '" + cfg +
-                                "', maybe it's corrupt?"))
+    EXPECT_TRUE(
+        output.contains("Error while reading config file '" + cfg + "', maybe it's corrupt?"))
         << output.toStdString();
     QFile f(cfg);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -18,7 +18,8 @@
 
 using namespace ruva;
 
-namespace {
+namespace
+{
 
 const QString RealResources = QStringLiteral(RUVA_SOURCE_DIR "/resources");
 
@@ -96,27 +97,59 @@ TEST(ReplaceFields, NonDictWhereTheBaseHasADictIsAnError)
 TEST(DefaultConfig, HoldsEveryKeyTheProgramReads)
 {
     const kel::DictPtr d = defaults();
-    EXPECT_EQ(d->keys(), (std::vector<std::string>{"settings", "view", "advanced", "state",
-                                                   "tools", "shortcuts2", "shellConfigs2"}));
-    const char *keys[] = {
-        "settings.allowFloatingShell", "settings.autoCallTip", "settings.autoClose_Brackets",
-        "settings.autoClose_Quotes", "settings.autoComplete", "settings.autoComplete_acceptKeys",
-        "settings.autoComplete_caseSensitive", "settings.autoComplete_keywords",
-        "settings.autoComplete_minChars", "settings.autoIndent", "settings.changeDirOnFileExec",
-        "settings.defaultIndentUsingSpaces", "settings.defaultIndentWidth",
-        "settings.defaultLineEndings", "settings.defaultStyle", "settings.justificationWidth",
-        "settings.language", "settings.qtscalefactor",
-        "settings.removeTrailingWhitespaceWhenSaving", "settings.theme",
-        "view.autoComplete_popupSize", "view.edgeColumn", "view.fontname",
-        "view.highlightCurrentLine", "view.highlightMatchingBracket", "view.qtstyle",
-        "view.showIndentationGuides", "view.showLineEndings", "view.showStatusbar",
-        "view.showWhitespace", "view.widgetMargin", "view.wrap", "view.zoom",
-        "advanced.autoCompDelay", "advanced.autoReloadFilesInEditor",
-        "advanced.fileExtensionsToLoadFromDir", "advanced.find_autoHide_timeout",
-        "advanced.shellMaxLines", "advanced.titleText", "advanced.useNativeFileDialogs",
-        "state.editorState2", "state.find_autoHide", "state.find_matchCase",
-        "state.find_regExp", "state.find_show", "state.find_wholeWord", "state.loadedTools",
-        "state.newUser", "state.views", "state.windowGeometry", "state.windowState"};
+    EXPECT_EQ(d->keys(), (std::vector<std::string>{"settings", "view", "advanced", "state", "tools",
+                                                   "shortcuts2", "shellConfigs2"}));
+    const char *keys[] = {"settings.allowFloatingShell",
+                          "settings.autoCallTip",
+                          "settings.autoClose_Brackets",
+                          "settings.autoClose_Quotes",
+                          "settings.autoComplete",
+                          "settings.autoComplete_acceptKeys",
+                          "settings.autoComplete_caseSensitive",
+                          "settings.autoComplete_keywords",
+                          "settings.autoComplete_minChars",
+                          "settings.autoIndent",
+                          "settings.changeDirOnFileExec",
+                          "settings.defaultIndentUsingSpaces",
+                          "settings.defaultIndentWidth",
+                          "settings.defaultLineEndings",
+                          "settings.defaultStyle",
+                          "settings.justificationWidth",
+                          "settings.language",
+                          "settings.qtscalefactor",
+                          "settings.removeTrailingWhitespaceWhenSaving",
+                          "settings.theme",
+                          "view.autoComplete_popupSize",
+                          "view.edgeColumn",
+                          "view.fontname",
+                          "view.highlightCurrentLine",
+                          "view.highlightMatchingBracket",
+                          "view.qtstyle",
+                          "view.showIndentationGuides",
+                          "view.showLineEndings",
+                          "view.showStatusbar",
+                          "view.showWhitespace",
+                          "view.widgetMargin",
+                          "view.wrap",
+                          "view.zoom",
+                          "advanced.autoCompDelay",
+                          "advanced.autoReloadFilesInEditor",
+                          "advanced.fileExtensionsToLoadFromDir",
+                          "advanced.find_autoHide_timeout",
+                          "advanced.shellMaxLines",
+                          "advanced.titleText",
+                          "advanced.useNativeFileDialogs",
+                          "state.editorState2",
+                          "state.find_autoHide",
+                          "state.find_matchCase",
+                          "state.find_regExp",
+                          "state.find_show",
+                          "state.find_wholeWord",
+                          "state.loadedTools",
+                          "state.newUser",
+                          "state.views",
+                          "state.windowGeometry",
+                          "state.windowState"};
     for (const char *key : keys)
         EXPECT_TRUE(d->getPath(key, kel::Value("<missing>")) != kel::Value("<missing>")) << key;
     EXPECT_EQ(d->getPath("view.autoComplete_popupSize").toList()->size(), 2u);
@@ -129,11 +162,11 @@ TEST(DefaultConfig, ShortcutTableIsWellFormedAndFreeOfDuplicates)
 {
     const kel::DictPtr shortcuts = defaults()->getPath("shortcuts2").toDict();
     ASSERT_TRUE(shortcuts);
-    for (const char *key : {"file__save_as", "file__indentation___2_spaces", "edit__undo",
-                            "view__zooming__zoom_in", "shell__clear_screen", "run__execute_cell",
-                            "settings__edit_key_mappings", "help__about_ruva",
-                            "editorcontextmenu__cut", "editortabmenu__pinunpin",
-                            "shellcontextmenu__interrupt", "view__select_previous_file"})
+    for (const char *key :
+         {"file__save_as", "file__indentation___2_spaces", "edit__undo", "view__zooming__zoom_in",
+          "shell__clear_screen", "run__execute_cell", "settings__edit_key_mappings",
+          "help__about_ruva", "editorcontextmenu__cut", "editortabmenu__pinunpin",
+          "shellcontextmenu__interrupt", "view__select_previous_file"})
         EXPECT_TRUE(shortcuts->contains(key)) << key;
     std::map<std::string, std::string> seen;
     for (const auto &item : shortcuts->items()) {
@@ -268,7 +301,7 @@ TEST_F(ConfigTest, SaveRunsHooksWritesAtomicallyAndResetStopsWriting)
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FALSE(saveConfigFileEnabled());
     saveConfig();
-    EXPECT_FALSE(QFileInfo::exists(file)); // closing after a reset does not recreate it
+    EXPECT_FALSE(QFileInfo::exists(file));    // closing after a reset does not recreate it
     EXPECT_THROW(resetConfig(), ConfigError); // nothing left to delete
 
     setSaveConfigFileEnabled(true);

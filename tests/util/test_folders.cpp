@@ -14,7 +14,8 @@
 
 using namespace ruva;
 
-namespace {
+namespace
+{
 
 class FoldersTest : public ::testing::Test
 {

@@ -13,7 +13,8 @@
 
 using namespace ruva;
 
-namespace {
+namespace
+{
 
 class ThemesTest : public ::testing::Test
 {
