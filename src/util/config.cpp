@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <iostream>
 #include <map>
@@ -147,15 +146,14 @@ void saveConfig()
     if (!g_saveConfigFile || folders().appConfigDir.isEmpty())
         return;
 
-    // Write the new file beside the old one and rename it into place, so that a
-    // crash or a full disk never leaves a half-written configuration behind.
+    // The writer puts the new file beside the old one and renames it into place,
+    // so that a crash or a full disk never leaves a half-written configuration.
     const QString path = userConfigPath();
-    const std::string text = kel::saves(*config());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(text.data(), qint64(text.size())) != qint64(text.size()) || !out.commit())
-        throw ConfigError("could not write " + path.toStdString() + ": " +
-                          out.errorString().toStdString());
+    try {
+        kel::save(path.toStdString(), *config());
+    } catch (const std::exception &e) {
+        throw ConfigError("could not write " + path.toStdString() + ": " + e.what());
+    }
 }
 
 void resetConfig()
