@@ -6,6 +6,7 @@
 #include "util/config.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QThread>
 #include <QtGlobal>
 
@@ -291,7 +292,8 @@ QString logHistory()
 
 QString timeStamp(const QDateTime &when)
 {
-    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Always Western digits, whatever the user's locale.
+    return QLocale::c().toString(when, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 void print(const QStringList &items, const QString &sep)
