@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs the benchmarks' extra packages (bench/packages.txt), builds with the
-# benchmarks into build-bench/ and runs every benchmark binary found there.
-# Extra arguments go to each binary (for example --benchmark_filter=Kel).
+# Runs the benchmarks by hand: installs the extra Debian packages they need
+# (bench/packages.txt: Google Benchmark and the peers used as baselines), builds
+# into build-bench/ (Release), runs every benchmark binary, then every scripted
+# benchmark bench/*/run.sh. Extra arguments go to each binary (for example
+# --benchmark_filter=Kel).
 set -euo pipefail
 export RUVA_BUILD="$(cd "$(dirname "$0")/.." && pwd)/build-bench"
+# shellcheck source=../scripts/setup.sh
 source "$(dirname "$0")/../scripts/setup.sh"
 while read -r pkg; do
   case "$pkg" in ''|'#'*) continue ;; esac
@@ -13,11 +16,15 @@ ruva_install_packages
 cmake -S "$RUVA_ROOT" -B "$RUVA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DRUVA_BUILD_BENCH=ON -DRUVA_BUILD_TESTS=OFF > /dev/null
 cmake --build "$RUVA_BUILD" -j2
-export QT_QPA_PLATFORM=offscreen
 status=0
 for bin in "$RUVA_BUILD"/bench/bin/*; do
   [ -f "$bin" ] && [ -x "$bin" ] || continue
   echo "== $(basename "$bin")"
-  "$bin" "$@" || status=1
+  QT_QPA_PLATFORM=offscreen "$bin" "$@" || status=1
+done
+for script in "$RUVA_ROOT"/bench/*/run.sh; do
+  [ -f "$script" ] || continue
+  echo "== ${script#"$RUVA_ROOT"/}"
+  "$script" || status=1
 done
 exit $status

@@ -1,11 +1,10 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "launcher/startup.h"
+
+#ifndef RUVA_SOURCE_DIR
+#define RUVA_SOURCE_DIR ""
+#endif
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Ruva"));
-    w.show();
-    return app.exec();
+    return ruva::launcherMain(argc, argv, QString::fromUtf8(RUVA_SOURCE_DIR));
 }

@@ -1,0 +1,265 @@
+#include "core/mainwindow.h"
+
+#include "core/app.h"
+#include "core/commandline.h"
+#include "util/config.h"
+#include "util/folders.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPolygon>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QThread>
+
+#include <iostream>
+
+namespace ruva
+{
+
+namespace
+{
+
+QByteArray storedBytes(const char *key)
+{
+    const kel::Value v = config()->getPath(std::string("state.") + key);
+    if (!v.isString())
+        return QByteArray();
+    QByteArray text = QByteArray::fromStdString(v.toString());
+    text.replace('\n', QByteArray()).replace('\r', QByteArray());
+    return text;
+}
+
+} // namespace
+
+QString mimeBase64(const QByteArray &bytes)
+{
+    const QByteArray b64 = bytes.toBase64();
+    QString out;
+    for (int i = 0; i < b64.size(); i += 76) {
+        out += QString::fromLatin1(b64.mid(i, 76));
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString formatTitle(const QString &templ, const QString &name, const QString &path)
+{
+    // One pass, so that a name holding a placeholder text is not expanded again.
+    static const QRegularExpression field(
+        QStringLiteral("\\{(fileName|filename|name|fullPath|fullpath|path)\\}"));
+    QString title;
+    int last = 0;
+    auto it = field.globalMatch(templ);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        title += templ.midRef(last, m.capturedStart() - last);
+        const QString key = m.captured(1);
+        const bool isPath = key == QLatin1String("fullPath") || key == QLatin1String("fullpath") ||
+                            key == QLatin1String("path");
+        title += isPath ? path : name;
+        last = m.capturedEnd();
+    }
+    title += templ.midRef(last);
+    return title;
+}
+
+QPixmap withRunningMark(const QPixmap &pixmap)
+{
+    QPixmap copy = pixmap.copy();
+    const int size = copy.width();
+    const int a = 6 * size / 16;
+    const int x2 = size - 1, x1 = x2 - a + 1;
+    const int y1 = size - 1, y2 = y1 - a + 1, y3 = y2 - a + 1;
+    QPainter painter(&copy);
+    const QColor green(QStringLiteral("#0D0"));
+    painter.setPen(green);
+    painter.setBrush(QBrush(green, Qt::SolidPattern));
+    painter.drawPolygon(QPolygon({QPoint(x1, y1), QPoint(x2, y2), QPoint(x1, y3)}));
+    painter.end();
+    return copy;
+}
+
+void loadAppIcons()
+{
+    QIcon icon, running;
+    const QDir dir(QDir(folders().resourcesDir()).filePath(QStringLiteral("appicons")));
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        const QString path = dir.filePath(QStringLiteral("ruvalogo%1.png").arg(size));
+        if (!QFileInfo::exists(path))
+            continue;
+        const QPixmap pixmap(path);
+        if (pixmap.isNull())
+            continue;
+        icon.addPixmap(pixmap);
+        running.addPixmap(withRunningMark(pixmap));
+    }
+    app().icon = icon;
+    app().iconRunning = running;
+    QApplication::setWindowIcon(icon);
+}
+
+MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(parent)
+{
+    _closeflag = 0;
+    setMainTitle();
+    loadAppIcons();
+    setWindowIcon(app().icon);
+
+    resize(800, 600);
+    restoreGeometry();
+
+    setLocale(locale);
+    app().main.set(this);
+
+    setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
+    for (Qt::DockWidgetArea area : {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea,
+                                    Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea})
+        setTabPosition(area, QTabWidget::South);
+    setAttribute(Qt::WA_AlwaysShowToolTips, true);
+
+    setCentralWidget(new QWidget(this));
+    statusBar()->setVisible(config()->getPath("view.showStatusbar", 1).truthy());
+
+    restoreState();
+
+    // The window stores its own geometry and layout whenever the configuration
+    // is saved, for as long as it exists; registered last, so that the parts it
+    // holds (the editor tabs) store their state first.
+    _saveHookId = addSaveConfigHook([this] { saveWindowState(); });
+}
+
+MainWindow::~MainWindow()
+{
+    removeSaveConfigHook(_saveHookId);
+    app().main.clear(this);
+}
+
+QString MainWindow::defaultTitle()
+{
+    return tr("Ruva, the interactive Python environment");
+}
+
+void MainWindow::setMainTitle(const QString &path)
+{
+    if (path.isEmpty()) {
+        setWindowTitle(defaultTitle());
+        return;
+    }
+    const QString name = QFileInfo(path).fileName();
+    QString shownPath = path;
+    if (!QFileInfo(path).isFile() && path == name)
+        shownPath = tr("unsaved");
+    const QString templ =
+        QString::fromStdString(config()
+                                   ->getPath("advanced.titleText", "{fileName} ({path}) - Ruva")
+                                   .stringOr("{fileName} ({path}) - Ruva"));
+    setWindowTitle(formatTitle(templ, name, shownPath));
+}
+
+QVariantMap MainWindow::getWindowState() const
+{
+    QStringList tools;
+    const kel::Value stored = config()->getPath("state.loadedTools");
+    if (stored.isList())
+        for (const kel::Value &v : *stored.toList())
+            if (v.isString())
+                tools << QString::fromStdString(v.toString());
+    QVariantMap map;
+    map.insert(QStringLiteral("loadedTools"), tools);
+    map.insert(QStringLiteral("windowGeometry"), mimeBase64(saveGeometry()));
+    map.insert(QStringLiteral("windowState"), mimeBase64(saveState()));
+    return map;
+}
+
+void MainWindow::saveWindowState()
+{
+    const QVariantMap map = getWindowState();
+    kel::List tools;
+    for (const QString &t : map.value(QStringLiteral("loadedTools")).toStringList())
+        tools.push_back(t.toStdString());
+    kel::Dict &cfg = *config();
+    cfg.setPath("state.loadedTools", kel::Value(tools));
+    cfg.setPath("state.windowGeometry",
+                map.value(QStringLiteral("windowGeometry")).toString().toStdString());
+    cfg.setPath("state.windowState",
+                map.value(QStringLiteral("windowState")).toString().toStdString());
+}
+
+bool MainWindow::restoreGeometry(const QByteArray &value)
+{
+    QByteArray bytes = value;
+    if (bytes.isEmpty()) {
+        const QByteArray text = storedBytes("windowGeometry");
+        if (text.isEmpty())
+            return false;
+        bytes = QByteArray::fromBase64(text);
+    }
+    if (!QMainWindow::restoreGeometry(bytes)) {
+        std::cout << "Could not restore window geometry: invalid geometry data" << std::endl;
+        return false;
+    }
+    return true;
+}
+
+bool MainWindow::restoreState(const QByteArray &value)
+{
+    QByteArray bytes = value;
+    if (bytes.isEmpty()) {
+        const QByteArray text = storedBytes("windowState");
+        if (text.isEmpty())
+            return false;
+        bytes = QByteArray::fromBase64(text);
+    }
+    if (!QMainWindow::restoreState(bytes)) {
+        std::cout << "Could not restore window state: invalid state data" << std::endl;
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    _ispainted = true;
+    QMainWindow::paintEvent(event);
+}
+
+void MainWindow::paintNow()
+{
+    if (!isVisible())
+        return; // a hidden window never paints
+    _ispainted = false;
+    update();
+    // A window that the system never lets paint (minimised, off screen) must not
+    // hang the caller.
+    QElapsedTimer waited;
+    waited.start();
+    while (!_ispainted && waited.elapsed() < 2000) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+void MainWindow::showStatusMessage(const QString &text, int timeoutMs)
+{
+    statusBar()->showMessage(text, timeoutMs);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    _closeflag = 1;
+    try {
+        saveConfig();
+    } catch (const std::exception &e) {
+        // A configuration that cannot be written must not keep the window open.
+        std::cerr << "Could not save config: " << e.what() << std::endl;
+    }
+    stop_our_server();
+    event->accept();
+}
+
+} // namespace ruva

@@ -1,0 +1,278 @@
+#include "launcher/startup.h"
+
+#include "core/app.h"
+#include "core/calllater.h"
+#include "core/commandline.h"
+#include "core/mainwindow.h"
+#include "core/ruvalogging.h"
+#include "launcher/excepthook.h"
+#include "launcher/testrun.h"
+#include "util/config.h"
+#include "util/folders.h"
+#include "util/locale.h"
+#include "util/themes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
+#include <clocale>
+#include <cmath>
+#include <iostream>
+
+namespace ruva
+{
+
+namespace
+{
+
+const char *const TestChildVariable = "RUVA_TEST_CHILD";
+bool g_setGlIntegration = false;
+
+QStringList argumentList(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+// The text of a float as its shortest form that reads back, with at least one
+// digit after the point (1.0, 1.25).
+QString floatText(double v)
+{
+    QString text = QString::number(v, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+#if defined(Q_OS_WIN)
+// System-wide awareness first, then per monitor; a system without the call (or
+// one that refuses) keeps its default.
+void declareDpiAware()
+{
+    using SetAwareness = long(__stdcall *)(int);
+    if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
+        if (auto set = reinterpret_cast<SetAwareness>(
+                reinterpret_cast<void *>(GetProcAddress(shcore, "SetProcessDpiAwareness")))) {
+            set(1);
+            set(2);
+        }
+    }
+}
+#endif
+
+void setProcessLocale()
+{
+    for (const char *name : {"", "C", "en_US", "en_US.utf8", "en_US.UTF-8"})
+        if (std::setlocale(LC_ALL, name))
+            return;
+}
+
+} // namespace
+
+QString executablePath(const char *argv0)
+{
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    if (self.exists())
+        return self.canonicalFilePath();
+    return QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath();
+}
+
+void prepareQtEnvironment()
+{
+    if (!qEnvironmentVariableIsSet("QT_AUTO_SCREEN_SCALE_FACTOR"))
+        qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
+    qputenv("QT_MAC_WANTS_LAYER", "1");
+    // The program draws no OpenGL; loading the GL stack for the X11 windows costs
+    // a large share of the start-up time and memory. A user setting wins.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        g_setGlIntegration = true;
+    }
+}
+
+void clearProgramOnlyEnvironment()
+{
+    // Kernels and other children inherit the environment; the user's own GUI code
+    // in a kernel may well need OpenGL.
+    if (g_setGlIntegration) {
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+        g_setGlIntegration = false;
+    }
+}
+
+QString applyScaleFactor(const kel::Value &value)
+{
+    double factor = 0;
+    bool ok = false;
+    if (value.isNumber()) {
+        factor = value.toFloat();
+        ok = true;
+    } else if (value.isString()) {
+        factor = QString::fromStdString(value.toString()).trimmed().toDouble(&ok);
+    }
+    // A factor of zero, a negative one or an infinity would leave the toolkit
+    // without a usable screen size.
+    if (!ok || !std::isfinite(factor) || factor <= 0)
+        return QString();
+    const QString text = floatText(factor);
+    qputenv("QT_SCREEN_SCALE_FACTORS", text.toUtf8());
+    return text;
+}
+
+int runTestLauncher(const QString &executable, const QString &logFolder)
+{
+    QString logPath = QDir(logFolder).absoluteFilePath(QStringLiteral("log.txt"));
+    QFile log(logPath);
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::cerr << "Cannot write " << logPath.toStdString() << ", logging to the temp folder"
+                  << std::endl;
+        logPath = QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("ruva-log.txt"));
+        log.setFileName(logPath);
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+    }
+    log.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RUVA_LOG"), logPath);
+    env.insert(QLatin1String(TestChildVariable), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(executable, QStringList{QStringLiteral("--test")});
+    if (!child.waitForStarted(-1)) {
+        std::cerr << "Could not start " << executable.toStdString() << std::endl;
+        return 1;
+    }
+    child.waitForFinished(-1);
+    if (child.exitStatus() != QProcess::NormalExit) {
+        std::cerr << "The test run crashed" << std::endl;
+        return 1;
+    }
+    return child.exitCode();
+}
+
+int launcherMain(int argc, char **argv, const QString &sourceDir)
+{
+    const QStringList args = argumentList(argc, argv);
+    if (args.contains(QStringLiteral("--test")) && !qEnvironmentVariableIsSet(TestChildVariable)) {
+        const QString exe = executablePath(argv[0]);
+        // The launcher itself needs no window, only an application object for the
+        // child process handling.
+        QCoreApplication launcherApp(argc, argv);
+        return runTestLauncher(exe, QFileInfo(exe).absolutePath());
+    }
+    return runProgram(argc, argv, sourceDir);
+}
+
+bool startFirstHalf(const QStringList &arguments, const QString &exeDir, const QString &sourceDir,
+                    int *exitCode)
+{
+    prepareQtEnvironment();
+
+    if (start_our_server()) {
+        std::cout << "Started our command server" << std::endl;
+    } else {
+        const QString reply = handle_cmd_args(arguments);
+        if (!reply.isEmpty()) {
+            std::cout << reply.toStdString() << std::endl;
+            *exitCode = 0;
+            return false;
+        }
+        std::cout << "Our command server is *not* running" << std::endl;
+    }
+
+#if defined(Q_OS_WIN)
+    declareDpiAware();
+#endif
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.ruva.Ruva"));
+
+    installExceptHook();
+
+    Folders &f = folders();
+    f.exeDir = exeDir;
+    f.ruvaDir = findRuvaDir(exeDir, sourceDir);
+    if (f.ruvaDir.isEmpty())
+        throw ConfigError("resources folder not found next to " + exeDir.toStdString());
+    const auto dirs = prepare_appdata_appconfig_dirs(exeDir, isPackaged(exeDir));
+    f.appDataDir = dirs.first;
+    f.appConfigDir = dirs.second;
+    loadConfig();
+
+    applyScaleFactor(config()->getPath("settings.qtscalefactor"));
+
+    themes()->clear();
+    loadThemes();
+    app().defaultQtStyleName.clear();
+    app().flags.testRun = arguments.contains(QStringLiteral("--test"));
+    return true;
+}
+
+int start(int &argc, char **argv)
+{
+    splitConsole();
+    setProcessLocale();
+
+    MyApp application(argc, argv);
+    // Bind the deferred-call dispatcher to this thread before anyone else may use it.
+    CallLaterDispatcher::instance();
+
+    // Translations are compiled at build time into the build folder's resources;
+    // an installation has them in its own resources folder.
+    QString resources = folders().resourcesDir();
+    const QString built = QDir(folders().exeDir).filePath(QStringLiteral("resources"));
+    if (QFileInfo(QDir(built).filePath(QStringLiteral("translations"))).isDir())
+        resources = built;
+    const QLocale locale = setLanguage(
+        QString::fromStdString(config()->getPath("settings.language").stringOr("")), resources);
+
+    int status = 0;
+    {
+        MainWindow window(nullptr, locale);
+        window.show();
+        // The windowing system's GL choice is made when the first window is created.
+        clearProgramOnlyEnvironment();
+
+        TestRun testRun(&window);
+        if (app().flags.testRun)
+            testRun.start();
+
+        status = application.exec();
+    }
+    // Pictures must not outlive the application object they were made under.
+    app().icons.clear();
+    app().icon = QIcon();
+    app().iconRunning = QIcon();
+    std::cout.flush();
+    std::cerr.flush();
+    return status;
+}
+
+int runProgram(int argc, char **argv, const QString &sourceDir)
+{
+    const QString exe = executablePath(argv[0]);
+    int exitCode = 0;
+    try {
+        if (!startFirstHalf(argumentList(argc, argv), QFileInfo(exe).absolutePath(), sourceDir,
+                            &exitCode))
+            return exitCode;
+    } catch (const std::exception &e) {
+        std::cerr << "Ruva could not start: " << e.what() << std::endl;
+        return 1;
+    }
+    return start(argc, argv);
+}
+
+} // namespace ruva

@@ -1,0 +1,50 @@
+#include "launcher/testrun.h"
+
+#include "core/mainwindow.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace ruva
+{
+
+QString stoppingAfterText(double seconds)
+{
+    return QStringLiteral("Stopping after %1 s").arg(seconds, 0, 'f', 3);
+}
+
+TestRun::TestRun(MainWindow *window, QObject *parent) : QObject(parent), _window(window)
+{
+    _timer.setInterval(500);
+    connect(&_timer, &QTimer::timeout, this, &TestRun::testrunTimerCallback);
+}
+
+void TestRun::start()
+{
+    _elapsed.start();
+    _timer.start();
+}
+
+void TestRun::testrunTimerCallback()
+{
+    const double seconds = _elapsed.nsecsElapsed() / 1e9;
+    std::cout << "*** testrunTimerCallback: " << QString::number(seconds, 'f', 3).toStdString()
+              << " s ***" << std::endl;
+    if (seconds <= _limit)
+        return;
+    _timer.stop();
+    const QString text = stoppingAfterText(seconds);
+    std::cout << text.toStdString() << std::endl;
+    const QByteArray logPath = qgetenv("RUVA_LOG");
+    if (!logPath.isEmpty()) {
+        if (FILE *f = std::fopen(logPath.constData(), "ab")) {
+            const QByteArray line = text.toUtf8() + '\n';
+            std::fwrite(line.constData(), 1, size_t(line.size()), f);
+            std::fclose(f);
+        }
+    }
+    if (_window)
+        _window->close();
+}
+
+} // namespace ruva

@@ -1,0 +1,169 @@
+#include "util/config.h"
+
+#include "util/folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <iostream>
+#include <map>
+#include <mutex>
+
+namespace ruva
+{
+
+namespace
+{
+
+bool g_saveConfigFile = true;
+
+struct Hooks {
+    std::mutex mutex;
+    int nextId = 1;
+    std::map<int, std::function<void()>> hooks;
+};
+
+Hooks &hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+std::string quoted(const QString &path)
+{
+    // The path as a quoted literal, as in the message of a corrupt file.
+    QString s = path;
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    s.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return "'" + s.toStdString() + "'";
+}
+
+// Reads one optional override file and merges it; reading errors and a file whose
+// values do not fit the tree's shape are fatal for start-up.
+void mergeUserFile(kel::Dict &target, const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    try {
+        kel::DictPtr d = kel::load(path.toStdString());
+        replaceFields(target, *d);
+    } catch (const std::exception &e) {
+        std::cout << "Error while reading config file " << quoted(path) << ", maybe it's corrupt?"
+                  << std::endl;
+        throw ConfigError(e.what());
+    }
+}
+
+} // namespace
+
+kel::DictPtr config()
+{
+    static kel::DictPtr c = kel::newDict();
+    return c;
+}
+
+bool saveConfigFileEnabled()
+{
+    return g_saveConfigFile;
+}
+
+void setSaveConfigFileEnabled(bool enabled)
+{
+    g_saveConfigFile = enabled;
+}
+
+void replaceFields(kel::Dict &base, const kel::Dict &update)
+{
+    for (const auto &item : update.items()) {
+        const kel::Value current = base.get(item.first);
+        if (current.isDict()) {
+            if (!item.second.isDict())
+                throw ConfigError("the value of '" + item.first + "' must be a dict");
+            replaceFields(*current.toDict(), *item.second.toDict());
+        } else
+            base.set(item.first, item.second);
+    }
+}
+
+void loadConfig(kel::Dict &target, const QString &resourcesDir, const QString &appConfigDir)
+{
+    target.clear();
+
+    const QString defaultPath = QDir(resourcesDir).filePath(QStringLiteral("defaultConfig.nold"));
+    if (!QFileInfo::exists(defaultPath))
+        throw ConfigError("default configuration not found: " + defaultPath.toStdString());
+    // A broken default file is an installation fault: its error stops start-up.
+    kel::DictPtr defaults = kel::load(defaultPath.toStdString());
+    replaceFields(target, *defaults);
+
+#if defined(Q_OS_MACOS)
+    target.setPath("shortcuts2.view__select_previous_file", "Alt+Tab,");
+#endif
+
+    mergeUserFile(target, QDir(resourcesDir).filePath(QStringLiteral("siteConfig.nold")));
+    if (!appConfigDir.isEmpty())
+        mergeUserFile(target, QDir(appConfigDir).filePath(QStringLiteral("config.nold")));
+}
+
+void loadConfig()
+{
+    loadConfig(*config(), folders().resourcesDir(), folders().appConfigDir);
+}
+
+int addSaveConfigHook(std::function<void()> hook)
+{
+    Hooks &h = hooks();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    const int id = h.nextId++;
+    h.hooks[id] = std::move(hook);
+    return id;
+}
+
+void removeSaveConfigHook(int id)
+{
+    Hooks &h = hooks();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.hooks.erase(id);
+}
+
+QString userConfigPath()
+{
+    return QDir(folders().appConfigDir).filePath(QStringLiteral("config.nold"));
+}
+
+void saveConfig()
+{
+    std::map<int, std::function<void()>> toRun;
+    {
+        Hooks &h = hooks();
+        std::lock_guard<std::mutex> lock(h.mutex);
+        toRun = h.hooks;
+    }
+    for (auto &entry : toRun)
+        entry.second();
+
+    if (!g_saveConfigFile || folders().appConfigDir.isEmpty())
+        return;
+
+    // The writer puts the new file beside the old one and renames it into place,
+    // so that a crash or a full disk never leaves a half-written configuration.
+    const QString path = userConfigPath();
+    try {
+        kel::save(path.toStdString(), *config());
+    } catch (const std::exception &e) {
+        throw ConfigError("could not write " + path.toStdString() + ": " + e.what());
+    }
+}
+
+void resetConfig()
+{
+    const QString path = userConfigPath();
+    if (!QFile::remove(path))
+        throw ConfigError("could not delete " + path.toStdString());
+    g_saveConfigFile = false;
+    std::cout << "Deleted user config file. Restart Ruva to revert to the default config."
+              << std::endl;
+}
+
+} // namespace ruva

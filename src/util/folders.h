@@ -1,0 +1,46 @@
+#pragma once
+// Where Ruva keeps its files: the installation folder (`ruvaDir`, holding
+// `resources`), and the per-user data and configuration folders.
+
+#include <QString>
+
+#include <stdexcept>
+#include <utility>
+
+namespace ruva
+{
+
+class FolderError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The process-wide folders, set once at start-up.
+struct Folders {
+    QString ruvaDir;      // installation folder; its `resources` holds the read-only files
+    QString appDataDir;   // per-user data: themes, tools, history
+    QString appConfigDir; // per-user configuration: config.nold and its backup
+    QString exeDir;       // folder of the running executable
+
+    QString resourcesDir() const;
+};
+
+Folders &folders();
+
+// The installation folder: the executable's folder when a `resources` folder with
+// the default configuration sits next to it (an installed or packaged program),
+// else `sourceDir` (a development build run from its build folder). Empty when
+// neither has the resources.
+QString findRuvaDir(const QString &exeDir, const QString &sourceDir);
+
+// True when the program runs as a packaged executable: its resources ship next to it.
+bool isPackaged(const QString &exeDir);
+
+// Chooses and creates the data and configuration folders (in this order in the
+// result). `exeDir` is where portable `settings` folders are looked for, which
+// happens only when `packaged` is true. Raises FolderError when a folder cannot be
+// created or the system is not supported.
+std::pair<QString, QString> prepare_appdata_appconfig_dirs(const QString &exeDir, bool packaged);
+
+} // namespace ruva

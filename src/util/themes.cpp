@@ -1,0 +1,79 @@
+#include "util/themes.h"
+
+#include "util/folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <iostream>
+
+namespace ruva
+{
+
+namespace
+{
+
+void loadThemeFolder(kel::Dict &table, const QString &dir, bool builtin)
+{
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        return;
+    const QStringList files =
+        QDir(dir).entryList(QStringList{QStringLiteral("*.theme")}, QDir::Files, QDir::Name);
+    for (const QString &fileName : files) {
+        if (!fileName.endsWith(QLatin1String(".theme")))
+            continue; // the name filter ignores case on some systems
+        try {
+            kel::DictPtr theme = kel::load(QDir(dir).filePath(fileName).toStdString());
+            const kel::Value nameValue = theme->get("name");
+            const kel::Value dataValue = theme->get("data");
+            if (!nameValue.isString())
+                throw kel::Error("Theme has no name");
+            if (!dataValue.isDict())
+                throw kel::Error("Theme has no data");
+            const QString name = QString::fromStdString(nameValue.toString());
+            const QString stem = fileName.section(QLatin1Char('.'), 0, 0);
+            if (name.toLower() != stem.toLower())
+                throw kel::Error("Theme name does not match filename");
+
+            kel::DictPtr data = kel::newDict();
+            for (const auto &item : dataValue.toDict()->items()) {
+                std::string key = item.first;
+                for (char &c : key)
+                    if (c == '_')
+                        c = '.';
+                data->set(key, item.second);
+            }
+            theme->set("data", data);
+            theme->set("builtin", builtin);
+            table.set(name.toLower().toStdString(), theme);
+            std::cout << "Loaded theme '" << name.toStdString() << "'" << std::endl;
+        } catch (const std::exception &e) {
+            std::cout << "Warning! Error while reading " << fileName.toStdString() << ": "
+                      << e.what() << std::endl;
+        }
+    }
+}
+
+} // namespace
+
+kel::DictPtr themes()
+{
+    static kel::DictPtr t = kel::newDict();
+    return t;
+}
+
+void loadThemes(kel::Dict &table, const QString &builtinDir, const QString &userDir)
+{
+    loadThemeFolder(table, builtinDir, true);
+    loadThemeFolder(table, userDir, false);
+}
+
+void loadThemes()
+{
+    const Folders &f = folders();
+    loadThemes(*themes(), QDir(f.resourcesDir()).filePath(QStringLiteral("themes")),
+               f.appDataDir.isEmpty() ? QString()
+                                      : QDir(f.appDataDir).filePath(QStringLiteral("themes")));
+}
+
+} // namespace ruva

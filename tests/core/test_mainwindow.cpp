@@ -1,0 +1,133 @@
+// The minimal main window: title, icons, window state in the configuration.
+
+#include "core/app.h"
+#include "core/mainwindow.h"
+#include "util/config.h"
+#include "util/folders.h"
+
+#include "testapp.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace ruva;
+
+namespace
+{
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testApp();
+        folders().ruvaDir = QStringLiteral(RUVA_SOURCE_DIR);
+        config()->clear();
+    }
+};
+
+} // namespace
+
+TEST(TitleFormat, ReplacesTheSixPlaceholders)
+{
+    EXPECT_EQ(formatTitle("{fileName}|{filename}|{name}|{fullPath}|{fullpath}|{path}|{other}",
+                          "a.py", "/x/a.py"),
+              "a.py|a.py|a.py|/x/a.py|/x/a.py|/x/a.py|{other}");
+    EXPECT_EQ(formatTitle("{name} in {path}", "{path}.py", "/x/{name}"), "{path}.py in /x/{name}");
+}
+
+TEST_F(MainWindowTest, TitleForNewAndSavedDocuments)
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("script.py");
+    QFile(file).open(QIODevice::WriteOnly);
+    config()->setPath("advanced.titleText", "{fileName} - {path}");
+
+    MainWindow w;
+    EXPECT_EQ(w.windowTitle(), MainWindow::defaultTitle());
+    w.setMainTitle("<tmp 1>");
+    EXPECT_EQ(w.windowTitle(), "<tmp 1> - unsaved");
+    w.setMainTitle(file);
+    EXPECT_EQ(w.windowTitle(), "script.py - " + file);
+    w.setMainTitle();
+    EXPECT_EQ(w.windowTitle(), MainWindow::defaultTitle());
+}
+
+TEST_F(MainWindowTest, PublishesItselfAndLoadsTheApplicationIcons)
+{
+    {
+        MainWindow w;
+        EXPECT_EQ(app().main.get(), &w);
+        EXPECT_FALSE(w.windowIcon().isNull());
+        const QList<QSize> sizes = app().icon.availableSizes();
+        for (int s : {16, 32, 48, 64, 128, 256})
+            EXPECT_TRUE(sizes.contains(QSize(s, s))) << s;
+        EXPECT_EQ(app().iconRunning.availableSizes().size(), sizes.size());
+    }
+    EXPECT_EQ(app().main.get(), nullptr);
+}
+
+TEST(RunningMark, GreenTriangleInTheBottomRightCorner)
+{
+    testApp();
+    QPixmap plain(16, 16);
+    plain.fill(Qt::white);
+    const QImage marked = withRunningMark(plain).toImage();
+    const QColor green("#0D0");
+    // a = 6: the triangle's vertical edge runs along x = 10, from y = 5 to 15.
+    EXPECT_EQ(marked.pixelColor(10, 15), green);
+    EXPECT_EQ(marked.pixelColor(10, 5), green);
+    EXPECT_EQ(marked.pixelColor(15, 10), green);
+    EXPECT_EQ(marked.pixelColor(12, 10), green);
+    EXPECT_EQ(marked.pixelColor(9, 15), QColor(Qt::white));
+    EXPECT_EQ(marked.pixelColor(15, 15), QColor(Qt::white)); // outside the slanted edge
+    EXPECT_EQ(marked.pixelColor(0, 0), QColor(Qt::white));
+    EXPECT_EQ(plain.toImage().pixelColor(12, 10), QColor(Qt::white)); // the original is kept
+}
+
+TEST(MimeBase64, BreaksAfterEvery76CharactersAndAtTheEnd)
+{
+    const QString text = mimeBase64(QByteArray(100, 'x'));
+    const QStringList lines = text.split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].size(), 76);
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(QByteArray::fromBase64(text.toLatin1()), QByteArray(100, 'x'));
+    EXPECT_EQ(mimeBase64(QByteArray()), "");
+}
+
+TEST_F(MainWindowTest, WindowStateGoesIntoTheConfigurationAndComesBack)
+{
+    config()->setPath("state.loadedTools", kel::Value(kel::List{"ruvalogger"}));
+    {
+        MainWindow w;
+        w.resize(640, 480);
+        saveConfig(); // the window's hook stores its state; no file without a folder
+    }
+    const kel::Value geometry = config()->getPath("state.windowGeometry");
+    ASSERT_TRUE(geometry.isString());
+    EXPECT_EQ(geometry.toString().back(), '\n');
+    EXPECT_TRUE(config()->getPath("state.windowState").isString());
+    EXPECT_EQ(config()->getPath("state.loadedTools"), kel::Value(kel::List{"ruvalogger"}));
+
+    MainWindow again;
+    EXPECT_EQ(again.size(), QSize(640, 480));
+
+    // Corrupt stored bytes are reported and ignored.
+    config()->setPath("state.windowGeometry", "bm90IGEgZ2VvbWV0cnk=\n");
+    EXPECT_FALSE(again.restoreGeometry());
+    EXPECT_EQ(again.size(), QSize(640, 480));
+}
+
+TEST_F(MainWindowTest, Screenshot)
+{
+    MainWindow w;
+    w.setMainTitle();
+    w.show();
+    w.paintNow();
+    const QString path = QStringLiteral(RUVA_BINARY_DIR "/mainwindow.png");
+    EXPECT_TRUE(w.grab().save(path));
+}

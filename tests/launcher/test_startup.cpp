@@ -1,0 +1,214 @@
+// Start-up pieces and an end-to-end test run of the real executable.
+
+#include "launcher/excepthook.h"
+#include "launcher/startup.h"
+#include "launcher/testrun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+using namespace ruva;
+
+namespace
+{
+
+class EnvGuard
+{
+public:
+    explicit EnvGuard(const char *name)
+        : _name(name), _value(qgetenv(name)), _set(qEnvironmentVariableIsSet(name))
+    {
+    }
+    ~EnvGuard()
+    {
+        if (_set)
+            qputenv(_name, _value);
+        else
+            qunsetenv(_name);
+    }
+
+private:
+    const char *_name;
+    QByteArray _value;
+    bool _set;
+};
+
+} // namespace
+
+TEST(Startup, QtEnvironmentKeepsAnExistingAutoScaleSetting)
+{
+    EnvGuard a("QT_AUTO_SCREEN_SCALE_FACTOR"), b("QT_MAC_WANTS_LAYER"), c("QT_XCB_GL_INTEGRATION");
+    qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+    prepareQtEnvironment();
+    EXPECT_EQ(qgetenv("QT_AUTO_SCREEN_SCALE_FACTOR"), "1");
+    EXPECT_EQ(qgetenv("QT_MAC_WANTS_LAYER"), "1");
+    EXPECT_EQ(qgetenv("QT_XCB_GL_INTEGRATION"), "none");
+    clearProgramOnlyEnvironment(); // children of the program must not inherit it
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
+    qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "0");
+    qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
+    prepareQtEnvironment();
+    EXPECT_EQ(qgetenv("QT_AUTO_SCREEN_SCALE_FACTOR"), "0");
+    EXPECT_EQ(qgetenv("QT_XCB_GL_INTEGRATION"), "xcb_egl");
+    clearProgramOnlyEnvironment(); // a user setting stays
+    EXPECT_EQ(qgetenv("QT_XCB_GL_INTEGRATION"), "xcb_egl");
+}
+
+TEST(Startup, ScaleFactorTextFromTheConfiguredValue)
+{
+    EnvGuard g("QT_SCREEN_SCALE_FACTORS");
+    const struct {
+        kel::Value value;
+        const char *expected; // null: the variable is left alone
+    } cases[] = {
+        {kel::Value(1.0), "1.0"},   {kel::Value(1.25), "1.25"},          {kel::Value(2), "2.0"},
+        {kel::Value("1.5"), "1.5"}, {kel::Value("big"), nullptr},        {kel::Value(), nullptr},
+        {kel::Value(0.0), nullptr}, {kel::Value(kel::List{1}), nullptr},
+    };
+    for (const auto &c : cases) {
+        qputenv("QT_SCREEN_SCALE_FACTORS", "untouched");
+        const QString set = applyScaleFactor(c.value);
+        if (c.expected) {
+            EXPECT_EQ(set, c.expected);
+            EXPECT_EQ(qgetenv("QT_SCREEN_SCALE_FACTORS"), QByteArray(c.expected));
+        } else {
+            EXPECT_TRUE(set.isNull()) << c.value.repr();
+            EXPECT_EQ(qgetenv("QT_SCREEN_SCALE_FACTORS"), "untouched");
+        }
+    }
+}
+
+TEST(ExceptHook, ReportHasTheErrorThePlacesAndAnEmptyLine)
+{
+    const QString report = formatExceptionReport("std::runtime_error", "bad thing",
+                                                 {"ruva(f+0x1) [0x1]", "ruva(g+0x2) [0x2]"});
+    EXPECT_EQ(report, "Uncaught exception occurred: std::runtime_error: bad thing\n"
+                      "  ruva(f+0x1) [0x1]\n  ruva(g+0x2) [0x2]\n\n");
+}
+
+TEST(ExceptHook, ErrorInAnEventHandlerIsReportedAndTheProgramGoesOn)
+{
+    static int argc = 1;
+    static char name[] = "ruva_launcher_test";
+    static char *argv[] = {name, nullptr};
+    MyApp application(argc, argv);
+
+    std::ostringstream err;
+    std::streambuf *old = std::cerr.rdbuf(err.rdbuf());
+    bool after = false;
+    QTimer::singleShot(0, [] { throw std::runtime_error("handler failed"); });
+    QTimer::singleShot(10, [&] {
+        after = true;
+        application.quit();
+    });
+    application.exec();
+    std::cerr.rdbuf(old);
+
+    EXPECT_TRUE(after);
+    EXPECT_NE(err.str().find("Uncaught exception occurred: std::runtime_error: handler failed\n"),
+              std::string::npos)
+        << err.str();
+}
+
+TEST(ExceptHookDeathTest, ErrorEscapingAThreadIsReportedBeforeTheEnd)
+{
+    testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    EXPECT_DEATH(
+        {
+            installExceptHook();
+            std::thread([] { throw std::logic_error("lost in a thread"); }).join();
+        },
+        "Uncaught exception occurred: std::logic_error: lost in a thread");
+}
+
+TEST(TestRunText, StoppingAfterLine)
+{
+    EXPECT_EQ(stoppingAfterText(5.25), "Stopping after 5.250 s");
+}
+
+// Starts the real program with --test in a fresh home, offscreen, and checks the
+// log file that the launcher leaves next to the executable.
+TEST(EndToEnd, TestRunClosesTheWindowAndLogsTheStoppingLine)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString exe = QStringLiteral(RUVA_EXECUTABLE);
+    const QString log = QFileInfo(exe).absoluteDir().filePath("log.txt");
+    QFile::remove(log);
+
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.remove("XDG_DATA_HOME");
+    env.remove("XDG_CONFIG_HOME");
+    env.remove("RUVA_LOG");
+    env.remove("RUVA_TEST_CHILD");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(exe, {"--test"});
+    ASSERT_TRUE(proc.waitForFinished(120000));
+    const QString output = QString::fromUtf8(proc.readAll());
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 0) << output.toStdString();
+
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << output.toStdString();
+    const QString logText = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(output.contains("Our command server is *not* running")) << output.toStdString();
+    EXPECT_TRUE(logText.contains("*** testrunTimerCallback:")) << logText.toStdString();
+    const QRegularExpression stopping("Stopping after (\\d+\\.\\d+) s\\n");
+    const auto m = stopping.match(logText);
+    ASSERT_TRUE(m.hasMatch()) << logText.toStdString();
+    EXPECT_GT(m.captured(1).toDouble(), 5.0);
+
+    // Closing saved the configuration in the per-user folder of the fresh home.
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(".config/ruva/config.nold")));
+    EXPECT_TRUE(QFileInfo(home.filePath(".local/share/ruva/tools")).isDir());
+}
+
+// A corrupt user configuration stops the start-up with its message, before any
+// window exists, and leaves the file alone.
+TEST(EndToEnd, CorruptUserConfigStopsTheStart)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QDir().mkpath(home.filePath(".config/ruva"));
+    const QString cfg = home.filePath(".config/ruva/config.nold");
+    {
+        QFile f(cfg);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("view = dict:\n  fontname = '\xff'\n");
+    }
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.remove("XDG_DATA_HOME");
+    env.remove("XDG_CONFIG_HOME");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(QStringLiteral(RUVA_EXECUTABLE), QStringList());
+    ASSERT_TRUE(proc.waitForFinished(60000));
+    const QString output = QString::fromUtf8(proc.readAll());
+    EXPECT_NE(proc.exitCode(), 0);
+    EXPECT_TRUE(
+        output.contains("Error while reading config file '" + cfg + "', maybe it's corrupt?"))
+        << output.toStdString();
+    QFile f(cfg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("view = dict:\n  fontname = '\xff'\n"));
+}

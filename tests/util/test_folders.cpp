@@ -1,0 +1,161 @@
+// Folder rules: XDG variables, an existing ~/.ruva, portable folders. Every case
+// runs in its own temporary HOME.
+
+#include "util/folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace ruva;
+
+namespace
+{
+
+class FoldersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(_tmp.isValid());
+        for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            _saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            qunsetenv(name);
+        }
+        home = path("home");
+        QDir().mkpath(home);
+        qputenv("HOME", home.toUtf8());
+    }
+
+    void TearDown() override
+    {
+        for (const auto &s : _saved) {
+            if (s.wasSet)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+        }
+    }
+
+    QString path(const QString &rel) const { return QDir(_tmp.path()).filePath(rel); }
+    static bool isDir(const QString &p) { return QFileInfo(p).isDir(); }
+
+    QString home;
+
+private:
+    struct Saved {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QTemporaryDir _tmp;
+    std::vector<Saved> _saved;
+};
+
+} // namespace
+
+TEST_F(FoldersTest, LinuxDefaultsUseLocalShareAndConfigWhenXdgUnsetOrEmpty)
+{
+    qputenv("XDG_DATA_HOME", ""); // empty counts as unset
+    const auto dirs = prepare_appdata_appconfig_dirs(path("bin"), false);
+    EXPECT_EQ(dirs.first, home + "/.local/share/ruva");
+    EXPECT_EQ(dirs.second, home + "/.config/ruva");
+    EXPECT_TRUE(isDir(dirs.first + "/tools"));
+    EXPECT_TRUE(isDir(dirs.second));
+}
+
+TEST_F(FoldersTest, XdgVariablesNameTheParents)
+{
+    qputenv("XDG_DATA_HOME", path("xdgdata").toUtf8());
+    qputenv("XDG_CONFIG_HOME", path("deep/xdgconf").toUtf8());
+    const auto dirs = prepare_appdata_appconfig_dirs(path("bin"), false);
+    EXPECT_EQ(dirs.first, path("xdgdata/ruva"));
+    EXPECT_EQ(dirs.second, path("deep/xdgconf/ruva"));
+    EXPECT_TRUE(isDir(path("xdgdata/ruva/tools")));
+    EXPECT_TRUE(isDir(path("deep/xdgconf/ruva")));
+    EXPECT_FALSE(isDir(home + "/.config/ruva"));
+}
+
+TEST_F(FoldersTest, ExistingDotRuvaWinsAndXdgIsNotConsulted)
+{
+    QDir().mkpath(home + "/.ruva");
+    qputenv("XDG_DATA_HOME", path("xdgdata").toUtf8());
+    qputenv("XDG_CONFIG_HOME", path("xdgconf").toUtf8());
+    const auto dirs = prepare_appdata_appconfig_dirs(path("bin"), false);
+    EXPECT_EQ(dirs.first, home + "/.ruva");
+    EXPECT_EQ(dirs.second, home + "/.ruva");
+    EXPECT_TRUE(isDir(home + "/.ruva/tools"));
+    EXPECT_FALSE(isDir(path("xdgdata")));
+    EXPECT_FALSE(isDir(path("xdgconf")));
+}
+
+TEST_F(FoldersTest, PortableFoldersAreTriedInOrderAndNotCreated)
+{
+    const QString exe = path("app/bin");
+    QDir().mkpath(exe);
+
+    // None exists: the per-user folders are used and no portable folder appears.
+    auto dirs = prepare_appdata_appconfig_dirs(exe, true);
+    EXPECT_EQ(dirs.second, home + "/.config/ruva");
+    for (const char *rel : {"_internal/settings", "settings", "../settings"})
+        EXPECT_FALSE(isDir(QDir(exe).filePath(rel))) << rel;
+
+    QDir().mkpath(path("app/settings")); // ../settings
+    dirs = prepare_appdata_appconfig_dirs(exe, true);
+    EXPECT_EQ(dirs.first, path("app/settings"));
+    EXPECT_EQ(dirs.second, path("app/settings"));
+    EXPECT_TRUE(isDir(path("app/settings/tools")));
+    EXPECT_FALSE(QFileInfo::exists(path("app/settings/test.write")));
+
+    QDir().mkpath(exe + "/settings");
+    EXPECT_EQ(prepare_appdata_appconfig_dirs(exe, true).first, exe + "/settings");
+
+    QDir().mkpath(exe + "/_internal/settings");
+    EXPECT_EQ(prepare_appdata_appconfig_dirs(exe, true).first, exe + "/_internal/settings");
+
+    // A program that is not packaged never looks at them.
+    EXPECT_EQ(prepare_appdata_appconfig_dirs(exe, false).first, home + "/.local/share/ruva");
+}
+
+TEST_F(FoldersTest, UnwritablePortableFolderIsSkipped)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser can write into read-only folders";
+    const QString exe = path("app");
+    QDir().mkpath(exe + "/_internal/settings");
+    QDir().mkpath(exe + "/settings");
+    QFile::setPermissions(exe + "/_internal/settings", QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_EQ(prepare_appdata_appconfig_dirs(exe, true).first, exe + "/settings");
+    QFile::setPermissions(exe + "/_internal/settings",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(FoldersTest, UncreatableFolderRaises)
+{
+    QFile blocker(path("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where a folder must go
+    blocker.close();
+    qputenv("XDG_DATA_HOME", path("blocker").toUtf8());
+    EXPECT_THROW(prepare_appdata_appconfig_dirs(path("bin"), false), FolderError);
+}
+
+TEST_F(FoldersTest, RuvaDirPrefersResourcesNextToTheExecutable)
+{
+    const QString exe = path("exe"), src = path("src");
+    for (const QString &d : {exe, src})
+        QDir().mkpath(d + "/resources");
+    EXPECT_EQ(findRuvaDir(exe, src), QString());
+
+    QFile(src + "/resources/defaultConfig.nold").open(QIODevice::WriteOnly);
+    EXPECT_EQ(findRuvaDir(exe, src), src);
+    EXPECT_FALSE(isPackaged(exe));
+
+    QFile(exe + "/resources/defaultConfig.nold").open(QIODevice::WriteOnly);
+    EXPECT_EQ(findRuvaDir(exe, src), exe);
+    EXPECT_TRUE(isPackaged(exe));
+}
