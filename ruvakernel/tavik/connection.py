@@ -1,6 +1,7 @@
 """Connections between two contexts: status, closing, handshake and the collection."""
 
 import os
+import re
 import sys
 import threading
 import time
@@ -125,7 +126,7 @@ class Connection:
 
     def _handshake(self, sock, as_client):
         """Exchange identification lines; returns (ok, reason)."""
-        own_line = "%s%016x.%i" % (HANDSHAKE_PREFIX, self._id1, self._pid1)
+        own_line = handshake_line(self._id1, self._pid1)
         if as_client:
             send_all(sock, own_line, False)
             response = recv_all(sock, 2.0, True)
@@ -133,7 +134,7 @@ class Connection:
                 return False, STOP_HANDSHAKE_TIMEOUT
             if not response.startswith(HANDSHAKE_PREFIX):
                 return False, STOP_HANDSHAKE_FAILED
-            parsed = _parse_handshake(response)
+            parsed = parse_handshake_line(response)
             if parsed is None:
                 return False, STOP_HANDSHAKE_FAILED
             if parsed[0] == self._id1:
@@ -146,7 +147,7 @@ class Connection:
         if not request.startswith(HANDSHAKE_PREFIX):
             send_all(sock, "ERROR: this is Tavik.", False)
             return False, STOP_HANDSHAKE_FAILED
-        parsed = _parse_handshake(request)
+        parsed = parse_handshake_line(request)
         if parsed is None:
             send_all(sock, "ERROR: could not parse id.", False)
             return False, STOP_HANDSHAKE_FAILED
@@ -157,15 +158,22 @@ class Connection:
         return True, None
 
 
-def _parse_handshake(line):
-    rest = line[len(HANDSHAKE_PREFIX):]
-    id_text, dot, pid_text = rest.partition(".")
-    try:
-        if not dot:
-            raise ValueError()
-        return int(id_text, 16), int(pid_text.strip())
-    except ValueError:
+_HANDSHAKE_RE = re.compile(r"\s*([0-9a-fA-F]{1,16})\s*\.\s*([0-9]+)\s*$")
+
+
+def handshake_line(id, pid):
+    """The line a context sends to identify itself."""
+    return "%s%016x.%i\r\n" % (HANDSHAKE_PREFIX, id, pid)
+
+
+def parse_handshake_line(line):
+    """(id, pid) from a received identification line, or None when it does not parse."""
+    if not line.startswith(HANDSHAKE_PREFIX):
         return None
+    m = _HANDSHAKE_RE.match(line[len(HANDSHAKE_PREFIX):])
+    if m is None:
+        return None
+    return int(m.group(1), 16), int(m.group(2))
 
 
 class ConnectionCollection(list):

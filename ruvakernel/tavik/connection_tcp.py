@@ -5,7 +5,7 @@ import sys
 import threading
 import time
 
-from .core import Package, PACKAGE_HEARTBEAT, HEADER_SIZE, CONTROL_BYTES
+from .core import Package, PACKAGE_HEARTBEAT, HEADER_SIZE, MAX_DATA_LENGTH
 from .misc import TinyPackageQueue, Empty, getErrorMsg, can_recv
 from .connection import (Connection, STATUS_CLOSED, STATUS_CLOSING, STATUS_WAITING,
                          STATUS_HOSTING, STATUS_CONNECTED, STATUSMAP, TIMEOUT_MIN,
@@ -299,7 +299,7 @@ class ReceivingThread(BaseIOThread):
                         break
                     header = bytes(buf[pos:pos + HEADER_SIZE])
                     package, size = Package.from_header(header)
-                    if package is None:
+                    if package is None or size > MAX_DATA_LENGTH:
                         raise StopIO(STOP_LOST_TRACK)
                     pos += HEADER_SIZE
                     if size == 0:

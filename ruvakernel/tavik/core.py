@@ -11,6 +11,9 @@ SLOT_CONTEXT = 2
 
 REQREP_SEQ_REF = 2 ** 63
 
+# A larger data length cannot be real: the stream is out of step.
+MAX_DATA_LENGTH = 2 ** 30
+
 
 class Package:
     """One message with its routing fields; recv_seq is set on arrival only."""

@@ -99,12 +99,16 @@ def pack(value):
     return b"".join(out)
 
 
+MAX_DEPTH = 256
+
+
 class Unpacker:
     """Reads object values from bytes; never evaluates anything."""
 
     def __init__(self, data):
         self._data = bytes(data)
         self._pos = 0
+        self._depth = 0
 
     def _take(self, n):
         pos = self._pos
@@ -132,16 +136,22 @@ class Unpacker:
             return _F64.unpack(self._take(8))[0]
         if t == b"s":
             return self._take(self._count()).decode("utf-8", "replace")
-        if t == b"l":
-            return [self.load() for _ in range(self._count())]
-        if t == b"t":
-            return tuple([self.load() for _ in range(self._count())])
-        if t == b"d":
-            d = {}
-            for _ in range(self._count()):
-                key = self.load()
-                d[_hashable(key)] = self.load()
-            return d
+        if t in b"ltd":
+            self._depth += 1
+            if self._depth > MAX_DEPTH:
+                raise ValueError("Object nested too deeply.")
+            n = self._count()
+            if t == b"d":
+                result = {}
+                for _ in range(n):
+                    key = self.load()
+                    result[_hashable(key)] = self.load()
+            else:
+                result = [self.load() for _ in range(n)]
+                if t == b"t":
+                    result = tuple(result)
+            self._depth -= 1
+            return result
         raise ValueError("Unsupported type: %i" % t[0])
 
 

@@ -1,0 +1,283 @@
+"""GUI event-loop integration: while the prompt waits, the toolkit's events are processed,
+so windows (such as plots) stay responsive."""
+
+import importlib
+import importlib.abc
+import importlib.util
+import os
+import sys
+
+# Matplotlib backend for toolkits chosen explicitly (only used when MPLBACKEND is unset).
+_BACKENDS = {"tk": "TkAgg", "pyqt5": "Qt5Agg", "pyside2": "Qt5Agg", "pyqt6": "QtAgg",
+             "pyside6": "QtAgg", "wx": "WXAgg", "gtk": "GTK3Agg"}
+_QT_MODULES = {"pyqt5": "PyQt5", "pyside2": "PySide2", "pyqt6": "PyQt6", "pyside6": "PySide6"}
+_AUTO_ORDER = ["pyside6", "pyqt6", "pyside2", "pyqt5", "tk"]
+
+
+def has_display():
+    if sys.platform.startswith("win") or sys.platform == "darwin":
+        return True
+    return bool(os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY") or
+                os.environ.get("QT_QPA_PLATFORM"))
+
+
+class NoGui:
+    name = "none"
+
+    def active(self):
+        return False
+
+    def process_events(self):
+        pass
+
+
+class AsyncioGui(NoGui):
+    """Runs ready callbacks of an asyncio loop, so tasks progress while the prompt waits."""
+
+    name = "asyncio"
+
+    def setup(self):
+        import asyncio
+        self._asyncio = asyncio
+        self._loop = asyncio.new_event_loop()
+        asyncio.set_event_loop(self._loop)
+
+    def active(self):
+        return True
+
+    def process_events(self):
+        loop = self._loop
+        if loop.is_closed() or loop.is_running():
+            return
+        loop.call_soon(loop.stop)
+        loop.run_forever()
+
+
+class TornadoGui(AsyncioGui):
+    name = "tornado"
+
+    def setup(self):
+        importlib.import_module("tornado")
+        AsyncioGui.setup(self)
+
+
+class TkGui(NoGui):
+    name = "tk"
+
+    def setup(self):
+        import tkinter
+        import _tkinter
+        self._flags = _tkinter.DONT_WAIT | _tkinter.ALL_EVENTS
+        self._root = tkinter.Tk()
+        self._root.withdraw()
+
+    def active(self):
+        return True
+
+    def process_events(self):
+        tk = self._root.tk
+        for _ in range(1000):
+            if not tk.dooneevent(self._flags):
+                break
+
+
+class QtGui(NoGui):
+
+    def __init__(self, key):
+        self.name = key
+        self._module = _QT_MODULES[key]
+
+    def setup(self):
+        if not has_display():
+            raise RuntimeError("no display")
+        widgets = importlib.import_module(self._module + ".QtWidgets")
+        self._core = importlib.import_module(self._module + ".QtCore")
+        app = widgets.QApplication.instance()
+        if app is None:
+            app = widgets.QApplication([sys.argv[0] if sys.argv and sys.argv[0] else "python"])
+        app.setQuitOnLastWindowClosed(False)
+        self._app = app
+
+    def active(self):
+        return True
+
+    def process_events(self):
+        self._core.QCoreApplication.processEvents()
+        self._core.QCoreApplication.sendPostedEvents(None, 0)
+
+
+class WxGui(NoGui):
+    name = "wx"
+
+    def setup(self):
+        import wx
+        self._wx = wx
+        self._app = wx.App.Get() or wx.App(False)
+
+    def active(self):
+        return True
+
+    def process_events(self):
+        wx = self._wx
+        loop = wx.GUIEventLoop()
+        activator = wx.EventLoopActivator(loop)
+        while loop.Pending():
+            loop.Dispatch()
+        self._app.ProcessIdle()
+        del activator
+
+
+class GtkGui(NoGui):
+    name = "gtk"
+
+    def setup(self):
+        import gi
+        gi.require_version("Gtk", "3.0")
+        from gi.repository import GLib, Gtk  # noqa: F401
+        self._context = GLib.MainContext.default()
+
+    def active(self):
+        return True
+
+    def process_events(self):
+        context = self._context
+        for _ in range(1000):
+            if not context.pending():
+                break
+            context.iteration(False)
+
+
+class FltkGui(NoGui):
+    name = "fltk"
+
+    def setup(self):
+        import fltk
+        self._fltk = fltk
+
+    def active(self):
+        return True
+
+    def process_events(self):
+        self._fltk.Fl.wait(0)
+
+
+class AutoGui(NoGui):
+    """Uses what is available, without importing it at start: the events of a toolkit are
+    processed once the user's code (or a plotting library) has created its application."""
+
+    def __init__(self):
+        self.name = "none"
+        if has_display():
+            for key in _AUTO_ORDER:
+                module = "tkinter" if key == "tk" else _QT_MODULES[key]
+                try:
+                    if importlib.util.find_spec(module) is not None:
+                        self.name = key
+                        break
+                except (ImportError, ValueError):
+                    pass
+
+    def _live(self):
+        live = []
+        for module in _QT_MODULES.values():
+            core = sys.modules.get(module + ".QtCore")
+            if core is not None:
+                app = core.QCoreApplication.instance()
+                if app is not None:
+                    live.append(lambda core=core: (core.QCoreApplication.processEvents(),
+                                                   core.QCoreApplication.sendPostedEvents(None, 0)))
+        tkinter = sys.modules.get("tkinter")
+        if tkinter is not None:
+            root = getattr(tkinter, "_default_root", None)
+            if root is not None:
+                import _tkinter
+                flags = _tkinter.DONT_WAIT | _tkinter.ALL_EVENTS
+
+                def pump(tk=root.tk):
+                    for _ in range(1000):
+                        if not tk.dooneevent(flags):
+                            break
+                live.append(pump)
+        return live
+
+    def active(self):
+        return bool(self._live())
+
+    def process_events(self):
+        for pump in self._live():
+            pump()
+
+
+class _LoaderWrapper(importlib.abc.Loader):
+    def __init__(self, loader, after):
+        self._loader = loader
+        self._after = after
+
+    def create_module(self, spec):
+        return self._loader.create_module(spec)
+
+    def exec_module(self, module):
+        self._loader.exec_module(module)
+        self._after(module)
+
+    def __getattr__(self, name):
+        return getattr(self._loader, name)
+
+
+class MatplotlibHook(importlib.abc.MetaPathFinder):
+    """Switches matplotlib to interactive mode when it is imported, so that showing a
+    figure does not block the prompt (the integrated event loop keeps it alive)."""
+
+    def __init__(self):
+        self._busy = False
+
+    def find_spec(self, fullname, path=None, target=None):
+        if fullname != "matplotlib" or self._busy:
+            return None
+        self._busy = True
+        try:
+            spec = importlib.util.find_spec(fullname)
+        finally:
+            self._busy = False
+        if spec is None or spec.loader is None or not hasattr(spec.loader, "exec_module"):
+            return spec
+        spec.loader = _LoaderWrapper(spec.loader, self._after)
+        return spec
+
+    def _after(self, module):
+        if self in sys.meta_path:
+            sys.meta_path.remove(self)
+        try:
+            module.interactive(True)
+        except Exception:
+            pass
+
+
+def create(name, kernel):
+    key = (name or "").strip().lower()
+    if key in ("", "none"):
+        return NoGui()
+    if key == "auto":
+        gui = AutoGui()
+    else:
+        classes = {"asyncio": AsyncioGui, "tornado": TornadoGui, "tk": TkGui, "wx": WxGui,
+                   "gtk": GtkGui, "fltk": FltkGui}
+        try:
+            gui = QtGui(key) if key in _QT_MODULES else classes[key]()
+            gui.setup()
+        except KeyError:
+            kernel.write_err("Unknown GUI toolkit: %s\n" % name)
+            return NoGui()
+        except Exception as err:
+            kernel.write_err("Could not integrate the event loop of %s: %s\n" % (name, err))
+            return NoGui()
+        if key in _BACKENDS and "matplotlib" not in sys.modules:
+            os.environ.setdefault("MPLBACKEND", _BACKENDS[key])
+    if "matplotlib" in sys.modules:
+        try:
+            sys.modules["matplotlib"].interactive(True)
+        except Exception:
+            pass
+    else:
+        sys.meta_path.insert(0, MatplotlibHook())
+    return gui

@@ -1,0 +1,116 @@
+"""Running the user's code: typed lines like the standard interactive interpreter, and code
+blocks as if they stood at their place in their file."""
+
+import ast
+import code
+import linecache
+import os
+import sys
+import traceback
+
+KERNEL_DIR = os.path.dirname(os.path.abspath(__file__))
+
+
+def is_kernel_file(filename):
+    return bool(filename) and filename.startswith(KERNEL_DIR)
+
+
+def strip_kernel_frames(tb):
+    """Drop the kernel's own frames from the start of a traceback."""
+    while tb is not None and is_kernel_file(tb.tb_frame.f_code.co_filename):
+        tb = tb.tb_next
+    return tb
+
+
+def register_source(fname, source, lineno):
+    """Make the lines of a block known to tracebacks for names that are not files on disk."""
+    if os.path.isfile(fname):
+        return
+    entry = linecache.cache.get(fname)
+    lines = list(entry[2]) if entry and entry[1] is None else []
+    new = [line + "\n" for line in source.split("\n")]
+    while len(lines) < lineno + len(new):
+        lines.append("\n")
+    lines[lineno:lineno + len(new)] = new
+    linecache.cache[fname] = (sum(len(x) for x in lines), None, lines, fname)
+
+
+class Interpreter(code.InteractiveInterpreter):
+    """The standard interactive interpreter, with code run through the kernel."""
+
+    def __init__(self, kernel, namespace):
+        code.InteractiveInterpreter.__init__(self, namespace)
+        self._kernel = kernel
+        self.buffer = []
+        self.filename = "<console>"
+
+    @property
+    def more(self):
+        return bool(self.buffer)
+
+    def resetbuffer(self):
+        self.buffer = []
+
+    def push(self, line):
+        """Add a typed line; returns True while the statement is incomplete."""
+        self.buffer.append(line)
+        source = "\n".join(self.buffer)
+        more = self.runsource(source, self.filename)
+        if not more:
+            self.buffer = []
+        return more
+
+    def runcode(self, code_object):
+        self._kernel.run_user_code(code_object, self.locals)
+
+    def showtraceback(self):
+        self._kernel.show_traceback()
+
+    def showsyntaxerror(self, filename=None, **kwargs):
+        exc_type, value, tb = sys.exc_info()
+        sys.last_type, sys.last_value, sys.last_traceback = exc_type, value, None
+        if filename and exc_type is SyntaxError:
+            try:
+                msg, (dummy, lineno, offset, line) = value.args
+            except ValueError:
+                pass
+            else:
+                value = SyntaxError(msg, (filename, lineno, offset, line))
+                sys.last_value = value
+        self._kernel.write_exception(exc_type, value, None)
+
+    def compiler_flags(self):
+        try:
+            return self.compile.compiler.flags
+        except AttributeError:
+            return 0
+
+    def run_block(self, source, fname, lineno):
+        """Run a block of a file so that line numbers match the file."""
+        register_source(fname, source, lineno)
+        padded = "\n" * lineno + source
+        try:
+            tree = compile(padded, fname, "exec", ast.PyCF_ONLY_AST | self.compiler_flags(),
+                           True)
+            mode = "exec"
+            if len(tree.body) == 1 and isinstance(tree.body[0], ast.Expr):
+                mode = "single"
+            code_object = compile(padded, fname, mode, self.compiler_flags(), True)
+        except (OverflowError, SyntaxError, ValueError):
+            self.showsyntaxerror()
+            return
+        self.runcode(code_object)
+
+    def run_file(self, path, namespace):
+        """Run a file as a script in the given namespace."""
+        try:
+            with open(path, "rb") as f:
+                source = f.read()
+            code_object = compile(source, path, "exec", 0, True)
+        except (OverflowError, SyntaxError, ValueError):
+            self.showsyntaxerror()
+            return
+        except OSError as err:
+            self._kernel.write_err("Could not run %s: %s\n" % (path, err))
+            return
+        self._kernel.run_user_code(code_object, namespace)
