@@ -278,9 +278,9 @@ class Kernel:
 
     def publish_prompt(self, prompt, status):
         self.flush_streams()
+        self.publish_cd()
         self._strm_prompt.send(prompt)
         self.set_status(status)
-        self.publish_cd()
 
     def flush_streams(self, background=False):
         for stream in (self._stdout, self._stderr):
@@ -341,6 +341,7 @@ class Kernel:
             self._state = IDLE
             if os.getpid() != self._pid:
                 # A forked child came back into the kernel: it has no connection of its own.
+                self.flush_streams()
                 os._exit(0)
             if debugger is not None:
                 debugger.after_run()

@@ -108,9 +108,11 @@ class KernelSession:
     def execute(self, text, expect=("Ready", "More", "Debug"), timeout=TIMEOUT):
         """Send one command and wait for the prompt that follows it; returns the log index."""
         start = len(self.log)
-        before = self.prompts
-        self.send(text if text.endswith("\n") else text + "\n")
-        self.wait_for(lambda: self.prompts > before and self.status.recv() in expect,
+        text = text if text.endswith("\n") else text + "\n"
+        # Every line of a command gets a prompt after it.
+        wanted = self.prompts + text.count("\n")
+        self.send(text)
+        self.wait_for(lambda: self.prompts >= wanted and self.status.recv() in expect,
                       timeout, "prompt after %r" % text)
         return start
 
