@@ -119,7 +119,11 @@ class Debugger(bdb.Bdb):
     def interaction(self, frame, tb):
         stack, index = self.get_stack(frame, tb)
         current = stack[index][0] if stack else None
-        stack = [(f, n) for f, n in stack if not is_kernel_file(f.f_code.co_filename)]
+        # Only the user's frames: those below the kernel's last frame.
+        kernel_frames = [i for i, (f, n) in enumerate(stack)
+                         if is_kernel_file(f.f_code.co_filename)]
+        if kernel_frames:
+            stack = stack[kernel_frames[-1] + 1:]
         frames = [f for f, n in stack]
         if current not in frames:
             return

@@ -170,10 +170,10 @@ class Context:
     def _recv_context_message(self, package):
         message = package._data.decode("utf-8", "ignore")
         if message == "NEW_CONNECTION":
+            from .channels.channels_state import StateChannel
             for channel in list(self._sending_channels.values()):
-                send_last = getattr(channel, "send_last", None)
-                if send_last is not None:
-                    send_last()
+                if isinstance(channel, StateChannel):
+                    channel.send_last()
         elif message == "CLOSE_CONNECTION":
             for c in self.connections:
                 if c.id2 == package._source_id:
