@@ -2,8 +2,7 @@
 so windows (such as plots) stay responsive."""
 
 import importlib
-import importlib.abc
-import importlib.util
+import importlib.machinery
 import os
 import sys
 
@@ -171,7 +170,7 @@ class AutoGui(NoGui):
             for key in _AUTO_ORDER:
                 module = "tkinter" if key == "tk" else _QT_MODULES[key]
                 try:
-                    if importlib.util.find_spec(module) is not None:
+                    if importlib.machinery.PathFinder.find_spec(module) is not None:
                         self.name = key
                         break
                 except (ImportError, ValueError):
@@ -208,7 +207,7 @@ class AutoGui(NoGui):
             pump()
 
 
-class _LoaderWrapper(importlib.abc.Loader):
+class _LoaderWrapper:
     def __init__(self, loader, after):
         self._loader = loader
         self._after = after
@@ -224,7 +223,7 @@ class _LoaderWrapper(importlib.abc.Loader):
         return getattr(self._loader, name)
 
 
-class MatplotlibHook(importlib.abc.MetaPathFinder):
+class MatplotlibHook:
     """Switches matplotlib to interactive mode when it is imported, so that showing a
     figure does not block the prompt (the integrated event loop keeps it alive)."""
 
@@ -234,6 +233,7 @@ class MatplotlibHook(importlib.abc.MetaPathFinder):
     def find_spec(self, fullname, path=None, target=None):
         if fullname != "matplotlib" or self._busy:
             return None
+        import importlib.util
         self._busy = True
         try:
             spec = importlib.util.find_spec(fullname)

@@ -1,7 +1,6 @@
 """Running the user's code: typed lines like the standard interactive interpreter, and code
 blocks as if they stood at their place in their file."""
 
-import ast
 import code
 import linecache
 import os
@@ -87,6 +86,7 @@ class Interpreter(code.InteractiveInterpreter):
 
     def run_block(self, source, fname, lineno):
         """Run a block of a file so that line numbers match the file."""
+        import ast
         register_source(fname, source, lineno)
         padded = "\n" * lineno + source
         try:

@@ -6,7 +6,6 @@ a look that hangs is abandoned and answered with nothing.
 """
 
 import builtins
-import inspect
 import keyword
 import re
 import sys
@@ -58,6 +57,7 @@ def safe_repr(value, limit=MAX_REPR):
 
 def signature_text(obj, name):
     """The call signature of obj as text, or "" when it has none."""
+    import inspect
     if not callable(obj):
         return ""
     target = obj
@@ -198,6 +198,7 @@ class Introspector(RepChannel):
                     entries.append(("[" + safe_repr(key, 200) + "]", "", "key", ""))
             except Exception:
                 pass
+        import inspect
         for name in self._dir_of(obj)[:MAX_ENTRIES]:
             try:
                 value = inspect.getattr_static(obj, name)

@@ -5,7 +5,6 @@ import builtins
 import importlib.machinery
 import keyword
 import os
-import shlex
 import signal
 import sys
 import threading
@@ -148,10 +147,13 @@ class Kernel:
         """Module path, arguments and start directory from the configuration."""
         script = self.cfg("scriptFile")
         argv = self.cfg("argv")
-        try:
-            args = shlex.split(argv, posix=not IS_WINDOWS) if argv.strip() else []
-        except ValueError:
-            args = argv.split()
+        args = []
+        if argv.strip():
+            import shlex
+            try:
+                args = shlex.split(argv, posix=not IS_WINDOWS)
+            except ValueError:
+                args = argv.split()
         # The kernel's own folder must not shadow the user's modules.
         here = os.path.dirname(os.path.abspath(__file__))
         sys.path[:] = [p for p in sys.path if os.path.abspath(p or ".") != here]
@@ -238,8 +240,6 @@ class Kernel:
         self.setup_streams()
         self.setup_namespace()
         self.setup_signals()
-        from .debugger import Debugger
-        self.debugger = Debugger(self)
         self.apply_config()
         self.run_startup_script(after_gui=False)
         self.setup_gui()
@@ -321,9 +321,22 @@ class Kernel:
 
     # ------------------------------------------------------------------ running code
 
+    def get_debugger(self):
+        """The debugger, made when first needed (it is not loaded at start)."""
+        if self.debugger is None:
+            from .debugger import Debugger
+            self.debugger = Debugger(self)
+        return self.debugger
+
+    def _breakpoints_present(self):
+        mapping = self._stat_breakpoints.recv()
+        return isinstance(mapping, dict) and any(mapping.values())
+
     def run_user_code(self, code_object, globs, locs=None):
         self.set_status("Busy")
         debugger = self.debugger
+        if debugger is None and self._breakpoints_present():
+            debugger = self.get_debugger()
         self._state = RUNNING
         try:
             if debugger is not None and debugger.has_breaks():
@@ -333,6 +346,7 @@ class Kernel:
         except SystemExit:
             raise
         except BaseException as err:
+            debugger = self.debugger
             if debugger is not None and debugger.is_quit(err):
                 self.write_err("Debugging stopped.\n")
             else:
@@ -343,8 +357,8 @@ class Kernel:
                 # A forked child came back into the kernel: it has no connection of its own.
                 self.flush_streams()
                 os._exit(0)
-            if debugger is not None:
-                debugger.after_run()
+            if self.debugger is not None:
+                self.debugger.after_run()
 
     def run_script(self, path):
         path = os.path.abspath(path)
@@ -414,7 +428,7 @@ class Kernel:
         """Debugger commands and magic commands; True when the line was one of them."""
         stripped = line.strip()
         if stripped.startswith("DB "):
-            self.debugger.command(stripped[3:].strip())
+            self.get_debugger().command(stripped[3:].strip())
             return True
         from . import magic
         return magic.handle(self, line, interp.locals)
@@ -521,11 +535,8 @@ class Kernel:
     # ------------------------------------------------------------------ signals and control
 
     def _retrigger(self, signum):
-        if IS_WINDOWS:
-            import _thread
-            threading.Timer(0.005, _thread.interrupt_main).start()
-        else:
-            threading.Timer(0.005, os.kill, (os.getpid(), signum)).start()
+        pause = signum == getattr(signal, "SIGFPE", None)
+        threading.Timer(0.005, self.request_interrupt, (8 if pause else None,)).start()
 
     def _on_sigint(self, signum, frame):
         if guard.in_io():
@@ -536,7 +547,7 @@ class Kernel:
                 raise SystemExit(0)
             if getattr(self, "_pause_requested", False):
                 self._pause_requested = False
-                self.debugger.pause(frame)
+                self.get_debugger().pause(frame)
                 return
             raise KeyboardInterrupt()
         self._interrupt_pending = True
@@ -547,7 +558,7 @@ class Kernel:
             guard.deferred = lambda: self._retrigger(signum)
             return
         if self._state == RUNNING and frame is not None:
-            self.debugger.pause(frame)
+            self.get_debugger().pause(frame)
 
     def request_interrupt(self, signum=None):
         """Interrupt (or, with the pause signal number, pause) from another thread."""

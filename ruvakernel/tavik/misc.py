@@ -1,7 +1,6 @@
 """Identifiers, name hashes, addresses, bounded queues and line-based socket helpers."""
 
 import os
-import random
 import select
 import socket
 import sys
@@ -50,7 +49,7 @@ class UID:
                 if t == 0:
                     t = 1
                 UID._last_time = t
-            value = (t << 32) | random.getrandbits(32)
+            value = (t << 32) | int.from_bytes(os.urandom(4), "little")
         self._value = int(value) & 0xFFFFFFFFFFFFFFFF
 
     def get_hex(self):
