@@ -129,8 +129,7 @@ class Introspector(RepChannel):
 
     def signature(self, objectName):
         try:
-            obj = bounded(self._lookup, objectName)
-            return bounded(signature_text, obj, objectName.strip())
+            return bounded(lambda: signature_text(self._lookup(objectName), objectName.strip()))
         except Exception:
             return ""
 
@@ -156,8 +155,7 @@ class Introspector(RepChannel):
                 names = set(locs)
                 names.update(globs)
                 return sorted(n for n in names if isinstance(n, str))
-            obj = bounded(self._lookup, objectName)
-            return bounded(self._dir_of, obj)
+            return bounded(lambda: self._dir_of(self._lookup(objectName)))
         except Exception:
             return None
 
@@ -216,8 +214,7 @@ class Introspector(RepChannel):
 
     def dir2(self, objectName):
         try:
-            obj = bounded(self._lookup, objectName)
-            return bounded(self._entries, obj)
+            return bounded(lambda: self._entries(self._lookup(objectName)))
         except Exception:
             return None
 

@@ -64,7 +64,10 @@ class ChannelRaw(io.RawIOBase):
         self._pid = os.getpid()
         self._real_fd = real_fd
         self._before_send = before_send
+        # Undecodable bytes become replacement characters; a character cut at the end of
+        # a chunk waits for the next chunk.
         self._decoder = codecs.getincrementaldecoder("utf-8")("replace")
+        self._tail = False
         self._lock = threading.Lock()
 
     def writable(self):
@@ -82,18 +85,28 @@ class ChannelRaw(io.RawIOBase):
         entered = guard.enter()
         try:
             with self._lock:
-                text = self._decoder.decode(bytes(b))
+                data = bytes(b)
                 if self._before_send is not None:
                     self._before_send()
-                if len(text) <= MAX_MESSAGE_CHARS:
-                    self._send(text)
+                if not self._tail and data.isascii():
+                    # Plain text needs no decoding: it is sent as it is.
+                    for i in range(0, len(data), MAX_MESSAGE_CHARS):
+                        self._send_bytes(data[i:i + MAX_MESSAGE_CHARS])
                 else:
+                    text = self._decoder.decode(data)
+                    self._tail = bool(self._decoder.getstate()[0])
                     for i in range(0, len(text), MAX_MESSAGE_CHARS):
                         self._send(text[i:i + MAX_MESSAGE_CHARS])
         finally:
             if entered:
                 guard.leave()
         return n
+
+    def _send_bytes(self, data):
+        try:
+            self._channel._send(data)
+        except IOError:
+            pass  # Channel closed while shutting down
 
     def _send(self, text):
         try:

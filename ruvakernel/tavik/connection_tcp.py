@@ -37,6 +37,9 @@ class TcpConnection(Connection):
         self._sending_thread = None
         self._receiving_thread = None
         self._sending = False
+        # Whoever holds this lock writes to the socket; the queue is popped only under it.
+        self._write_lock = threading.Lock()
+        self._last_write = 0.0
 
     def _make_socket(self):
         sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -140,7 +143,39 @@ class TcpConnection(Connection):
             time.sleep(0.01)
 
     def _send_package(self, package):
+        # When nothing waits in the queue, a producer (not an io thread) writes the package
+        # itself: this spares a thread hand-off per package, and order is kept because the
+        # sending thread pops only while holding the write lock.
+        if self._status >= STATUS_HOSTING and not self._q_out and \
+                not isinstance(threading.current_thread(), BaseIOThread) and \
+                self._write_lock.acquire(False):
+            try:
+                if not self._q_out and self._sock is not None:
+                    try:
+                        self._write(package)
+                    except (socket.error, OSError) as err:
+                        self.close_on_problem("tavik.SendingThread, Socket error.\n%s"
+                                              % getErrorMsg(err))
+                    return
+            finally:
+                self._write_lock.release()
         self._q_out.push(package)
+
+    def _write(self, package):
+        """Write header and data to the socket (write lock held)."""
+        sock = self._sock
+        header, data = package.parts()
+        if not data:
+            sock.sendall(header)
+        elif _HAS_SENDMSG:
+            total = len(header) + len(data)
+            sent = sock.sendmsg([header, data])
+            if sent < total:
+                sock.sendall(memoryview(header + data)[sent:])
+        else:
+            sock.sendall(header)
+            sock.sendall(data)
+        self._last_write = time.time()
 
     def _inject_package(self, package):
         self._q_out.push_unlimited(package)
@@ -231,31 +266,26 @@ class SendingThread(BaseIOThread):
 
     def _run(self):
         c = self._connection
-        q = self._connection._q_out
-        sock = self._sock
+        q = c._q_out
+        lock = c._write_lock
         while True:
-            try:
-                package = q.pop(0.25)
-            except Empty:
+            if not q.wait_for_item(0.25):
                 if c._status < STATUS_HOSTING:
                     return
-                package = PACKAGE_HEARTBEAT
-            c._sending = True
-            try:
-                header, data = package.parts()
-                if _HAS_SENDMSG and data:
-                    total = len(header) + len(data)
-                    sent = sock.sendmsg([header, data])
-                    if sent < total:
-                        sock.sendall((header + data)[sent:] if len(data) < 65536
-                                     else memoryview(header + data)[sent:])
-                elif data:
-                    sock.sendall(header)
-                    sock.sendall(data)
-                else:
-                    sock.sendall(header)
-            finally:
-                c._sending = False
+                if time.time() - c._last_write >= 0.25:
+                    with lock:
+                        c._write(PACKAGE_HEARTBEAT)
+                continue
+            with lock:
+                try:
+                    package = q.pop(False)
+                except Empty:
+                    continue
+                c._sending = True
+                try:
+                    c._write(package)
+                finally:
+                    c._sending = False
 
 
 class ReceivingThread(BaseIOThread):

@@ -161,6 +161,13 @@ class PackageQueue:
             self._items.append(item)
             self._cond.notify()
 
+    def wait_for_item(self, timeout):
+        """Wait up to timeout seconds until the queue holds an item; True when it does."""
+        with self._lock:
+            if not self._items:
+                self._cond.wait(timeout)
+            return bool(self._items)
+
     def _wait(self, block):
         """Wait for an item with the lock held; block is False, True or seconds."""
         items = self._items
