@@ -8,7 +8,7 @@ import sys
 
 from .interpreter import Interpreter, is_kernel_file, strip_kernel_frames
 
-_SKIP = ["ruvakernel", "ruvakernel.*"]
+_SKIP = ["ruvakernel", "ruvakernel.*", "IPython", "IPython.*"]
 
 
 class FrameInterpreter(Interpreter):
@@ -84,6 +84,20 @@ class Debugger(bdb.Bdb):
         sys.settrace(self.trace_dispatch)
         try:
             exec(code_object, globs, locs)
+        finally:
+            sys.settrace(None)
+            self._tracing = False
+
+    def run_call(self, func, *args, **kwargs):
+        """Call func with tracing so that breakpoints stop the code it runs."""
+        self.reset()
+        self.botframe = sys._getframe()
+        self._set_stopinfo(self.botframe, None, -1)
+        self._tracing = True
+        self._kernel.publish_debug_state(1)
+        sys.settrace(self.trace_dispatch)
+        try:
+            return func(*args, **kwargs)
         finally:
             sys.settrace(None)
             self._tracing = False

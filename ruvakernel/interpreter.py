@@ -10,8 +10,12 @@ import traceback
 KERNEL_DIR = os.path.dirname(os.path.abspath(__file__))
 
 
+# Folders whose frames are the kernel's machinery rather than the user's code.
+MACHINERY_DIRS = [KERNEL_DIR]
+
+
 def is_kernel_file(filename):
-    return bool(filename) and filename.startswith(KERNEL_DIR)
+    return bool(filename) and any(filename.startswith(d) for d in MACHINERY_DIRS)
 
 
 def strip_kernel_frames(tb):
@@ -43,9 +47,14 @@ class Interpreter(code.InteractiveInterpreter):
         self.buffer = []
         self.filename = "<console>"
 
+    is_ipython = False
+
     @property
     def more(self):
         return bool(self.buffer)
+
+    def prompts(self):
+        return str(getattr(sys, "ps1", ">>> ")), str(getattr(sys, "ps2", "... "))
 
     def resetbuffer(self):
         self.buffer = []

@@ -132,6 +132,16 @@ class Kernel:
         sys.modules["__main__"] = main
         self.namespace = ns
         self.interpreter = Interpreter(self, ns)
+        if self.cfg("ipython").lower() == "yes" and not self.cfg("scriptFile"):
+            try:
+                from .ipythonshell import IPythonInterpreter, ipython_dir
+                self.interpreter = IPythonInterpreter(self, main)
+                from . import interpreter
+                interpreter.MACHINERY_DIRS.append(ipython_dir())
+            except ImportError:
+                pass
+            except Exception as err:
+                self.write_err("Could not start an IPython shell: %s\n" % err)
         sys.ps1 = getattr(sys, "ps1", ">>> ")
         sys.ps2 = getattr(sys, "ps2", "... ")
 
@@ -219,7 +229,7 @@ class Kernel:
             "softkeywords": list(getattr(keyword, "softkwlist", [])),
             "builtins": sorted(dir(builtins)),
             "gui": self.gui.name if self.gui is not None else "none",
-            "ipython": "no",
+            "ipython": "yes" if self.interpreter.is_ipython else "no",
             "pid": os.getpid(),
             "executable": sys.executable or "",
         }
@@ -360,6 +370,26 @@ class Kernel:
             if self.debugger is not None:
                 self.debugger.after_run()
 
+    def run_ipython_cell(self, shell, source):
+        """Run a cell through IPython, which shows its own results and errors."""
+        self.set_status("Busy")
+        self._state = RUNNING
+        debugger = self.debugger
+        if debugger is None and self._breakpoints_present():
+            debugger = self.get_debugger()
+        try:
+            if debugger is not None and debugger.has_breaks():
+                debugger.run_call(shell.run_cell, source, store_history=True)
+            else:
+                shell.run_cell(source, store_history=True)
+        finally:
+            self._state = IDLE
+            if os.getpid() != self._pid:
+                self.flush_streams()
+                os._exit(0)
+            if self.debugger is not None:
+                self.debugger.after_run()
+
     def run_script(self, path):
         path = os.path.abspath(path)
         self.echo("(executing file \"%s\")\n" % os.path.basename(path))
@@ -420,9 +450,10 @@ class Kernel:
         interp = interp or self.interpreter
         if self.debugger is not None and self.debugger.active:
             return self.debugger.prompt(interp.more), "Debug"
+        ps1, ps2 = interp.prompts()
         if interp.more:
-            return str(sys.ps2), "More"
-        return str(sys.ps1), "Ready"
+            return ps2, "More"
+        return ps1, "Ready"
 
     def handle_special(self, line, interp):
         """Debugger commands and magic commands; True when the line was one of them."""
@@ -430,6 +461,8 @@ class Kernel:
         if stripped.startswith("DB "):
             self.get_debugger().command(stripped[3:].strip())
             return True
+        if interp.is_ipython:
+            return False
         from . import magic
         return magic.handle(self, line, interp.locals)
 

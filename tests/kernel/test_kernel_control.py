@@ -210,3 +210,22 @@ def test_magic_commands(kernel, tmp_path):
     kernel.run("ls = [1]")
     assert kernel.run("ls")[0] == "[1]\n"
     assert kernel.run("import time; time.time() > 0")[0] == "True\n"
+
+
+def test_ipython_shell_when_asked_and_available(make_kernel, tmp_path):
+    import subprocess
+    if subprocess.run([sys.executable, "-c", "import IPython"]).returncode != 0:
+        pytest.skip("IPython not installed")
+    k = make_kernel({"ipython": "yes"})
+    assert k.startup.recv()["ipython"] == "yes"
+    assert ("prompt", "In [1]: ") in k.log
+    assert k.run("6 * 7")[0] == "Out[1]: 42\n"
+    k.execute("def f():", expect=("More",))
+    assert k.log[-1] == ("prompt", "   ...: ")
+    k.execute("    return 5", expect=("More",))
+    k.execute("")
+    assert k.run("f()")[0] == "Out[3]: 5\n"
+    k.run('%%cd "%s"' % tmp_path)
+    assert k.cd.recv() == str(tmp_path)
+    start = k.run_code("x = 1\n1 / 0", str(tmp_path / "c.py"), lineno=4)
+    assert 'c.py", line 6' in k.text("err", since=start)
