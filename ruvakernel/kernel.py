@@ -543,6 +543,10 @@ class Kernel:
                 self.write_err("\nKeyboardInterrupt\n")
             except SystemExit as err:
                 return self.shutdown(err.code)
+            except Exception:
+                # A fault of the kernel itself (or a malformed message): report and go on.
+                import traceback
+                self.write_err("Internal error of the kernel:\n" + traceback.format_exc())
 
     def shutdown(self, code):
         self._exiting = True
