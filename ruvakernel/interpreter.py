@@ -19,9 +19,29 @@ def is_kernel_file(filename):
 
 
 def strip_kernel_frames(tb):
-    """Drop the kernel's own frames from the start of a traceback."""
+    """Drop the kernel's own frames from the start and the end of a traceback (the end is
+    where a signal handler raised KeyboardInterrupt)."""
     while tb is not None and is_kernel_file(tb.tb_frame.f_code.co_filename):
         tb = tb.tb_next
+    last_user = None
+    entry = tb
+    while entry is not None:
+        if not is_kernel_file(entry.tb_frame.f_code.co_filename):
+            last_user = entry
+        entry = entry.tb_next
+    if last_user is not None and last_user.tb_next is not None:
+        tail = last_user.tb_next
+        kernel_only = True
+        while tail is not None:
+            if not is_kernel_file(tail.tb_frame.f_code.co_filename):
+                kernel_only = False
+                break
+            tail = tail.tb_next
+        if kernel_only:
+            try:
+                last_user.tb_next = None
+            except (AttributeError, TypeError):
+                pass
     return tb
 
 

@@ -343,12 +343,16 @@ class Kernel:
         return isinstance(mapping, dict) and any(mapping.values())
 
     def run_user_code(self, code_object, globs, locs=None):
+        self._state = RUNNING
         self.set_status("Busy")
         debugger = self.debugger
         if debugger is None and self._breakpoints_present():
             debugger = self.get_debugger()
-        self._state = RUNNING
         try:
+            if self._interrupt_pending:
+                # Interrupted while the command was on its way in.
+                self._interrupt_pending = False
+                raise KeyboardInterrupt()
             if debugger is not None and debugger.has_breaks():
                 debugger.run_code(code_object, globs, locs)
             else:
@@ -372,8 +376,8 @@ class Kernel:
 
     def run_ipython_cell(self, shell, source):
         """Run a cell through IPython, which shows its own results and errors."""
-        self.set_status("Busy")
         self._state = RUNNING
+        self.set_status("Busy")
         debugger = self.debugger
         if debugger is None and self._breakpoints_present():
             debugger = self.get_debugger()

@@ -314,7 +314,10 @@ class ReceivingThread(BaseIOThread):
                 if timed_out:
                     timed_out = False
                     c.timedout.emit(c, False)
-                data = sock.recv(min(max(READ_SIZE, need - len(buf)), 4 * READ_SIZE))
+                try:
+                    data = sock.recv(min(max(READ_SIZE, need - len(buf)), 4 * READ_SIZE))
+                except ConnectionResetError:
+                    data = b""  # A killed peer may reset instead of closing its stream.
                 if not data:
                     raise StopIO(STOP_DROPPED)
                 buf += data

@@ -20,7 +20,9 @@ def test_interrupt_stops_sleep_and_input(kernel):
     start = len(kernel.log)
     kernel.signal(signal.SIGINT)
     kernel.wait_ready()
-    assert "KeyboardInterrupt" in kernel.text("err", since=start)
+    assert kernel.text("err", since=start) == ('Traceback (most recent call last):\n'
+                                               '  File "<console>", line 1, in <module>\n'
+                                               'KeyboardInterrupt\n')
     kernel.send("input()\n")
     kernel.wait_for(lambda: kernel.status.recv() == "Busy" and kernel.process.poll() is None)
     time.sleep(0.2)
