@@ -264,8 +264,18 @@ class Kernel:
 
     # ------------------------------------------------------------------ publishing
 
+    def _publish_state(self, channel, value):
+        # A signal must not interrupt this half-way: the channel would believe that the
+        # peer has a state that it never received.
+        entered = guard.enter()
+        try:
+            channel.send(value)
+        finally:
+            if entered:
+                guard.leave()
+
     def set_status(self, word):
-        self._stat_interpreter.send(word)
+        self._publish_state(self._stat_interpreter, word)
 
     def echo(self, text):
         try:
@@ -281,10 +291,11 @@ class Kernel:
             cwd = os.getcwd()
         except OSError:
             cwd = "?"
-        self._stat_cd.send(cwd)
+        self._publish_state(self._stat_cd, cwd)
 
     def publish_debug_state(self, mode, index=0, frames=()):
-        self._stat_debug.send({"debugmode": mode, "index": index, "frames": list(frames)})
+        self._publish_state(self._stat_debug,
+                            {"debugmode": mode, "index": index, "frames": list(frames)})
 
     def publish_prompt(self, prompt, status):
         self.flush_streams()
@@ -343,8 +354,8 @@ class Kernel:
         return isinstance(mapping, dict) and any(mapping.values())
 
     def run_user_code(self, code_object, globs, locs=None):
-        self._state = RUNNING
         self.set_status("Busy")
+        self._state = RUNNING
         debugger = self.debugger
         if debugger is None and self._breakpoints_present():
             debugger = self.get_debugger()
@@ -376,8 +387,8 @@ class Kernel:
 
     def run_ipython_cell(self, shell, source):
         """Run a cell through IPython, which shows its own results and errors."""
-        self._state = RUNNING
         self.set_status("Busy")
+        self._state = RUNNING
         debugger = self.debugger
         if debugger is None and self._breakpoints_present():
             debugger = self.get_debugger()
