@@ -167,6 +167,13 @@ class Kernel:
         # The kernel's own folder must not shadow the user's modules.
         here = os.path.dirname(os.path.abspath(__file__))
         sys.path[:] = [p for p in sys.path if os.path.abspath(p or ".") != here]
+        # pythonPath normally arrives through PYTHONPATH already; entries that did not (a
+        # kernel started by an outside party) are added at the end.
+        for entry in self.cfg("pythonPath").replace("$PYTHONPATH", "\n").replace(
+                "\r", "\n").replace(os.pathsep, "\n").split("\n"):
+            entry = entry.strip()
+            if entry and entry not in sys.path:
+                sys.path.append(entry)
         project = self.cfg("projectPath").strip()
         if project and project not in sys.path:
             sys.path.insert(0, project)

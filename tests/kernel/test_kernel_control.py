@@ -182,10 +182,14 @@ def test_startup_script_forms(make_kernel, tmp_path):
     assert k.run("from_file")[0] == "'yes'\n"
 
 
-def test_project_path_is_importable(make_kernel, tmp_path):
-    (tmp_path / "projmod.py").write_text("VALUE = 7\n")
-    k = make_kernel({"projectPath": str(tmp_path)})
-    assert k.run("import projmod; projmod.VALUE")[0] == "7\n"
+def test_project_and_python_paths_are_importable(make_kernel, tmp_path):
+    (tmp_path / "a").mkdir()
+    (tmp_path / "b").mkdir()
+    (tmp_path / "a" / "projmod.py").write_text("VALUE = 7\n")
+    (tmp_path / "b" / "pathmod.py").write_text("VALUE = 8\n")
+    k = make_kernel({"projectPath": str(tmp_path / "a"),
+                     "pythonPath": "$PYTHONPATH\n%s\n" % (tmp_path / "b")})
+    assert k.run("import projmod, pathmod; projmod.VALUE + pathmod.VALUE")[0] == "15\n"
 
 
 def test_magic_commands(kernel, tmp_path):
