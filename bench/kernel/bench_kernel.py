@@ -153,6 +153,7 @@ def ipykernel():
         from jupyter_client import KernelManager
     except ImportError:
         return None
+    os.environ["PYDEVD_DISABLE_FILE_VALIDATION"] = "1"
     figures = {}
     starts = []
     for _ in range(10):
