@@ -15,9 +15,9 @@ from .tavik import (Context, PubChannel, SubChannel, StateChannel, TEXT, OBJECT,
                     select_sub_channel, process_events)
 from . import streams
 from .streams import guard
-from .interpreter import Interpreter, strip_kernel_frames, is_kernel_file
+from .interpreter import Interpreter, strip_kernel_frames
 
-IDLE, RUNNING, INPUT, DEBUG = "idle", "running", "input", "debug"
+IDLE, RUNNING, INPUT = "idle", "running", "input"
 IS_WINDOWS = sys.platform.startswith("win")
 CONFIG_TIMEOUT = 5.0
 
@@ -47,8 +47,6 @@ class Kernel:
         self._exiting = False
         self._lost_since = None
         self._pending = []  # (kind, message) taken from the channels, not yet handled
-        self._cwd = None
-        self._startup_info = {}
         self.config = {}
         self.gui = None
         self.debugger = None
@@ -240,7 +238,6 @@ class Kernel:
             "pid": os.getpid(),
             "executable": sys.executable or "",
         }
-        self._startup_info = info
         self._stat_startup.send(info)
 
     def write_banner(self):
@@ -252,6 +249,12 @@ class Kernel:
             out.write("Running script: \"%s\"\n" % self.cfg("scriptFile"))
 
     def start(self):
+        try:
+            # A crash in an extension module leaves a Python traceback in the raw output.
+            import faulthandler
+            faulthandler.enable(sys.__stderr__)
+        except Exception:
+            pass
         self.connect()
         self.read_config()
         self.setup_streams()

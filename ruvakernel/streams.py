@@ -145,6 +145,9 @@ class ErrorStream(io.TextIOBase):
         self._parts = []
         self._size = 0
         self._lock = threading.Lock()
+        # Held from taking the buffered text until it is sent, so two flushing threads
+        # cannot send their parts out of order.
+        self._send_lock = threading.Lock()
 
     @property
     def encoding(self):
@@ -196,14 +199,15 @@ class ErrorStream(io.TextIOBase):
             return
         entered = guard.enter()
         try:
-            with self._lock:
-                parts, self._parts, self._size = self._parts, [], 0
-            text = "".join(parts)
-            for i in range(0, len(text), MAX_MESSAGE_CHARS):
-                try:
-                    self._channel.send(text[i:i + MAX_MESSAGE_CHARS])
-                except IOError:
-                    pass
+            with self._send_lock:
+                with self._lock:
+                    parts, self._parts, self._size = self._parts, [], 0
+                text = "".join(parts)
+                for i in range(0, len(text), MAX_MESSAGE_CHARS):
+                    try:
+                        self._channel.send(text[i:i + MAX_MESSAGE_CHARS])
+                    except IOError:
+                        pass
         finally:
             if entered:
                 guard.leave()

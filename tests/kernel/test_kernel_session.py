@@ -157,3 +157,11 @@ def test_old_interpreter_gets_a_clear_message():
     proc = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
     assert proc.returncode == 1
     assert "needs Python 3.8 or newer" in proc.stderr
+
+
+def test_crash_in_native_code_leaves_a_traceback_in_the_raw_output(kernel):
+    kernel.send("import ctypes\nctypes.string_at(0)\n")
+    assert kernel.process.wait(20) != 0
+    kernel._reader.join(5)
+    raw = "".join(kernel.raw)
+    assert "Fatal Python error" in raw and "<console>" in raw
