@@ -60,16 +60,12 @@ def signature_text(obj, name):
     import inspect
     if not callable(obj):
         return ""
-    target = obj
     try:
-        sig = inspect.signature(target)
+        sig = inspect.signature(obj)
     except (TypeError, ValueError):
         sig = None
     if sig is not None:
-        text = str(sig)
-        if inspect.isclass(obj) or inspect.ismethod(obj):
-            pass
-        return name + text
+        return name + str(sig)
     doc = getattr(obj, "__doc__", None)
     if isinstance(doc, str):
         first = doc.strip().split("\n", 1)[0].strip()
@@ -96,24 +92,40 @@ class Introspector(RepChannel):
         ns = self._kernel.namespace
         return ns, ns
 
-    def _lookup(self, expr):
-        """Resolve a dotted name without running calls; raises NameError when unknown."""
-        if not _DOTTED.match(expr):
-            raise ValueError("Only names are looked up: %r" % expr)
-        parts = [p.strip() for p in expr.split(".")]
+    def _name(self, name):
         globs, locs = self._namespaces()
-        first = parts[0]
-        if first in locs:
-            obj = locs[first]
-        elif first in globs:
-            obj = globs[first]
-        elif hasattr(builtins, first):
-            obj = getattr(builtins, first)
-        else:
-            raise NameError(first)
-        for part in parts[1:]:
-            obj = getattr(obj, part)
-        return obj
+        if name in locs:
+            return locs[name]
+        if name in globs:
+            return globs[name]
+        if hasattr(builtins, name):
+            return getattr(builtins, name)
+        raise NameError(name)
+
+    def _lookup(self, expr):
+        """Resolve names, attributes and subscripts with literal keys (a.b[0]['k']), without
+        calling anything the expression names; raises when it is anything else."""
+        if _DOTTED.match(expr):
+            parts = [p.strip() for p in expr.split(".")]
+            obj = self._name(parts[0])
+            for part in parts[1:]:
+                obj = getattr(obj, part)
+            return obj
+        import ast
+        node = ast.parse(expr.strip(), mode="eval").body
+        return self._resolve(node, ast)
+
+    def _resolve(self, node, ast):
+        if isinstance(node, ast.Name):
+            return self._name(node.id)
+        if isinstance(node, ast.Attribute):
+            return getattr(self._resolve(node.value, ast), node.attr)
+        if isinstance(node, ast.Subscript):
+            key = node.slice
+            if type(key).__name__ == "Index":  # Python 3.8
+                key = key.value
+            return self._resolve(node.value, ast)[_literal(key, ast)]
+        raise ValueError("Only names, attributes and literal subscripts are looked up.")
 
     def _evaluate(self, expr):
         globs, locs = self._namespaces()
@@ -256,6 +268,18 @@ class Introspector(RepChannel):
 
     def terminate(self):
         self._kernel.request_terminate()
+
+
+def _literal(node, ast):
+    if isinstance(node, ast.UnaryOp) and isinstance(node.op, ast.USub):
+        return -_literal(node.operand, ast)
+    if isinstance(node, ast.Constant):
+        return node.value
+    if type(node).__name__ in ("Num", "Str", "Bytes"):  # Python 3.8 may still give these
+        return getattr(node, "n", getattr(node, "s", None))
+    if isinstance(node, ast.Tuple):
+        return tuple(_literal(e, ast) for e in node.elts)
+    raise ValueError("Only literal keys are looked up.")
 
 
 def _topic_help(name):

@@ -314,13 +314,14 @@ def recv_all(sock, timeout=-1, end_at_crlf=True):
     size = 1 if end_at_crlf else 8192
     while True:
         try:
-            ready = can_recv(sock, 0)
+            # Waiting for readability (at most 10 ms at a time) instead of sleeping lets a
+            # line that arrives meanwhile be read at once.
+            ready = can_recv(sock, 0.01)
         except (socket.error, OSError, ValueError):
             return None
         if not ready:
             if time.time() > deadline:
                 break
-            time.sleep(0.01)
             continue
         try:
             data = sock.recv(size)

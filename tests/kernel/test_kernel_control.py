@@ -119,6 +119,10 @@ def test_introspection_requests(kernel):
     assert "path" in kernel.call("dir", "os")
     assert kernel.call("dir", "not_defined") is None
     assert kernel.call("dir", "f()") is None
+    assert kernel.call("dir", "d[f()]") is None
+    assert "upper" in kernel.call("dir", "d[2]") and "bit_length" in kernel.call("dir",
+                                                                                  "items[-1]")
+    assert kernel.call("signature", "d['alpha'].to_bytes").startswith("d['alpha'].to_bytes(")
     assert "upper" in kernel.call("dirWithIntermediateResult", "'abc'")
     assert kernel.run("type(__ruva__autocomp).__name__")[0] == "'str'\n"
     entries = kernel.call("dir2", "d")
