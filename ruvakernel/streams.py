@@ -297,10 +297,13 @@ class Flusher(threading.Thread):
 
     def run(self):
         kernel = self._kernel
+        count = 0
         while not self._stop_event.wait(FLUSH_INTERVAL):
+            count += 1
             try:
                 kernel.flush_streams(background=True)
-                kernel.check_connection()
+                if count % 10 == 0:
+                    kernel.check_connection()
             except Exception:
                 pass
 
