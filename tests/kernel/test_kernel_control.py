@@ -177,6 +177,9 @@ def test_script_mode(make_kernel, tmp_path):
 def test_startup_script_forms(make_kernel, tmp_path):
     k = make_kernel({"startupScript": "before = 1\n# AFTER_GUI\nafter = before + 1\n"})
     assert k.run("before, after")[0] == "(1, 2)\n"
+    k = make_kernel({"startupScript": "import nonexistent_module_x\n"})
+    assert 'File "<startup>", line 1' in k.text("err") and "ModuleNotFoundError" in k.text("err")
+    assert k.run("1")[0] == "1\n"
     path = tmp_path / "startup.py"
     path.write_text("from_file = 'yes'\n")
     k = make_kernel({"startupScript": str(path), "argv": "a b"})

@@ -133,6 +133,12 @@ def test_exit_ends_the_process_with_its_code(kernel):
     assert "bye\n" in kernel.text("out")
 
 
+def test_hard_exit_keeps_output_printed_before_it(kernel):
+    kernel.send("import os, time; print('before'); time.sleep(0.3); os._exit(4)\n")
+    assert kernel.process.wait(20) == 4
+    kernel.wait_for(lambda: "before\n" in kernel.text("out"), what="output before the exit")
+
+
 def test_kernel_exits_when_the_broker_disappears(kernel):
     kernel.ctx.close()
     assert kernel.process.wait(20) is not None
