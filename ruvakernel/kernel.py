@@ -260,16 +260,20 @@ class Kernel:
         self.setup_streams()
         self.setup_namespace()
         self.setup_signals()
-        self.apply_config()
-        self.run_startup_script(after_gui=False)
-        self.setup_gui()
-        self.publish_startup_info()
-        self.publish_debug_state(0)
-        self.write_banner()
-        self.run_startup_script(after_gui=True)
-        script = self.cfg("scriptFile")
-        if script:
-            self.run_script(script)
+        try:
+            self.apply_config()
+            self.run_startup_script(after_gui=False)
+            self.setup_gui()
+            self.publish_startup_info()
+            self.publish_debug_state(0)
+            self.write_banner()
+            self.run_startup_script(after_gui=True)
+            script = self.cfg("scriptFile")
+            if script:
+                self.run_script(script)
+        except SystemExit as err:
+            # A start-up script or the script of script mode ended the process.
+            return self.shutdown(err.code)
         return self.loop()
 
     # ------------------------------------------------------------------ publishing

@@ -161,6 +161,11 @@ class ErrorStream(io.TextIOBase):
     def newlines(self):
         return None
 
+    @property
+    def buffer(self):
+        """A byte interface, for code that writes bytes to sys.stderr.buffer."""
+        return _ByteWriter(self)
+
     def writable(self):
         return True
 
@@ -221,6 +226,24 @@ class ErrorStream(io.TextIOBase):
                 except (ValueError, RuntimeError):
                     pass
             self.flush_pending()
+
+
+class _ByteWriter(io.RawIOBase):
+    """Bytes written here go to a text stream as UTF-8 text."""
+
+    def __init__(self, stream):
+        io.RawIOBase.__init__(self)
+        self._stream = stream
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        self._stream.write(bytes(b).decode("utf-8", "replace"))
+        return len(b)
+
+    def flush(self):
+        self._stream.flush()
 
 
 class InputStream(io.TextIOBase):

@@ -172,6 +172,10 @@ def test_script_mode(make_kernel, tmp_path):
     assert "no start-up" not in out
     assert k.run("result")[0] == repr(str(script)) + "\n"
     assert "(executing " in k.text("echo")
+    script.write_text("print('last words')\nraise SystemExit(5)\n")
+    k = make_kernel({"scriptFile": str(script)}, wait=False)
+    assert k.process.wait(30) == 5
+    k.wait_for(lambda: "last words\n" in k.text("out"), what="output of the script")
 
 
 def test_startup_script_forms(make_kernel, tmp_path):

@@ -111,6 +111,8 @@ def test_large_line_binary_junk_and_closed_stdout(kernel):
     out, err = kernel.run("import sys; n = sys.stdout.buffer.write(b'a\\xff\\xfeb\\n'); "
                           "sys.stdout.flush()")
     assert out.startswith("a") and out.endswith("b\n")
+    out, err = kernel.run("n = sys.stderr.buffer.write('é\\n'.encode())")
+    assert err == "é\n"
     out, err = kernel.run("print('\\udcff')")
     assert out == "\\udcff\n"
     kernel.run("sys.stdout.close()")
