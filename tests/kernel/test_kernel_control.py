@@ -33,6 +33,17 @@ def test_interrupt_stops_sleep_and_input(kernel):
     assert kernel.run("1") == ("1\n", "")
 
 
+def test_interrupt_during_an_output_flood_keeps_output_whole_and_in_order(kernel):
+    start = len(kernel.log)
+    kernel.send("for i in range(10**8): print(i)\n\n")
+    kernel.wait_for(lambda: len(kernel.text("out", since=start)) > 200000, what="output")
+    kernel.signal(signal.SIGINT)
+    kernel.wait_ready()
+    numbers = [int(x) for x in kernel.text("out", since=start).split("\n") if x]
+    assert numbers == list(range(len(numbers)))
+    assert kernel.text("err", since=start).endswith("\nKeyboardInterrupt\n")
+
+
 def test_interrupt_while_waiting_for_more_lines_discards_them(kernel):
     kernel.execute("if True:", expect=("More",))
     kernel.signal(signal.SIGINT)
