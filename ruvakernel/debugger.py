@@ -2,9 +2,8 @@
 state map that the shell shows."""
 
 import bdb
-import linecache
-import os
 import sys
+import time
 
 from .interpreter import Interpreter, is_kernel_file, strip_kernel_frames
 
@@ -36,6 +35,7 @@ class Debugger(bdb.Bdb):
         self.active = False
         self._postmortem = False
         self._breakmap = None
+        self._last_refresh = 0.0
         self._tracing = False
         self.stack = []
         self.curindex = 0
@@ -62,6 +62,14 @@ class Debugger(bdb.Bdb):
                     if line not in known:
                         known.append(line)
                         bdb.Breakpoint(filename, line, False)
+
+    def dispatch_call(self, frame, arg):
+        # Breakpoints changed in the shell while the code runs take effect.
+        now = time.monotonic()
+        if now - self._last_refresh > 0.5:
+            self._last_refresh = now
+            self.refresh_breakpoints()
+        return bdb.Bdb.dispatch_call(self, frame, arg)
 
     def has_breaks(self):
         self.refresh_breakpoints()

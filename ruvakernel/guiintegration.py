@@ -132,7 +132,7 @@ class GtkGui(NoGui):
     def setup(self):
         import gi
         gi.require_version("Gtk", "3.0")
-        from gi.repository import GLib, Gtk  # noqa: F401
+        from gi.repository import GLib
         self._context = GLib.MainContext.default()
 
     def active(self):

@@ -5,7 +5,6 @@ import code
 import linecache
 import os
 import sys
-import traceback
 
 KERNEL_DIR = os.path.dirname(os.path.abspath(__file__))
 

@@ -8,7 +8,6 @@ a look that hangs is abandoned and answered with nothing.
 import builtins
 import keyword
 import re
-import sys
 import threading
 
 from .tavik import RepChannel

@@ -143,8 +143,16 @@ class Kernel:
         sys.ps1 = getattr(sys, "ps1", ">>> ")
         sys.ps2 = getattr(sys, "ps2", "... ")
 
+    def _breakpointhook(self, *args, **kwargs):
+        """breakpoint() in user code stops in the kernel's debugger, at the caller."""
+        frame = sys._getframe(1)
+        if self._state == RUNNING:
+            self.get_debugger().pause(frame)
+
     def setup_signals(self):
         signal.signal(signal.SIGINT, self._on_sigint)
+        if not os.environ.get("PYTHONBREAKPOINT"):
+            sys.breakpointhook = self._breakpointhook
         if hasattr(signal, "SIGFPE"):
             try:
                 signal.signal(signal.SIGFPE, self._on_sigfpe)

@@ -9,11 +9,7 @@ reading input and before reporting Ready, so order and interactivity are kept.
 import codecs
 import io
 import os
-import sys
 import threading
-import time
-
-from .tavik.events import Signal
 
 FLUSH_INTERVAL = 0.02
 BUFFER_SIZE = 65536

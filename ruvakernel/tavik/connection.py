@@ -2,9 +2,7 @@
 
 import os
 import re
-import sys
 import threading
-import time
 
 from .misc import send_all, recv_all
 from .events import Signal

@@ -7,9 +7,8 @@ import time
 
 from .core import Package, PACKAGE_HEARTBEAT, HEADER_SIZE, MAX_DATA_LENGTH
 from .misc import TinyPackageQueue, Empty, getErrorMsg, can_recv
-from .connection import (Connection, STATUS_CLOSED, STATUS_CLOSING, STATUS_WAITING,
-                         STATUS_HOSTING, STATUS_CONNECTED, STATUSMAP, TIMEOUT_MIN,
-                         STOP_CLOSED_FROM_THERE)
+from .connection import (Connection, STATUS_CLOSED, STATUS_WAITING, STATUS_HOSTING,
+                         STATUS_CONNECTED, STATUSMAP, STOP_CLOSED_FROM_THERE)
 
 BUFFER_SIZE = 10240
 READ_SIZE = 65536

@@ -1,6 +1,5 @@
 """Weakly bound handlers, signals, timers with one timer thread, and the event queue."""
 
-import sys
 import threading
 import time
 import weakref

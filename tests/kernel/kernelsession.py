@@ -1,7 +1,6 @@
 """Acts as the broker and the shell for a real kernel process over real sockets."""
 
 import os
-import signal
 import subprocess
 import sys
 import threading

@@ -1,6 +1,5 @@
 """Interrupt, pause, the debugger, introspection, script mode, start-up scripts and magics."""
 
-import os
 import signal
 import sys
 import time
@@ -68,6 +67,16 @@ def test_pause_stops_running_code_in_the_debugger(kernel):
     start = kernel.execute("DB STOP")
     assert "Debugging stopped." in kernel.text("err", since=start)
     assert kernel.status.recv() == "Ready" and kernel.debug.recv()["debugmode"] == 0
+
+
+def test_breakpoint_builtin_stops_in_the_debugger(kernel):
+    kernel.send("def h():\n    v = 5\n    breakpoint()\n    return v * 2\n\nr = h()\n")
+    wait_status(kernel, "Debug")
+    state = kernel.debug.recv()
+    assert state["frames"][-1][1:] == (4, "h")
+    assert kernel.run("v")[0] == "5\n"
+    kernel.execute("DB CONTINUE")
+    assert kernel.run("r")[0] == "10\n"
 
 
 def test_post_mortem_debugging_with_frames(kernel):

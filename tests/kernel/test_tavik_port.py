@@ -5,7 +5,6 @@ import gc
 import os
 import socket
 import sys
-import threading
 import time
 
 import pytest

@@ -1,6 +1,5 @@
 """Request/reply channels: remote calls by name, with pre-requests to share the load."""
 
-import sys
 import threading
 import time
 
