@@ -50,6 +50,8 @@ class Kernel:
         self.config = {}
         self.gui = None
         self.debugger = None
+        self._events_while_debugging = os.environ.get(
+            "RUVA_PROCESS_EVENTS_WHILE_DEBUGGING", "").strip().lower() in ("1", "yes", "true")
         self._real_out_fd = _real_fd(sys.__stdout__)
         self._real_err_fd = _real_fd(sys.__stderr__)
 
@@ -529,6 +531,9 @@ class Kernel:
                 return item
             self.check_flags()
             gui = self.gui
+            if self.debugger is not None and self.debugger.active and \
+                    not self._events_while_debugging:
+                gui = None  # GUI callbacks would run user code under the stopped debugger
             if gui is not None and gui.active():
                 try:
                     gui.process_events()
