@@ -1,6 +1,7 @@
 """Running the user's code: typed lines like the standard interactive interpreter, and code
 blocks as if they stood at their place in their file."""
 
+import builtins
 import code
 import linecache
 import os
@@ -57,6 +58,22 @@ def register_source(fname, source, lineno):
     linecache.cache[fname] = (sum(len(x) for x in lines), None, lines, fname)
 
 
+_COMPOUND = ("for", "while", "if", "with", "try", "async")
+
+
+def _shown_expressions(node, ast):
+    """Expression statements whose values typed code would show (not those in functions
+    or classes, which run as ordinary code)."""
+    for child in ast.iter_child_nodes(node):
+        if isinstance(child, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef, ast.Lambda)):
+            continue
+        if isinstance(child, ast.Expr):
+            yield child
+        else:
+            for expr in _shown_expressions(child, ast):
+                yield expr
+
+
 class Interpreter(code.InteractiveInterpreter):
     """The standard interactive interpreter, with code run through the kernel."""
 
@@ -86,6 +103,47 @@ class Interpreter(code.InteractiveInterpreter):
         if not more:
             self.buffer = []
         return more
+
+    def runsource(self, source, filename="<input>", symbol="single"):
+        try:
+            code_object = self.compile(source, filename, symbol)
+        except (OverflowError, SyntaxError, ValueError):
+            self.showsyntaxerror(filename)
+            return False
+        if code_object is None:
+            return True
+        self.runcode(self._exec_equivalent(source, filename) or code_object)
+        return False
+
+    def _exec_equivalent(self, source, filename):
+        """The statement compiled as ordinary module code, when that behaves the same.
+
+        Typed code shows the value of every expression statement, also inside loops, which
+        costs a display call per expression. For a compound statement whose only such
+        expressions are print() calls (which give None, so nothing is shown) ordinary code
+        behaves the same, and a loop that prints runs several times faster.
+        """
+        words = source.lstrip().split(None, 1)
+        if not words or words[0].rstrip(":") not in _COMPOUND:
+            return None
+        if self.locals.get("print", builtins.print) is not builtins.print:
+            return None
+        import ast
+        try:
+            tree = ast.parse(source, filename, "exec")
+        except (SyntaxError, ValueError):
+            return None
+        if len(tree.body) != 1 or isinstance(tree.body[0], ast.Expr):
+            return None
+        for expr in _shown_expressions(tree.body[0], ast):
+            value = expr.value
+            if not (isinstance(value, ast.Call) and isinstance(value.func, ast.Name) and
+                    value.func.id == "print"):
+                return None
+        try:
+            return compile(source, filename, "exec", self.compiler_flags(), True)
+        except (OverflowError, SyntaxError, ValueError):
+            return None
 
     def runcode(self, code_object):
         self._kernel.run_user_code(code_object, self.locals)

@@ -43,6 +43,14 @@ def test_multiline_statement_with_more_status_and_continuation_prompt(kernel):
     assert echoes.startswith("def f(x):\n    return x * 2\n\n")
 
 
+def test_values_inside_typed_loops_are_shown_like_the_standard_interpreter(kernel):
+    assert kernel.run("for i in range(3): i\n\n")[0] == "0\n1\n2\n"
+    assert kernel.run("for i in range(2):\n    print(i)\n    i * 10\n\n")[0] == "0\n0\n1\n10\n"
+    assert kernel.run("for i in range(2): print(i)\n\n")[0] == "0\n1\n"
+    kernel.run("def print(*args):\n    return 'shadowed'\n\n")
+    assert kernel.run("for i in range(2): print(i)\n\n")[0] == "'shadowed'\n'shadowed'\n"
+
+
 def test_command_of_several_lines_runs_like_typed_lines(kernel):
     out, err = kernel.run("a = 1\nb = a + 1\nb * 10\n")
     assert out == "20\n" and err == ""
