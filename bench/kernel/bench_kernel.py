@@ -111,41 +111,47 @@ def ours():
     time.sleep(0.5)
     figures["rss"] = rss_kb(s.proc.pid)
 
-    s.out.recv_all()
-    t = time.perf_counter()
-    s.command.send("for i in range(%i): print(i)\n\n" % N_LINES)
-    received = []
-    count = 0
-    while True:
-        chunk = s.out.recv(0.05)
-        if chunk:
-            received.append(chunk)
-            count += chunk.count("\n")
-            if count >= N_LINES:
-                break
-        elif s.proc.poll() is not None:
-            raise RuntimeError("kernel died")
-    figures["flood"] = time.perf_counter() - t
-    text = "".join(received)
-    assert text == "".join("%i\n" % i for i in range(N_LINES)), "output incomplete or reordered"
+    floods = []
+    for _ in range(3):
+        s.out.recv_all()
+        t = time.perf_counter()
+        s.command.send("for i in range(%i): print(i)\n\n" % N_LINES)
+        received = []
+        count = 0
+        while True:
+            chunk = s.out.recv(0.05)
+            if chunk:
+                received.append(chunk)
+                count += chunk.count("\n")
+                if count >= N_LINES:
+                    break
+            elif s.proc.poll() is not None:
+                raise RuntimeError("kernel died")
+        floods.append(time.perf_counter() - t)
+        text = "".join(received)
+        assert text == "".join("%i\n" % i for i in range(N_LINES)), "output incomplete or reordered"
+        s.wait_prompt()
+    figures["flood"] = statistics.median(floods)
     s.close()
     return figures
 
 
 def plain_floor():
-    t = time.perf_counter()
     env = dict(os.environ)
     env.pop("PYTHONUNBUFFERED", None)
-    proc = subprocess.Popen([PYTHON, "-c", "for i in range(%i): print(i)" % N_LINES],
-                            stdout=subprocess.PIPE, env=env)
-    data = proc.stdout.read()
-    proc.wait()
-    elapsed = time.perf_counter() - t
-    assert data.count(b"\n") == N_LINES
+    floods = []
+    for _ in range(3):
+        t = time.perf_counter()
+        proc = subprocess.Popen([PYTHON, "-c", "for i in range(%i): print(i)" % N_LINES],
+                                stdout=subprocess.PIPE, env=env)
+        data = proc.stdout.read()
+        proc.wait()
+        floods.append(time.perf_counter() - t)
+        assert data.count(b"\n") == N_LINES
     t = time.perf_counter()
     subprocess.run([PYTHON, "-c", "pass"])
     startup = time.perf_counter() - t
-    return elapsed, startup
+    return statistics.median(floods), startup
 
 
 def ipykernel():
