@@ -68,9 +68,13 @@ class Future:
             self._req_channel._process_events_local()
             if self.done():
                 break
-            if deadline is not None and time.time() >= deadline:
-                break
-            time.sleep(0.01)
+            wait = 0.01
+            if deadline is not None:
+                wait = min(wait, deadline - time.time())
+                if wait <= 0:
+                    break
+            # Up to 10 ms between passes, but a package that arrives ends the wait at once.
+            self._req_channel._q_in.wait_for_item(wait)
 
     def result(self, timeout=None):
         self._wait(timeout)
