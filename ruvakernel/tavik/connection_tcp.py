@@ -161,20 +161,35 @@ class TcpConnection(Connection):
         self._q_out.push(package)
 
     def _write(self, package):
-        """Write header and data to the socket (write lock held)."""
+        """Write header and data to the socket (write lock held).
+
+        A package is written whole even when an exception (KeyboardInterrupt from a signal
+        handler on the main thread) arrives half-way: a partial package would leave the
+        peer out of step with the stream. The exception is raised once the package is out.
+        """
         sock = self._sock
         header, data = package.parts()
-        if not data:
-            sock.sendall(header)
-        elif _HAS_SENDMSG:
-            total = len(header) + len(data)
-            sent = sock.sendmsg([header, data])
-            if sent < total:
-                sock.sendall(memoryview(header + data)[sent:])
-        else:
-            sock.sendall(header)
-            sock.sendall(data)
+        total = len(header) + len(data)
+        sent = 0
+        delayed = None
+        while sent < total:
+            try:
+                if sent == 0 and _HAS_SENDMSG and data:
+                    sent = sock.sendmsg([header, data])
+                elif sent < len(header):
+                    sent += sock.send(header[sent:] + data[:65536])
+                else:
+                    start = sent - len(header)
+                    sent += sock.send(memoryview(data)[start:start + 1048576])
+            except InterruptedError:
+                continue
+            except OSError:
+                raise
+            except BaseException as err:
+                delayed = err
         self._last_write = time.time()
+        if delayed is not None:
+            raise delayed
 
     def _inject_package(self, package):
         self._q_out.push_unlimited(package)

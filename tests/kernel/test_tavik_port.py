@@ -293,3 +293,37 @@ def test_file_wrapper(pair):
         os.close(r)
         time.sleep(0.2)
         assert sub.pending == 0
+
+
+def test_two_repliers_share_requests_each_runs_once(pair):
+    a, b = pair
+    c = Context()
+    c.connect("localhost:%i" % a.bind("localhost:0").port1)
+    calls = []
+
+    class Counter(RepChannel):
+        def work(self, n):
+            calls.append((id(self), n))
+            time.sleep(0.01)
+            return n
+
+    first, second = Counter(b, "shared"), Counter(c, "shared")
+    first.set_mode("thread")
+    second.set_mode("thread")
+    req = ReqChannel(a, "shared")
+    time.sleep(0.2)
+    futures = [req.work(i) for i in range(12)]
+    assert [f.result(20) for f in futures] == list(range(12))
+    assert sorted(n for _, n in calls) == list(range(12))
+    c.close()
+
+
+def test_simple_sockets_talk_both_ways():
+    one, two = tavik.SimpleSocket("chat"), tavik.SimpleSocket("chat")
+    two.connect("localhost:%i" % one.bind("localhost:0").port1)
+    one.send("ping")
+    assert two.recv(5.0) == "ping"
+    two.send("pong")
+    assert one.recv(5.0) == "pong"
+    one.close()
+    two.close()
