@@ -172,9 +172,15 @@ class Kernel:
                 args = shlex.split(argv, posix=not IS_WINDOWS)
             except ValueError:
                 args = argv.split()
-        # The kernel's own folder must not shadow the user's modules.
+        # Neither the kernel's folder nor the installation folder that the broker puts first
+        # on PYTHONPATH (so that this package imports) may shadow the user's modules.
         here = os.path.dirname(os.path.abspath(__file__))
+        app_dir = os.path.dirname(here)
         sys.path[:] = [p for p in sys.path if os.path.abspath(p or ".") != here]
+        for i, entry in enumerate(sys.path):
+            if entry and os.path.abspath(entry) == app_dir:
+                del sys.path[i]
+                break
         # pythonPath normally arrives through PYTHONPATH already; entries that did not (a
         # kernel started by an outside party) are added at the end.
         for entry in self.cfg("pythonPath").replace("$PYTHONPATH", "\n").replace(
@@ -195,6 +201,10 @@ class Kernel:
             start_dir = os.path.expanduser(self.cfg("startDir").strip())
             if start_dir and os.path.isdir(start_dir):
                 _chdir(start_dir)
+            elif _same_dir(os.getcwd(), app_dir):
+                # The broker starts kernels in the installation folder; without a start
+                # directory the user begins at home, as in a terminal.
+                _chdir(os.path.expanduser("~"))
 
     def setup_gui(self):
         from . import guiintegration
@@ -674,6 +684,13 @@ def _chdir(path):
         os.chdir(path)
     except OSError:
         pass
+
+
+def _same_dir(a, b):
+    try:
+        return os.path.samefile(a, b)
+    except OSError:
+        return False
 
 
 def _real_fd(stream):

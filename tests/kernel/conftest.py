@@ -1,6 +1,9 @@
 import os
 import sys
 
+# Keep the source tree free of compiled files also when pytest runs by hand.
+sys.dont_write_bytecode = True
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 if ROOT not in sys.path:
     sys.path.insert(0, ROOT)

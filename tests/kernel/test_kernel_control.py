@@ -1,5 +1,6 @@
 """Interrupt, pause, the debugger, introspection, script mode, start-up scripts and magics."""
 
+import os
 import signal
 import sys
 import time
@@ -211,6 +212,16 @@ def test_startup_script_forms(make_kernel, tmp_path):
     assert k.run("'__file__' in globals()")[0] == "False\n"
     k = make_kernel({"startupScript": "$PYTHONSTARTUP"}, env={"PYTHONSTARTUP": str(path)})
     assert k.run("from_file")[0] == "'yes'\n"
+
+
+def test_installation_folder_neither_shadows_modules_nor_is_the_start_folder(make_kernel):
+    from kernelsession import ROOT
+    k = make_kernel(cwd=ROOT)
+    assert k.cd.recv() == os.path.expanduser("~")
+    out = k.run("import sys, os; [p for p in sys.path if p and os.path.abspath(p) == %r]"
+                % ROOT)[0]
+    assert out == "[]\n"
+    assert k.run("import tests")[1].endswith("No module named 'tests'\n")
 
 
 def test_project_and_python_paths_are_importable(make_kernel, tmp_path):
