@@ -20,6 +20,8 @@ class IPythonInterpreter:
         from IPython.core.interactiveshell import InteractiveShell
         self._kernel = kernel
         self.shell = InteractiveShell.instance(user_module=module, user_ns=module.__dict__)
+        # The kernel's own loop processes GUI events (%gui, %matplotlib need nothing more).
+        self.shell.enable_gui = lambda gui=None: None
         self.locals = module.__dict__
         self._plain = Interpreter(kernel, self.locals)
         self.buffer = []
