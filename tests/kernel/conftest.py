@@ -18,8 +18,8 @@ def make_kernel():
     """Start kernels with a given configuration; all are killed at the end of the test."""
     sessions = []
 
-    def start(info=None, env=None, cwd=None, wait=True):
-        session = KernelSession(info, env, cwd)
+    def start(info=None, env=None, cwd=None, wait=True, relay=False):
+        session = KernelSession(info, env, cwd, relay=relay)
         sessions.append(session)
         if wait:
             session.wait_ready()

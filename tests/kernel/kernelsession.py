@@ -21,9 +21,21 @@ DEFAULT_INFO = {"name": "Python", "exe": sys.executable, "gui": "None", "pythonP
 class KernelSession:
     """One kernel process with the channels a shell has, plus what the broker adds."""
 
-    def __init__(self, info=None, env=None, cwd=None, python=None):
+    def __init__(self, info=None, env=None, cwd=None, python=None, relay=False):
+        full = dict(DEFAULT_INFO)
+        full.update(info or {})
         self.ctx = ctx = Context()
-        self.connection = ctx.bind("localhost:0")
+        self.broker = None
+        if relay:
+            # As in the program: the shell's context reaches the kernel through a broker's.
+            self.broker = Context()
+            self.connection = self.broker.bind("localhost:0")
+            shell_side = self.broker.bind("localhost:0")
+            self._broker_startup = StateChannel(self.broker, "stat-startup", OBJECT)
+            self._broker_startup.send(full)
+            ctx.connect("localhost:%i" % shell_side.port1)
+        else:
+            self.connection = ctx.bind("localhost:0")
         self.port = self.connection.port1
         self.out = SubChannel(ctx, "strm-out", TEXT)
         self.err = SubChannel(ctx, "strm-err", TEXT)
@@ -40,9 +52,8 @@ class KernelSession:
         self.startup = StateChannel(ctx, "stat-startup", OBJECT)
         self.breakpoints = StateChannel(ctx, "stat-breakpoints", OBJECT)
         self.request = ReqChannel(ctx, "reqp-introspect")
-        full = dict(DEFAULT_INFO)
-        full.update(info or {})
-        self.startup.send(full)
+        if not relay:
+            self.startup.send(full)
         self.log = []  # (stream, text) in arrival order
         self.prompts = 0
         environment = dict(os.environ)
@@ -141,3 +152,5 @@ class KernelSession:
             self.process.kill()
         self.process.wait(10)
         self.ctx.close()
+        if self.broker is not None:
+            self.broker.close()

@@ -181,3 +181,16 @@ def test_crash_in_native_code_leaves_a_traceback_in_the_raw_output(kernel):
     kernel._reader.join(5)
     raw = "".join(kernel.raw)
     assert "Fatal Python error" in raw and "<console>" in raw
+
+
+def test_through_a_relaying_broker_context(make_kernel, tmp_path):
+    """Shell, broker and kernel as three contexts, as in the program."""
+    k = make_kernel({"startDir": str(tmp_path)}, relay=True)
+    assert k.startup.recv()["version"] == tuple(sys.version_info[:3])
+    assert k.cd.recv() == str(tmp_path)
+    assert k.run("6 * 7") == ("42\n", "")
+    start = k.execute("for i in range(100000): print(i)\n\n", timeout=120)
+    assert k.text("out", since=start) == "".join("%i\n" % i for i in range(100000))
+    assert "f" not in k.call("dir", "")
+    k.run("def f(x): pass\n\n")
+    assert k.call("signature", "f") == "f(x)"
