@@ -68,6 +68,11 @@ def test_pause_stops_running_code_in_the_debugger(kernel):
     start = kernel.execute("DB STOP")
     assert "Debugging stopped." in kernel.text("err", since=start)
     assert kernel.status.recv() == "Ready" and kernel.debug.recv()["debugmode"] == 0
+    kernel.send("spin()\n")
+    wait_status(kernel, "Busy")
+    kernel.call("interrupt", signum=8)  # how the broker pauses on Windows
+    wait_status(kernel, "Debug")
+    kernel.execute("DB STOP")
 
 
 def test_breakpoint_builtin_stops_in_the_debugger(kernel):
