@@ -183,11 +183,17 @@ class Debugger(bdb.Bdb):
     def _loop(self):
         kernel = self._kernel
         self._interp = FrameInterpreter(kernel, self.curframe)
+        prompt = True
         while self.active:
-            self.publish()
-            kernel.publish_prompt(self.prompt(self._interp.more), "Debug")
+            if prompt:
+                self.publish()
+                kernel.publish_prompt(self.prompt(self._interp.more), "Debug")
+            prompt = True
             try:
                 kind, msg = kernel.wait_message()
+                if not isinstance(msg, (str, dict)):
+                    prompt = False
+                    continue
                 if kind == "code":
                     self._interp.resetbuffer()
                     self._run_block_in_frame(msg)

@@ -446,14 +446,15 @@ class Kernel:
         self.interpreter.run_file(path, self.namespace)
 
     def run_code_block(self, msg):
+        """Run a block of code from the editor; False when the message is not one."""
         if not isinstance(msg, dict):
-            return
+            return False
         source = msg.get("source")
         fname = msg.get("fname")
         lineno = msg.get("lineno", 0)
         cell = msg.get("cellName")
         if not isinstance(source, str) or not isinstance(fname, str):
-            return
+            return False
         if not isinstance(lineno, int) or isinstance(lineno, bool) or lineno < 0:
             lineno = 0
         self.interpreter.resetbuffer()
@@ -477,6 +478,7 @@ class Kernel:
         if cell == fname and os.path.isfile(fname):
             self.namespace["__file__"] = fname
         self.interpreter.run_block(source, fname, lineno)
+        return True
 
     def handle_command(self, text, interpreter=None):
         """A command of one or more lines, fed line by line as if typed."""
@@ -527,7 +529,11 @@ class Kernel:
             if channel is None:
                 return None
             kind = "command" if channel is self._ctrl_command else "code"
-            self._pending.extend((kind, m) for m in channel.recv_selected())
+            try:
+                messages = channel.recv_selected()
+            except Exception:
+                continue  # a message that does not decode is dropped
+            self._pending.extend((kind, m) for m in messages)
             for i, item in enumerate(self._pending):
                 if not only_commands or item[0] == "command":
                     return self._pending.pop(i)
@@ -575,20 +581,25 @@ class Kernel:
         return text
 
     def handle_item(self, item):
+        """Handle a control message; False when it was not a valid one (nothing ran)."""
         kind, msg = item
         if kind == "command":
-            if isinstance(msg, str):
-                self.handle_command(msg)
-        else:
-            self.run_code_block(msg)
+            if not isinstance(msg, str):
+                return False
+            self.handle_command(msg)
+            return True
+        return self.run_code_block(msg)
 
     def loop(self):
+        prompt = True
         while True:
             try:
-                self._repair_streams()
-                self.publish_prompt(*self._prompt_and_status())
+                if prompt:
+                    self._repair_streams()
+                    self.publish_prompt(*self._prompt_and_status())
+                prompt = True
                 item = self.wait_message()
-                self.handle_item(item)
+                prompt = self.handle_item(item)
             except KeyboardInterrupt:
                 self.interpreter.resetbuffer()
                 self.flush_streams()

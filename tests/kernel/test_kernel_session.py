@@ -97,6 +97,14 @@ def test_unsaved_file_lines_and_change_dir(kernel, tmp_path):
     assert kernel.text("out", since=start) == "42\n"
 
 
+def test_malformed_control_messages_are_ignored(kernel):
+    kernel.code_channel._send(b"\xff\x00")
+    kernel.code_channel._send(b"l\x05n")
+    kernel.code_channel.send(["not", "a", "map"])
+    kernel.code_channel.send({"source": 5, "fname": None})
+    assert kernel.run("'still here'") == ("'still here'\n", "")
+
+
 def test_output_order_between_stdout_and_stderr(kernel):
     start = kernel.execute("import sys\nfor i in range(3):\n    print('o%d' % i)\n"
                            "    print('e%d' % i, file=sys.stderr)\n\n")
