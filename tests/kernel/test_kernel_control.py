@@ -7,7 +7,14 @@ import time
 
 import pytest
 
-SPIN = "def spin():\n    i = 0\n    while True:\n        i += 1\n\n"
+SPIN = "def spin():\n    print('spinning', flush=True)\n    i = 0\n    while True:\n        i += 1\n\n"
+
+
+def start_spinning(k):
+    """Run spin() and wait until it really runs (a pause before that is ignored)."""
+    start = len(k.log)
+    k.send("spin()\n")
+    k.wait_for(lambda: "spinning" in k.text("out", since=start), what="spin() running")
 
 
 def wait_status(k, word, timeout=30):
@@ -54,9 +61,7 @@ def test_interrupt_while_waiting_for_more_lines_discards_them(kernel):
 
 def test_pause_stops_running_code_in_the_debugger(kernel):
     kernel.execute(SPIN)
-    kernel.send("spin()\n")
-    wait_status(kernel, "Busy")
-    time.sleep(0.2)
+    start_spinning(kernel)
     kernel.signal(signal.SIGFPE)
     wait_status(kernel, "Debug")
     state = kernel.debug.recv()
@@ -68,8 +73,7 @@ def test_pause_stops_running_code_in_the_debugger(kernel):
     start = kernel.execute("DB STOP")
     assert "Debugging stopped." in kernel.text("err", since=start)
     assert kernel.status.recv() == "Ready" and kernel.debug.recv()["debugmode"] == 0
-    kernel.send("spin()\n")
-    wait_status(kernel, "Busy")
+    start_spinning(kernel)
     kernel.call("interrupt", signum=8)  # how the broker pauses on Windows
     wait_status(kernel, "Debug")
     kernel.execute("DB STOP")
