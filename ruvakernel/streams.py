@@ -114,6 +114,7 @@ class ChannelRaw(io.RawIOBase):
 def make_output_stream(channel, real_fd, name, before_send=None):
     """A text stream like sys.stdout that publishes on the channel."""
     raw = ChannelRaw(channel, real_fd, before_send)
+    raw.name = "<%s>" % name
     buffered = io.BufferedWriter(raw, BUFFER_SIZE)
     stream = io.TextIOWrapper(buffered, encoding="utf-8", errors="backslashreplace",
                               newline="\n", line_buffering=False, write_through=False)
@@ -138,6 +139,7 @@ class ErrorStream(io.TextIOBase):
         self._pid = os.getpid()
         self._real_fd = real_fd
         self._stdout_getter = stdout_getter
+        self.name = "<stderr>"
         self._parts = []
         self._size = 0
         self._lock = threading.Lock()
@@ -248,6 +250,7 @@ class InputStream(io.TextIOBase):
     def __init__(self, kernel):
         io.TextIOBase.__init__(self)
         self._kernel = kernel
+        self.name = "<stdin>"
         self._lines = []
 
     @property

@@ -127,6 +127,8 @@ def test_large_line_binary_junk_and_closed_stdout(kernel):
     out, err = kernel.run("import sys; n = sys.stdout.buffer.write(b'a\\xff\\xfeb\\n'); "
                           "sys.stdout.flush()")
     assert out.startswith("a") and out.endswith("b\n")
+    assert kernel.run("sys.stdout.name, sys.stderr.name, sys.stdin.name, sys.stdout.isatty()")[0] \
+        == "('<stdout>', '<stderr>', '<stdin>', False)\n"
     out, err = kernel.run("n = sys.stderr.buffer.write('é\\n'.encode())")
     assert err == "é\n"
     out, err = kernel.run("print('\\udcff')")
