@@ -47,6 +47,8 @@ class Kernel:
         self._exiting = False
         self._lost_since = None
         self._pending = []  # (kind, message) taken from the channels, not yet handled
+        self._take_lock = threading.RLock()  # input() may also be called from user threads
+        self._threads_reading = 0
         self.config = {}
         self.gui = None
         self.debugger = None
@@ -521,6 +523,19 @@ class Kernel:
 
     def _take(self, only_commands=False):
         """The next message, in arrival order over both control channels."""
+        with self._take_lock:
+            return self._take_locked(only_commands)
+
+    def _take_locked(self, only_commands):
+        if not only_commands and self._threads_reading:
+            # Typed lines go to the user's thread that waits in input(); code still runs.
+            item = self._take_locked(True)
+            if item is not None:
+                self._pending.insert(0, item)
+            for i, item in enumerate(self._pending):
+                if item[0] == "code":
+                    return self._pending.pop(i)
+            return None
         for i, item in enumerate(self._pending):
             if not only_commands or item[0] == "command":
                 return self._pending.pop(i)
@@ -571,6 +586,8 @@ class Kernel:
     def read_input_message(self):
         """The next command text, for input() and sys.stdin."""
         self.flush_streams()
+        if threading.current_thread() is not threading.main_thread():
+            return self._read_input_in_thread()
         previous = self._state
         self._state = INPUT
         try:
@@ -579,6 +596,26 @@ class Kernel:
             self._state = previous
         self.echo(text if text.endswith("\n") else text + "\n")
         return text
+
+    def _read_input_in_thread(self):
+        """input() in a thread of the user's: wait for a typed line without touching the
+        main thread's state (interrupts still go to the main thread)."""
+        with self._take_lock:
+            self._threads_reading += 1
+        try:
+            while True:
+                item = self._take(only_commands=True)
+                if item is not None:
+                    text = item[1]
+                    self.echo(text if text.endswith("\n") else text + "\n")
+                    if self._state == IDLE:
+                        # The echo used up the shell's prompt; the console still waits.
+                        self._strm_prompt.send(self._prompt_and_status()[0])
+                    return text
+                time.sleep(0.02)
+        finally:
+            with self._take_lock:
+                self._threads_reading -= 1
 
     def handle_item(self, item):
         """Handle a control message; False when it was not a valid one (nothing ran)."""

@@ -146,6 +146,13 @@ def test_input_reads_from_the_command_channel(kernel):
     assert "Ada\n" in kernel.text("echo")
 
 
+def test_input_from_a_user_thread(kernel):
+    kernel.run("import threading\ngot = []\nt = threading.Thread(target=lambda: got.append(input()))\n"
+               "t.start()")
+    kernel.execute("typed")
+    assert kernel.run("t.join(10); got")[0] == "['typed']\n"
+
+
 def test_exit_ends_the_process_with_its_code(kernel):
     kernel.send("import sys; print('bye'); sys.exit(3)\n")
     assert kernel.process.wait(20) == 3
