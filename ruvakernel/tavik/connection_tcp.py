@@ -283,7 +283,10 @@ class SendingThread(BaseIOThread):
         q = c._q_out
         lock = c._write_lock
         while True:
-            if not q.wait_for_item(0.25):
+            # Wake when a package is queued, or when nothing was written for 0.25 s (a
+            # producer may have written directly meanwhile) to send a heartbeat.
+            idle = time.time() - c._last_write
+            if not q.wait_for_item(max(0.01, 0.25 - idle)):
                 if c._status < STATUS_HOSTING:
                     return
                 if time.time() - c._last_write >= 0.25:
