@@ -174,6 +174,9 @@ class Kernel:
                 args = shlex.split(argv, posix=not IS_WINDOWS)
             except ValueError:
                 args = argv.split()
+            if IS_WINDOWS:
+                # Non-POSIX splitting keeps the quotes around an argument with spaces.
+                args = [a[1:-1] if len(a) >= 2 and a[0] == a[-1] == '"' else a for a in args]
         # Neither the kernel's folder nor the installation folder that the broker puts first
         # on PYTHONPATH (so that this package imports) may shadow the user's modules.
         here = os.path.dirname(os.path.abspath(__file__))
