@@ -135,7 +135,7 @@ def _magic_whos(kernel, rest, namespace):
 
 
 def _magic_run(kernel, rest, namespace):
-    args = shlex.split(rest, posix=not sys.platform.startswith("win"))
+    args = [_unquote(a) for a in shlex.split(rest, posix=not sys.platform.startswith("win"))]
     interactive = False
     while args and args[0].startswith("-"):
         if args.pop(0) == "-i":
