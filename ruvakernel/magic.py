@@ -199,14 +199,21 @@ def _magic_timeit(kernel, rest, namespace):
     if not rest:
         kernel.write_err("timeit: a statement is needed.\n")
         return
+    try:
+        timer = timeit.Timer(rest, globals=namespace)
+    except SyntaxError:
+        kernel.show_traceback()
+        return
     kernel.set_status("Busy")
-    timer = timeit.Timer(rest, globals=namespace)
+    previous, kernel._state = kernel._state, "running"  # interruptible like other code
     try:
         number, _ = timer.autorange()
         best = min(timer.repeat(5, number)) / number
     except (KeyboardInterrupt, Exception):
         kernel.show_traceback()
         return
+    finally:
+        kernel._state = previous
     kernel.write_out("%i loop%s, best of 5: %s per loop\n" % (
         number, "" if number == 1 else "s", _format_seconds(best)))
 
