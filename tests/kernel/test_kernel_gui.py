@@ -108,3 +108,11 @@ def test_unavailable_toolkit_falls_back_with_a_message(make_kernel):
     assert k.startup.recv()["gui"] == "none"
     assert "Could not integrate the event loop of FLTK" in k.text("err")
     assert k.run("1")[0] == "1\n"
+
+
+@needs_tk
+def test_auto_processes_a_tk_root_created_later(make_kernel, xdisplay):
+    k = make_kernel({"gui": "Auto"}, env={"DISPLAY": xdisplay})
+    k.run("import tkinter\nroot = tkinter.Tk()\nfired = []\nroot.after(100, lambda: fired.append(1))")
+    idle(k)
+    assert k.run("fired")[0] == "[1]\n"
