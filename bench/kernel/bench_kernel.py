@@ -1,6 +1,6 @@
 """End-to-end benchmarks of the Python kernel against ipykernel (and plain python3 for output).
 
-Run by hand: bench/kernel/run  (or: python3 bench/kernel/bench_kernel.py)
+Run by hand: bench/kernel/run.sh  (or: python3 bench/kernel/bench_kernel.py)
 Prints each figure with its baseline and the ratio.
 """
 
