@@ -15,10 +15,15 @@ def importable(module):
     return subprocess.run([sys.executable, "-c", code], capture_output=True).returncode == 0
 
 
-def idle(k, seconds=1.0):
-    """Let the kernel wait at its prompt for a while."""
-    time.sleep(seconds)
-    k.poll()
+def eventually(k, expression, expected="True\n", timeout=30.0):
+    """Let the kernel wait at its prompt, asking now and then until the expression (which
+    only the toolkit's event processing can make true) gives the expected output."""
+    deadline = time.time() + timeout
+    while True:
+        time.sleep(0.3)
+        out = k.run(expression)[0]
+        if out == expected or time.time() > deadline:
+            return out
 
 
 @pytest.fixture(scope="module")
@@ -57,8 +62,7 @@ def test_qt_timers_fire_while_the_prompt_waits(make_kernel):
     assert k.startup.recv()["gui"] == "pyqt5"
     k.run("from PyQt5 import QtCore, QtWidgets\nfired = []\n"
           "QtCore.QTimer.singleShot(100, lambda: fired.append(1))")
-    idle(k)
-    assert k.run("fired")[0] == "[1]\n"
+    assert eventually(k, "fired", "[1]\n") == "[1]\n"
     assert k.run("QtWidgets.QApplication.instance() is not None")[0] == "True\n"
 
 
@@ -71,8 +75,7 @@ def test_matplotlib_figure_stays_responsive(make_kernel):
     assert out.endswith("True)\n") and "Qt" in out.split("\n")[-2], err
     k.run("ticks = []\nt = plt.gcf().canvas.new_timer(interval=50)\n"
           "t.add_callback(lambda: ticks.append(1))\nt.start()")
-    idle(k)
-    assert k.run("len(ticks) > 3")[0] == "True\n"
+    assert eventually(k, "len(ticks) > 3") == "True\n"
 
 
 @needs_qt
@@ -81,8 +84,7 @@ def test_auto_integrates_an_application_created_later(make_kernel):
     assert k.run("import sys; 'PyQt5' in sys.modules")[0] == "False\n"
     k.run("from PyQt5 import QtCore, QtWidgets\napp = QtWidgets.QApplication([])\nfired = []\n"
           "QtCore.QTimer.singleShot(100, lambda: fired.append(1))")
-    idle(k)
-    assert k.run("fired")[0] == "[1]\n"
+    assert eventually(k, "fired", "[1]\n") == "[1]\n"
 
 
 @needs_tk
@@ -90,8 +92,7 @@ def test_tk_callbacks_run_while_the_prompt_waits(make_kernel, xdisplay):
     k = make_kernel({"gui": "Tk"}, env={"DISPLAY": xdisplay})
     assert k.startup.recv()["gui"] == "tk"
     k.run("import tkinter\nfired = []\ntkinter._default_root.after(100, lambda: fired.append(1))")
-    idle(k)
-    assert k.run("fired")[0] == "[1]\n"
+    assert eventually(k, "fired", "[1]\n") == "[1]\n"
 
 
 def test_asyncio_tasks_progress_while_the_prompt_waits(make_kernel):
@@ -99,8 +100,7 @@ def test_asyncio_tasks_progress_while_the_prompt_waits(make_kernel):
     assert k.startup.recv()["gui"] == "asyncio"
     k.run("import asyncio\ndone = []\nasync def work():\n    await asyncio.sleep(0.1)\n"
           "    done.append(1)\n\ntask = asyncio.get_event_loop().create_task(work())")
-    idle(k)
-    assert k.run("done")[0] == "[1]\n"
+    assert eventually(k, "done", "[1]\n") == "[1]\n"
 
 
 def test_unavailable_toolkit_falls_back_with_a_message(make_kernel):
@@ -114,5 +114,4 @@ def test_unavailable_toolkit_falls_back_with_a_message(make_kernel):
 def test_auto_processes_a_tk_root_created_later(make_kernel, xdisplay):
     k = make_kernel({"gui": "Auto"}, env={"DISPLAY": xdisplay})
     k.run("import tkinter\nroot = tkinter.Tk()\nfired = []\nroot.after(100, lambda: fired.append(1))")
-    idle(k)
-    assert k.run("fired")[0] == "[1]\n"
+    assert eventually(k, "fired", "[1]\n") == "[1]\n"

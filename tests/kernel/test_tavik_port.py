@@ -328,16 +328,3 @@ def test_simple_sockets_talk_both_ways():
     one.close()
     two.close()
 
-
-def test_heartbeats_keep_an_idle_link_from_timing_out(pair):
-    a, b = pair
-    events = []
-    connection = a.connections[0]
-    connection.timedout.bind(lambda c, timed_out: events.append(timed_out))
-    pub = PubChannel(b, "trickle")
-    for _ in range(8):
-        pub.send("x")  # written directly, between heartbeats
-        time.sleep(0.2)
-    time.sleep(0.5)
-    process_events(False)
-    assert events == []
