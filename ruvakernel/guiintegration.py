@@ -207,50 +207,12 @@ class AutoGui(NoGui):
             pump()
 
 
-class _LoaderWrapper:
-    def __init__(self, loader, after):
-        self._loader = loader
-        self._after = after
-
-    def create_module(self, spec):
-        return self._loader.create_module(spec)
-
-    def exec_module(self, module):
-        self._loader.exec_module(module)
-        self._after(module)
-
-    def __getattr__(self, name):
-        return getattr(self._loader, name)
-
-
-class MatplotlibHook:
-    """Switches matplotlib to interactive mode when it is imported, so that showing a
-    figure does not block the prompt (the integrated event loop keeps it alive)."""
-
-    def __init__(self):
-        self._busy = False
-
-    def find_spec(self, fullname, path=None, target=None):
-        if fullname != "matplotlib" or self._busy:
-            return None
-        import importlib.util
-        self._busy = True
-        try:
-            spec = importlib.util.find_spec(fullname)
-        finally:
-            self._busy = False
-        if spec is None or spec.loader is None or not hasattr(spec.loader, "exec_module"):
-            return spec
-        spec.loader = _LoaderWrapper(spec.loader, self._after)
-        return spec
-
-    def _after(self, module):
-        if self in sys.meta_path:
-            sys.meta_path.remove(self)
-        try:
-            module.interactive(True)
-        except Exception:
-            pass
+def _matplotlib_interactive(module):
+    """Showing a figure must not block the prompt: the integrated loop keeps it alive."""
+    try:
+        module.interactive(True)
+    except Exception:
+        pass
 
 
 def create(name, kernel):
@@ -279,5 +241,6 @@ def create(name, kernel):
         except Exception:
             pass
     else:
-        sys.meta_path.insert(0, MatplotlibHook())
+        from .hooks import PostImportHook
+        PostImportHook.install("matplotlib", _matplotlib_interactive)
     return gui

@@ -153,10 +153,21 @@ class Kernel:
         if self._state == RUNNING:
             self.get_debugger().pause(frame)
 
+    def _getpass(self, prompt="Password: ", stream=None):
+        """getpass.getpass() for the shell: the typed text is not echoed to the console
+        (the terminal of the program, which the user does not see, is never asked)."""
+        self._stdout.write(prompt)
+        return self.read_input_message(echo=False).rstrip("\r\n")
+
+    def _patch_getpass(self, module):
+        module.getpass = self._getpass
+
     def setup_signals(self):
         signal.signal(signal.SIGINT, self._on_sigint)
         if not os.environ.get("PYTHONBREAKPOINT"):
             sys.breakpointhook = self._breakpointhook
+        from .hooks import PostImportHook
+        PostImportHook.install("getpass", self._patch_getpass)
         if hasattr(signal, "SIGFPE"):
             try:
                 signal.signal(signal.SIGFPE, self._on_sigfpe)
@@ -586,21 +597,22 @@ class Kernel:
             self._interrupt_pending = False
             raise KeyboardInterrupt()
 
-    def read_input_message(self):
-        """The next command text, for input() and sys.stdin."""
+    def read_input_message(self, echo=True):
+        """The next command text, for input() and sys.stdin (echoed unless asked not to:
+        a password shows as an empty line)."""
         self.flush_streams()
         if threading.current_thread() is not threading.main_thread():
-            return self._read_input_in_thread()
+            return self._read_input_in_thread(echo)
         previous = self._state
         self._state = INPUT
         try:
             text = self.wait_message(only_commands=True)[1]
         finally:
             self._state = previous
-        self.echo(text if text.endswith("\n") else text + "\n")
+        self.echo((text if text.endswith("\n") else text + "\n") if echo else "\n")
         return text
 
-    def _read_input_in_thread(self):
+    def _read_input_in_thread(self, echo=True):
         """input() in a thread of the user's: wait for a typed line without touching the
         main thread's state (interrupts still go to the main thread)."""
         with self._take_lock:
@@ -610,7 +622,7 @@ class Kernel:
                 item = self._take(only_commands=True)
                 if item is not None:
                     text = item[1]
-                    self.echo(text if text.endswith("\n") else text + "\n")
+                    self.echo((text if text.endswith("\n") else text + "\n") if echo else "\n")
                     if self._state == IDLE:
                         # The echo used up the shell's prompt; the console still waits.
                         self._strm_prompt.send(self._prompt_and_status()[0])

@@ -146,6 +146,15 @@ def test_input_reads_from_the_command_channel(kernel):
     assert "Ada\n" in kernel.text("echo")
 
 
+def test_getpass_reads_without_echoing_the_secret(kernel):
+    kernel.send("import getpass; secret = getpass.getpass('Key: ')\n")
+    kernel.wait_for(lambda: "Key: " in kernel.text("out"), what="password prompt")
+    start = len(kernel.log)
+    kernel.execute("hunter2")
+    assert "hunter2" not in kernel.text("echo", "out", "err", since=start)
+    assert kernel.run("len(secret)")[0] == "7\n"
+
+
 def test_input_from_a_user_thread(kernel):
     kernel.run("import threading\ngot = []\nt = threading.Thread(target=lambda: got.append(input()))\n"
                "t.start()")
