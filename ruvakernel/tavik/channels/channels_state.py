@@ -1,0 +1,49 @@
+"""State channels: one current value shared by all contexts of a network."""
+
+import threading
+
+from .channels_base import BaseChannel
+from .message_types import TEXT
+
+
+class StateChannel(BaseChannel):
+    """Keeps the last state sent or received; newcomers get it through send_last."""
+
+    def __init__(self, context, slot_base, message_type=TEXT):
+        BaseChannel.__init__(self, context, slot_base, message_type)
+        self._state_lock = threading.Lock()
+        self._current_message = message_type.message_from_bytes(b"")
+        self._current_package = None
+
+    def _messaging_patterns(self):
+        return "state", "state"
+
+    def send(self, message):
+        if message == self._current_message and self._current_package is not None:
+            return
+        data = self._message_type.message_to_bytes(message)
+        if not data:
+            return
+        package = self._send(data)
+        with self._state_lock:
+            self._current_message = self._message_type.message_from_bytes(data)
+            self._current_package = package
+
+    def send_last(self):
+        with self._state_lock:
+            package = self._current_package
+        if package is not None and not self._closed:
+            self._send(package._data)
+
+    def recv(self, block=None):
+        with self._state_lock:
+            return self._current_message
+
+    def _recv_package(self, package):
+        message = self._message_type.message_from_bytes(package._data)
+        with self._state_lock:
+            self._current_message = message
+            self._current_package = package
+        self._notify_received()
+
+    _inject_package = _recv_package

@@ -1,0 +1,339 @@
+"""Identifiers, name hashes, addresses, bounded queues and line-based socket helpers."""
+
+import os
+import select
+import socket
+import sys
+import threading
+import time
+import traceback
+from collections import deque
+
+HASH_FACTOR = 3537390177
+SLOT_MOD = 2 ** 64 - 8
+BUF_MAX_LEN = 10000
+
+
+def _hash_val(name):
+    val = 0
+    for c in name:
+        val = val + (val >> 3) + ord(c) * HASH_FACTOR
+    return val + (val >> 3) + len(name) * HASH_FACTOR
+
+
+def slot_hash(name):
+    """Slot number (8 .. 2**64-1) of a slot name."""
+    return 8 + _hash_val(name) % SLOT_MOD
+
+
+def port_hash(name):
+    """Port number (49152 .. 65535) derived from a port name."""
+    return 49152 + _hash_val(name) % 16384
+
+
+class UID:
+    """A 64-bit identifier: increasing milliseconds in the high half, random low half."""
+
+    _last_time = 0
+    _lock = threading.Lock()
+
+    __slots__ = ("_value",)
+
+    def __init__(self, value=None):
+        if value is None:
+            with UID._lock:
+                t = int(time.time() * 1000) & 0xFFFFFFFF
+                if t <= UID._last_time:
+                    t = UID._last_time + 1
+                t &= 0xFFFFFFFF
+                if t == 0:
+                    t = 1
+                UID._last_time = t
+            value = (t << 32) | int.from_bytes(os.urandom(4), "little")
+        self._value = int(value) & 0xFFFFFFFFFFFFFFFF
+
+    def get_hex(self):
+        return "%016x" % self._value
+
+    def get_bytes(self):
+        return self._value.to_bytes(8, "little")
+
+    def get_int(self):
+        return self._value
+
+    def __int__(self):
+        return self._value
+
+    def __eq__(self, other):
+        return isinstance(other, UID) and other._value == self._value
+
+    def __hash__(self):
+        return hash(self._value)
+
+    def __repr__(self):
+        h = self.get_hex()
+        return "<UID %s-%s>" % (h[:8], h[8:])
+
+    __str__ = __repr__
+
+
+def _public_addresses():
+    try:
+        return socket.gethostbyname_ex(socket.gethostname())[2]
+    except socket.error:
+        return []
+
+
+def split_address(address):
+    """Split "protocol://host:port" into (protocol, host, port)."""
+    if not isinstance(address, str):
+        raise ValueError("Address should be a string.")
+    if "://" in address:
+        protocol, _, rest = address.rpartition("://")
+        protocol = protocol.lower() or "tcp"
+    else:
+        protocol, rest = "tcp", address
+    if ":" not in rest:
+        raise ValueError("Address should be in format 'host:port'.")
+    host, _, port_text = rest.partition(":")
+    lhost = host.lower()
+    if lhost == "localhost":
+        host = "127.0.0.1"
+    elif lhost.startswith("publichost"):
+        index_text = lhost[len("publichost"):]
+        if index_text == "" or index_text.isdigit():
+            index = int(index_text or 0)
+            addresses = _public_addresses()
+            if index >= len(addresses):
+                raise ValueError("Invalid index (%i) in public host addresses." % index)
+            host = addresses[index]
+    if port_text.isdigit():
+        port = int(port_text)
+    elif "+" in port_text:
+        name, _, offset = port_text.partition("+")
+        if not offset.isdigit():
+            raise ValueError("Invalid offset in address")
+        port = port_hash(name) + int(offset)
+    else:
+        port = port_hash(port_text)
+    if port >= 65536:
+        raise ValueError("The port must be in the range [0, 2^16>.")
+    return protocol, host, port
+
+
+class Empty(Exception):
+    """Raised when popping from an empty queue."""
+
+
+class PackageQueue:
+    """Bounded FIFO for several threads; drops the oldest or the newest item when full."""
+
+    _name = "PackageQueue"
+
+    def __init__(self, N=BUF_MAX_LEN, discard_mode="old"):
+        mode = str(discard_mode).lower()
+        if mode not in ("old", "new"):
+            raise ValueError("Invalid discard mode.")
+        self._maxlen = int(N)
+        self._discard_old = mode == "old"
+        self._items = deque()
+        self._lock = threading.Lock()
+        self._cond = threading.Condition(self._lock)
+
+    def push(self, item):
+        with self._lock:
+            if len(self._items) >= self._maxlen:
+                if self._discard_old:
+                    self._items.popleft()
+                    self._items.append(item)
+                return
+            self._items.append(item)
+            self._cond.notify()
+
+    def insert(self, item):
+        with self._lock:
+            self._items.appendleft(item)
+            self._cond.notify()
+
+    def push_unlimited(self, item):
+        """Append without limit or waiting (used to move packages between queues)."""
+        with self._lock:
+            self._items.append(item)
+            self._cond.notify()
+
+    def wait_for_item(self, timeout):
+        """Wait up to timeout seconds until the queue holds an item; True when it does."""
+        with self._lock:
+            if not self._items:
+                self._cond.wait(timeout)
+            return bool(self._items)
+
+    def _wait(self, block):
+        """Wait for an item with the lock held; block is False, True or seconds."""
+        items = self._items
+        if items:
+            return
+        if block is False or block is None:
+            return
+        if block is True:
+            while not items:
+                self._cond.wait()
+        elif isinstance(block, (int, float)):
+            self._cond.wait(block)
+        else:
+            raise ValueError("Invalid value for block in %s.pop()" % self._name)
+
+    def pop(self, block=False):
+        with self._lock:
+            self._wait(block)
+            if not self._items:
+                raise Empty("pop from an empty %s" % self._name)
+            return self._after_pop(self._items.popleft())
+
+    def _after_pop(self, item):
+        return item
+
+    def peek(self, index=0):
+        with self._lock:
+            return self._items[index]
+
+    def __len__(self):
+        return len(self._items)
+
+    def empty(self):
+        return not self._items
+
+    def full(self):
+        return len(self._items) >= self._maxlen
+
+    def clear(self):
+        with self._lock:
+            self._items.clear()
+
+
+class TinyPackageQueue(PackageQueue):
+    """Queue that slows its producer down (up to timeout) above N1 items."""
+
+    _name = "TinyPackageQueue"
+
+    def __init__(self, N1, N2=BUF_MAX_LEN, discard_mode="old", timeout=1.0):
+        PackageQueue.__init__(self, N2, discard_mode)
+        self._N1 = int(N1)
+        self._timeout = float(timeout)
+        self._writers = threading.Condition(self._lock)
+
+    def push(self, item):
+        with self._lock:
+            n = len(self._items)
+            if n >= self._maxlen:
+                if self._discard_old:
+                    self._items.popleft()
+                    self._items.append(item)
+                return
+            if n >= self._N1:
+                self._writers.wait(self._timeout)
+            self._items.append(item)
+            self._cond.notify()
+
+    def pop(self, block=False):
+        with self._lock:
+            self._wait(block)
+            if not self._items:
+                raise Empty("pop from an empty %s" % self._name)
+            if len(self._items) <= self._N1:
+                self._writers.notify_all()
+            return self._items.popleft()
+
+    def clear(self):
+        with self._lock:
+            was_full = len(self._items) >= self._N1
+            self._items.clear()
+            if was_full:
+                self._writers.notify()
+
+
+def getErrorMsg(err=None):
+    """Message of the given (or current) error, plus its place where known."""
+    if err is None:
+        err = sys.exc_info()[1]
+    if err is None:
+        return ""
+    msg = str(err)
+    if isinstance(err, (OverflowError, SyntaxError, ValueError)):
+        return msg
+    tb = err.__traceback__
+    if tb is not None:
+        entries = traceback.extract_tb(tb)
+        if entries:
+            last = entries[-1]
+            return "%s\nline %i of %s." % (msg, last.lineno, last.filename)
+    return msg
+
+
+def _wait_ready(sock, timeout, for_write):
+    while True:
+        try:
+            if for_write:
+                r = select.select([], [sock], [], timeout)[1]
+            else:
+                r = select.select([sock], [], [], timeout)[0]
+            return bool(r)
+        except InterruptedError:
+            continue
+
+
+def can_send(sock, timeout=0.0):
+    return _wait_ready(sock, timeout, True)
+
+
+def can_recv(sock, timeout=0.0):
+    return _wait_ready(sock, timeout, False)
+
+
+def send_all(sock, text, shutdown_after_sending=True):
+    if not text.endswith("\r\n"):
+        text += "\r\n"
+    try:
+        sock.sendall(text.encode("utf-8"))
+    except (socket.error, OSError):
+        return -1
+    if shutdown_after_sending:
+        try:
+            sock.shutdown(socket.SHUT_WR)
+        except (socket.error, OSError):
+            pass
+    return None
+
+
+def recv_all(sock, timeout=-1, end_at_crlf=True):
+    """Collect bytes until the peer shuts down, CR LF (if asked) or the deadline."""
+    if timeout <= 0:
+        timeout = 2.0 ** 32
+    deadline = time.time() + timeout
+    chunks = bytearray()
+    size = 1 if end_at_crlf else 8192
+    while True:
+        try:
+            # Waiting for readability (at most 10 ms at a time) instead of sleeping lets a
+            # line that arrives meanwhile be read at once.
+            ready = can_recv(sock, 0.01)
+        except (socket.error, OSError, ValueError):
+            return None
+        if not ready:
+            if time.time() > deadline:
+                break
+            continue
+        try:
+            data = sock.recv(size)
+        except (socket.error, OSError):
+            return None
+        if not data:
+            break
+        chunks += data
+        if end_at_crlf and chunks.endswith(b"\r\n"):
+            break
+    return chunks.decode("utf-8", "ignore")
+
+
+def getpid():
+    return os.getpid()
