@@ -94,7 +94,13 @@ void CodeEditorBase::_finishConstruction(const QVariantMap &options)
         }
     }
     setOptions(options);
-    setStyle(builtinDefaultStyle());
+    // Only the elements this editor has: a base editor alone has just "Editor.text", and the
+    // built-in style must not make every such editor print warnings.
+    StyleEntries defaults;
+    for (const auto &entry : builtinDefaultStyle())
+        if (_findStyleElementFormat(entry.first))
+            defaults.append(entry);
+    setStyle(defaults);
 
     for (auto it = _extensions.rbegin(); it != _extensions.rend(); ++it)
         (*it)->install();
@@ -226,14 +232,6 @@ StyleFormat &CodeEditorBase::getStyleElementFormat(const QString &name) const
     if (!format)
         throw Error(QStringLiteral("Not a known style element name: \"%1\".").arg(name));
     return *format;
-}
-
-void CodeEditorBase::setStyle(const QVariantMap &style)
-{
-    StyleEntries entries;
-    for (auto it = style.begin(); it != style.end(); ++it)
-        entries.append(qMakePair(it.key(), it.value().toString()));
-    setStyle(entries);
 }
 
 void CodeEditorBase::setStyle(const StyleEntries &style, const StyleEntries &more)

@@ -80,7 +80,6 @@ public:
     // Merges formats into the style table and schedules a restyle. In `more`, an underscore in
     // a key stands for a dot. Unknown names are reported once.
     void setStyle(const StyleEntries &style = {}, const StyleEntries &more = {});
-    void setStyle(const QVariantMap &style);
     bool isStyleChangePending() const { return _styleChangePending; }
 
     // --- Indentation

@@ -32,6 +32,7 @@ public:
     // Merges a format text (or another format's text form): parts given override, others stay.
     void update(const QString &format);
     void update(const StyleFormat &other) { update(other.toString()); }
+    void update(const char *format) { update(QString::fromUtf8(format)); }
 
     // The parts as "key:value" joined by ", ", in order.
     QString toString() const;

@@ -57,11 +57,11 @@ StyleElementDescription tokenStyleElementDescription(TokenKind kind);
 // One token or one block state of a parse result.
 struct Token {
     TokenKind kind = TokenKind::Token;
+    // For string tokens: whether the delimiter is three quotes.
+    bool tripleQuoted = false;
     // For string tokens: the quote character of the opening delimiter; for parenthesis tokens
     // the bracket; for illegal tokens the character; otherwise 0.
     char16_t styleChar = 0;
-    // For string tokens: whether the delimiter is three quotes.
-    bool tripleQuoted = false;
     int start = 0;
     int end = 0; // for a block state: its value
 
