@@ -60,6 +60,12 @@ void CodeEditorBase::_init()
     document()->setDefaultTextOption(QTextOption());
     connect(this, &QPlainTextEdit::cursorPositionChanged, viewport(),
             QOverload<>::of(&QWidget::update));
+    // Blocks scrolled into view are highlighted before they are painted (QPlainTextEdit
+    // scrolls to the cursor without going through scrollContentsBy).
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &, int dy) {
+        if (dy && _highlighter)
+            _highlighter->ensureVisibleHighlighted();
+    });
 
     Option o;
     o.name = QStringLiteral("indentWidth");
@@ -283,7 +289,7 @@ void CodeEditorBase::_afterSetStyle()
     callLaterNamed(QStringLiteral("CodeEditorBase.rehighlight"), [self] {
         if (self && self->_highlighter) {
             self->_highlighter->invalidateFormats();
-            self->_highlighter->rehighlight();
+            self->_highlighter->rehighlightDocument();
         }
     });
 }
@@ -302,7 +308,7 @@ void CodeEditorBase::setIndentUsingSpaces(bool value)
 {
     _indentUsingSpaces = value;
     if (_highlighter)
-        _highlighter->rehighlight();
+        _highlighter->rehighlightDocument();
 }
 
 void CodeEditorBase::indentBlock(QTextCursor &cursor, int amount)
@@ -490,7 +496,7 @@ void CodeEditorBase::_setHighlighter(
     const std::function<Highlighter *(CodeEditorBase *, QTextDocument *)> &make)
 {
     if (_highlighter) {
-        _highlighter->setDocument(nullptr);
+        _highlighter->detach();
         _highlighter->deleteLater();
     }
     _highlighter = make(this, document());
@@ -530,13 +536,18 @@ void CodeEditorBase::_runChain(int chain, size_t index, QEvent *event)
     case 1:
         return QPlainTextEdit::paintEvent(static_cast<QPaintEvent *>(event));
     case 2:
-        return QPlainTextEdit::resizeEvent(static_cast<QResizeEvent *>(event));
+        QPlainTextEdit::resizeEvent(static_cast<QResizeEvent *>(event));
+        if (_highlighter)
+            _highlighter->ensureVisibleHighlighted();
+        return;
     case 3:
         return QPlainTextEdit::mousePressEvent(static_cast<QMouseEvent *>(event));
     case 4:
         return QPlainTextEdit::focusOutEvent(static_cast<QFocusEvent *>(event));
     default:
         QPlainTextEdit::showEvent(static_cast<QShowEvent *>(event));
+        if (_highlighter)
+            _highlighter->ensureVisibleHighlighted();
         if (_styleChangePending) {
             _styleChangePending = false;
             _emitStyleChangedLater();

@@ -3,6 +3,10 @@
 #include "codeeditor/base.h"
 #include "codeeditor/parsers/parser.h"
 
+#include <QTextLayout>
+
+#include <algorithm>
+
 namespace codeeditor {
 
 BlockData *BlockData::of(const QTextBlock &block)
@@ -10,9 +14,162 @@ BlockData *BlockData::of(const QTextBlock &block)
     return dynamic_cast<BlockData *>(block.userData());
 }
 
+namespace {
+// A state no parser produces: blocks set to it are highlighted whatever their old state.
+constexpr int kForce = -0x7fffffff;
+} // namespace
+
 Highlighter::Highlighter(CodeEditorBase *editor, QTextDocument *document)
     : QSyntaxHighlighter(document), _editor(editor)
 {
+    // Take over the scheduling from QSyntaxHighlighter, which would re-highlight a whole cascade
+    // (or a whole pasted document) synchronously. Should the disconnection fail, Qt's own
+    // synchronous handling stays in place, which is slower but equally right.
+    if (disconnect(document, SIGNAL(contentsChange(int, int, int)), this,
+                   SLOT(_q_reformatBlocks(int, int, int))))
+        connect(document, &QTextDocument::contentsChange, this, &Highlighter::_onContentsChange);
+    _background.setSingleShot(true);
+    _background.setInterval(0);
+    connect(&_background, &QTimer::timeout, this, &Highlighter::_backgroundStep);
+    _blockCount = document->blockCount();
+    // Settles QSyntaxHighlighter's own delayed full pass now, while it is cheap.
+    if (_blockCount <= kSyncBlocks)
+        rehighlight();
+    else
+        rehighlightDocument();
+}
+
+void Highlighter::detach()
+{
+    _background.stop();
+    if (document())
+        disconnect(document(), &QTextDocument::contentsChange, this,
+                   &Highlighter::_onContentsChange);
+    setDocument(nullptr);
+}
+
+int Highlighter::_lastVisibleBlock() const
+{
+    if (!_editor->isVisible())
+        return -1;
+    QWidget *vp = _editor->viewport();
+    return _editor->cursorForPosition(QPoint(vp->width(), vp->height())).blockNumber();
+}
+
+void Highlighter::_markDirty(int block)
+{
+    if (block < _dirtyFrom)
+        _dirtyFrom = block;
+    if (_dirtyFrom < document()->blockCount()) {
+        if (!_background.isActive())
+            _background.start();
+    } else {
+        _dirtyFrom = kClean;
+    }
+}
+
+int Highlighter::_pass(int first, int forcedLast, int stopAt)
+{
+    QTextBlock block = document()->findBlockByNumber(first);
+    if (!block.isValid())
+        return -1;
+    QTextBlock b = block;
+    for (int n = first; b.isValid() && n <= forcedLast; ++n, b = b.next())
+        b.setUserState(kForce);
+    _inPass = true;
+    _passStop = stopAt;
+    _passSkipped = -1;
+    rehighlightBlock(block);
+    _inPass = false;
+    return _passSkipped;
+}
+
+void Highlighter::_onContentsChange(int from, int removed, int added)
+{
+    QTextDocument *doc = document();
+    const int count = doc->blockCount();
+    const int delta = count - _blockCount;
+    _blockCount = count;
+    const QTextBlock firstBlock = doc->findBlock(from);
+    if (!firstBlock.isValid())
+        return;
+    QTextBlock lastBlock = doc->findBlock(from + added + (removed > 0 ? 1 : 0));
+    if (!lastBlock.isValid())
+        lastBlock = doc->lastBlock();
+    const int first = firstBlock.blockNumber();
+    const int last = lastBlock.blockNumber();
+
+    // Keep the stale region where it is in the text.
+    if (_dirtyFrom != kClean && first < _dirtyFrom) {
+        _dirtyFrom += delta;
+        if (_dirtyFrom <= last)
+            _dirtyFrom = last + 1;
+    }
+    const int limit = std::max(_lastVisibleBlock(), first + kSyncBlocks);
+    const int stopAt = first < _dirtyFrom ? std::min(limit + 1, _dirtyFrom) : limit + 1;
+    const int forcedLast = std::min(last, stopAt - 1);
+    const int skipped = _pass(first, forcedLast, stopAt);
+    if (forcedLast < last)
+        _markDirty(forcedLast + 1);
+    if (skipped >= 0)
+        _markDirty(skipped);
+    if (_dirtyFrom != kClean && _dirtyFrom >= count)
+        _dirtyFrom = kClean;
+}
+
+void Highlighter::rehighlightDocument()
+{
+    if (!document())
+        return;
+    _blockCount = document()->blockCount();
+    _dirtyFrom = kClean;
+    const int last = std::min(_blockCount - 1, std::max(_lastVisibleBlock(), kSyncBlocks));
+    _pass(0, last, last + 1);
+    if (last + 1 < _blockCount)
+        _markDirty(last + 1);
+}
+
+void Highlighter::_backgroundStep()
+{
+    if (_dirtyFrom == kClean || !document())
+        return;
+    const int count = document()->blockCount();
+    if (_dirtyFrom >= count) {
+        _dirtyFrom = kClean;
+        return;
+    }
+    // Chunks of about 5 ms, so that input and painting stay smooth.
+    QElapsedTimer timer;
+    timer.start();
+    const int first = _dirtyFrom;
+    const int last = std::min(count - 1, first + _chunk - 1);
+    _dirtyFrom = kClean;
+    _pass(first, last, last + 1);
+    const qint64 ns = std::max<qint64>(timer.nsecsElapsed(), 1);
+    const int done = last - first + 1;
+    _chunk = int(std::clamp<qint64>(qint64(done) * 5000000 / ns, 100, 50000));
+    if (last + 1 < count)
+        _markDirty(last + 1);
+}
+
+void Highlighter::flush()
+{
+    while (_dirtyFrom != kClean)
+        _backgroundStep();
+    _background.stop();
+}
+
+void Highlighter::ensureVisibleHighlighted()
+{
+    if (_dirtyFrom == kClean)
+        return;
+    const int lastVisible = _lastVisibleBlock();
+    if (lastVisible < _dirtyFrom || lastVisible - _dirtyFrom > kSyncBlocks)
+        return;
+    const int first = _dirtyFrom;
+    _dirtyFrom = kClean;
+    _pass(first, lastVisible, lastVisible + 1);
+    _markDirty(lastVisible + 1);
 }
 
 void Highlighter::invalidateFormats()
@@ -44,6 +201,14 @@ BlockData *Highlighter::getCurrentBlockUserData()
 
 void Highlighter::highlightBlock(const QString &line)
 {
+    if (_inPass && currentBlock().blockNumber() >= _passStop) {
+        // Beyond the limit of this pass: keep the block as it is (formats and state), which
+        // also ends QSyntaxHighlighter's cascade here; the block stays pending.
+        _passSkipped = currentBlock().blockNumber();
+        for (const QTextLayout::FormatRange &r : currentBlock().layout()->formats())
+            setFormat(r.start, r.length, r.format);
+        return;
+    }
     const int previousState = previousBlockState();
     BlockData *data = getCurrentBlockUserData();
     std::shared_ptr<const StyleFormat> fullUnderline;

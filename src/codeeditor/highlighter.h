@@ -5,15 +5,24 @@
 // its indentation for the indentation guides and the full-width underline format (a cell
 // separator's line). Other parts of the editor read the tokens instead of parsing again.
 //
-// Highlighter runs the editor's parser on every block that Qt asks it to highlight, applies the
+// Highlighter runs the editor's parser on every block that needs highlighting, applies the
 // style elements' formats, carries the parser's state to the next block and marks leading
 // whitespace that mixes tabs and spaces or differs from the editor's indentation mode.
+//
+// Scheduling: an edit is highlighted at once together with the blocks in view and a small
+// margin, following the change of state down the document as far as it goes within that
+// range; what lies beyond is highlighted in short chunks when the event loop is idle. So opening
+// a huge file or typing a triple quote near its top never blocks the event loop for long, while
+// the visible lines are right at the next paint. Blocks beyond dirtyFrom() may still show their
+// previous highlighting; flush() finishes the work at once.
 
 #include "codeeditor/parsers/tokens.h"
 #include "codeeditor/style.h"
 
+#include <QElapsedTimer>
 #include <QSyntaxHighlighter>
 #include <QTextBlockUserData>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -45,6 +54,19 @@ public:
 
     // The editor's style table changed: formats are looked up again.
     void invalidateFormats();
+    // Rehighlights the whole document: the blocks in view now, the rest when idle.
+    void rehighlightDocument();
+    // The first block that may not be highlighted yet; -1 when all are.
+    int dirtyFrom() const { return _dirtyFrom == kClean ? -1 : _dirtyFrom; }
+    // Highlights every pending block now.
+    void flush();
+    // Highlights the pending blocks up to the last one in view, when few are pending.
+    void ensureVisibleHighlighted();
+    // Detaches from the document (for replacing the highlighter).
+    void detach();
+
+    // Blocks highlighted at once after an edit, beyond those in view.
+    static constexpr int kSyncBlocks = 1000;
 
 protected:
     void highlightBlock(const QString &line) override;
@@ -55,7 +77,23 @@ protected:
     int _checkIndentation(const QString &line);
 
 private:
+    static constexpr int kClean = 0x7fffffff;
     std::shared_ptr<const StyleFormat> _formatFor(TokenKind kind);
+    void _onContentsChange(int from, int removed, int added);
+    // Highlights blocks first..forcedLast whatever their state, then follows changes of state
+    // while below stopAt. Returns the block where it stopped for the limit, or -1.
+    int _pass(int first, int forcedLast, int stopAt);
+    void _backgroundStep();
+    void _markDirty(int block);
+    int _lastVisibleBlock() const;
+
+    int _dirtyFrom = kClean;
+    int _blockCount = 1;
+    bool _inPass = false;
+    int _passStop = kClean;
+    int _passSkipped = -1;
+    int _chunk = 2000;
+    QTimer _background;
 
     CodeEditorBase *_editor;
     TokenList _scratch; // parse result before it is copied into the block's data

@@ -164,3 +164,99 @@ TEST(Highlighter, ReplacedByAnotherKind)
     EXPECT_GE(h->calls, 2);
     EXPECT_EQ(BlockData::of(editor.document()->lastBlock())->indentation, 42);
 }
+
+namespace {
+
+// Every block's state and tokens must equal a straight parse of the lines in order.
+void expectMatchesReference(CodeEditorBase &editor, const char *what)
+{
+    Parser *parser = editor.parser();
+    int state = -1;
+    int n = 0;
+    for (QTextBlock b = editor.document()->firstBlock(); b.isValid(); b = b.next(), ++n) {
+        const TokenList expected = parser->parseLine(b.text(), state);
+        state = resultState(expected);
+        ASSERT_NE(BlockData::of(b), nullptr) << what << " block " << n;
+        ASSERT_EQ(b.userState(), state) << what << " block " << n;
+        ASSERT_TRUE(BlockData::of(b)->tokens == expected) << what << " block " << n;
+    }
+}
+
+QString pythonLines(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << (i % 7 == 0 ? QString("def f%1(x):  # note").arg(i)
+                             : QString("    y = x + %1 * 'a'").arg(i));
+    return lines.join('\n');
+}
+
+} // namespace
+
+TEST(Highlighter, LargeDocumentIsHighlightedInChunks)
+{
+    CodeEditor editor(nullptr, {{"parser", "python3"}});
+    editor.setPlainText(pythonLines(20000));
+    // The start is highlighted at once, the rest is pending.
+    EXPECT_EQ(editor.document()->firstBlock().userState(), 0);
+    const int dirty = editor.highlighter()->dirtyFrom();
+    EXPECT_GT(dirty, 0);
+    EXPECT_LT(dirty, 20000);
+    while (editor.highlighter()->dirtyFrom() >= 0)
+        QCoreApplication::processEvents();
+    expectMatchesReference(editor, "after open");
+
+    // A triple quote near the top: the cascade reaches the end only when idle work is done.
+    QTextCursor c(editor.document()->findBlockByNumber(10));
+    c.insertText("\"\"\"");
+    EXPECT_EQ(editor.document()->findBlockByNumber(500).userState(), 2);
+    EXPECT_GE(editor.highlighter()->dirtyFrom(), 0);
+    editor.highlighter()->flush();
+    expectMatchesReference(editor, "after opening quote");
+    c.movePosition(QTextCursor::StartOfBlock);
+    c.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 3);
+    c.removeSelectedText();
+    editor.highlighter()->flush();
+    expectMatchesReference(editor, "after removing quote");
+}
+
+TEST(Highlighter, EditsWhilePendingEndInTheSameResult)
+{
+    CodeEditor editor(nullptr, {{"parser", "python3"}});
+    editor.setPlainText(pythonLines(8000));
+    std::srand(5);
+    const char *snippets[] = {"\"\"\"", "'''", "\n", "x\ny\n", "# c", "'\\", "def \\"};
+    for (int round = 0; round < 60; ++round) {
+        const int blocks = editor.document()->blockCount();
+        QTextCursor c(editor.document()->findBlockByNumber(std::rand() % blocks));
+        if (round % 5 == 4) {
+            c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, std::rand() % 30);
+            c.removeSelectedText();
+        } else {
+            c.insertText(snippets[std::rand() % 7]);
+        }
+        // Let some idle-time chunks run, but not all.
+        if (round % 3 == 0)
+            QCoreApplication::processEvents();
+    }
+    editor.highlighter()->flush();
+    EXPECT_EQ(editor.highlighter()->dirtyFrom(), -1);
+    expectMatchesReference(editor, "after random edits");
+}
+
+TEST(Highlighter, VisibleBlocksAreHighlightedWhenScrolledTo)
+{
+    CodeEditor editor(nullptr, {{"parser", "python3"}});
+    editor.resize(400, 300);
+    editor.show();
+    settle();
+    editor.setPlainText(pythonLines(30000));
+    QCoreApplication::processEvents(); // lays out; may run one idle chunk
+    const int dirty = editor.highlighter()->dirtyFrom();
+    ASSERT_GT(dirty, 0);
+    // Scroll just past the highlighted part: the visible blocks are done before painting.
+    editor.gotoBlock(dirty + 20);
+    const QTextBlock target = editor.document()->findBlockByNumber(dirty + 20);
+    ASSERT_NE(BlockData::of(target), nullptr);
+    EXPECT_FALSE(BlockData::of(target)->tokens.empty());
+}
