@@ -558,7 +558,14 @@ void CodeEditorBase::_runChain(int chain, size_t index, QEvent *event)
 static_assert(Extension::KeyPress == 1u << 0 && Extension::Show == 1u << 5, "chain indices");
 
 void CodeEditorBase::keyPressEvent(QKeyEvent *e) { _runChain(0, 0, e); }
-void CodeEditorBase::paintEvent(QPaintEvent *e) { _runChain(1, 0, e); }
+void CodeEditorBase::paintEvent(QPaintEvent *e)
+{
+    // Blocks that came into view without a scroll (lines removed above them) get their formats
+    // before they are drawn.
+    if (_highlighter)
+        _highlighter->ensureVisibleHighlighted();
+    _runChain(1, 0, e);
+}
 void CodeEditorBase::resizeEvent(QResizeEvent *e) { _runChain(2, 0, e); }
 void CodeEditorBase::mousePressEvent(QMouseEvent *e) { _runChain(3, 0, e); }
 void CodeEditorBase::focusOutEvent(QFocusEvent *e) { _runChain(4, 0, e); }

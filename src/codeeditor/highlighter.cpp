@@ -56,6 +56,11 @@ int Highlighter::_lastVisibleBlock() const
     return _editor->cursorForPosition(QPoint(vp->width(), vp->height())).blockNumber();
 }
 
+int Highlighter::_firstVisibleBlock() const
+{
+    return _editor->cursorForPosition(QPoint(0, 0)).blockNumber();
+}
+
 void Highlighter::_markDirty(int block)
 {
     if (block < _dirtyFrom)
@@ -68,7 +73,82 @@ void Highlighter::_markDirty(int block)
     }
 }
 
-int Highlighter::_pass(int first, int forcedLast, int stopAt)
+int Highlighter::_indentationOf(const QString &line, bool *mixed, bool *differs) const
+{
+    int n = 0;
+    bool tab = false, space = false;
+    while (n < line.size() && line.at(n).isSpace()) {
+        tab |= line.at(n) == QLatin1Char('\t');
+        space |= line.at(n) == QLatin1Char(' ');
+        ++n;
+    }
+    const bool spaces = _editor->indentUsingSpaces();
+    *mixed = tab && space;
+    *differs = !*mixed && ((tab && spaces) || (space && !spaces));
+    return n;
+}
+
+int Highlighter::_parseBlock(QTextBlock block, int previousState)
+{
+    auto *data = dynamic_cast<BlockData *>(block.userData());
+    if (!data) {
+        data = new BlockData;
+        block.setUserData(data);
+    }
+    int state = block.userState();
+    std::shared_ptr<const StyleFormat> fullUnderline;
+    const QString line = block.text();
+    if (Parser *parser = _editor->parser()) {
+        parser->parseLine(line, previousState, _scratch);
+        state = resultState(_scratch);
+        for (const Token &tok : _scratch) {
+            if (fullUnderline || !tok.isToken())
+                continue;
+            const std::shared_ptr<const StyleFormat> format = _formatFor(tok.kind);
+            if (format && format->textCharFormatOrNull() && format->isFullUnderline())
+                fullUnderline = format;
+        }
+        data->tokens.assign(_scratch.begin(), _scratch.end());
+    } else {
+        data->tokens.clear();
+    }
+    data->fullUnderlineFormat = std::move(fullUnderline);
+    bool mixed, differs;
+    const int n = _indentationOf(line, &mixed, &differs);
+    data->indentation = (mixed || differs) ? 0 : n;
+    data->formatsApplied = false;
+    block.setUserState(state);
+    return state;
+}
+
+int Highlighter::_pass(int first, int forcedLast, int stopAt, int *lastDone)
+{
+    if (lastDone)
+        *lastDone = first - 1;
+    if (!_lazyFormatting()) {
+        const int skipped = _formattingPass(first, forcedLast, stopAt);
+        if (lastDone)
+            *lastDone = skipped >= 0 ? skipped - 1 : forcedLast;
+        return skipped;
+    }
+    QTextBlock block = document()->findBlockByNumber(first);
+    int previous = block.previous().isValid() ? block.previous().userState() : -1;
+    for (int n = first; block.isValid(); ++n, block = block.next()) {
+        if (n >= stopAt)
+            return n;
+        const int old = block.userState();
+        const bool parsedBefore = BlockData::of(block) != nullptr;
+        previous = _parseBlock(block, previous);
+        if (lastDone)
+            *lastDone = n;
+        // Like QSyntaxHighlighter: past the forced range, go on only while states change.
+        if (n >= forcedLast && parsedBefore && previous == old)
+            break;
+    }
+    return -1;
+}
+
+int Highlighter::_formattingPass(int first, int forcedLast, int stopAt)
 {
     QTextBlock block = document()->findBlockByNumber(first);
     if (!block.isValid())
@@ -82,6 +162,33 @@ int Highlighter::_pass(int first, int forcedLast, int stopAt)
     rehighlightBlock(block);
     _inPass = false;
     return _passSkipped;
+}
+
+void Highlighter::_formatRange(int first, int last)
+{
+    // Skip the formatted blocks at both ends; the rest goes through QSyntaxHighlighter at once.
+    QTextBlock b = document()->findBlockByNumber(first);
+    while (b.isValid() && first <= last && BlockData::of(b) && BlockData::of(b)->formatsApplied) {
+        b = b.next();
+        ++first;
+    }
+    if (!b.isValid() || first > last)
+        return;
+    QTextBlock e = document()->findBlockByNumber(last);
+    while (last > first && BlockData::of(e) && BlockData::of(e)->formatsApplied) {
+        e = e.previous();
+        --last;
+    }
+    // The previous states are those of the parse just done, so the result is the same; the
+    // limit keeps a block whose state was stale from cascading further.
+    _formattingPass(first, last, last + 1);
+}
+
+void Highlighter::_formatVisible()
+{
+    const int last = _lastVisibleBlock();
+    if (last >= 0)
+        _formatRange(_firstVisibleBlock(), last);
 }
 
 void Highlighter::_onContentsChange(int from, int removed, int added)
@@ -105,16 +212,22 @@ void Highlighter::_onContentsChange(int from, int removed, int added)
         if (_dirtyFrom <= last)
             _dirtyFrom = last + 1;
     }
-    const int limit = std::max(_lastVisibleBlock(), first + kSyncBlocks);
+    const int lastVisible = _lastVisibleBlock();
+    const int limit = std::max(lastVisible, first + kSyncBlocks);
     const int stopAt = first < _dirtyFrom ? std::min(limit + 1, _dirtyFrom) : limit + 1;
     const int forcedLast = std::min(last, stopAt - 1);
-    const int skipped = _pass(first, forcedLast, stopAt);
+    int lastDone = first;
+    const int skipped = _pass(first, forcedLast, stopAt, &lastDone);
     if (forcedLast < last)
         _markDirty(forcedLast + 1);
     if (skipped >= 0)
         _markDirty(skipped);
     if (_dirtyFrom != kClean && _dirtyFrom >= count)
         _dirtyFrom = kClean;
+    if (_lazyFormatting()) {
+        _formatRange(first, std::min(lastDone, first + kFormatBlocks - 1));
+        _formatVisible();
+    }
 }
 
 void Highlighter::rehighlightDocument()
@@ -127,6 +240,10 @@ void Highlighter::rehighlightDocument()
     _pass(0, last, last + 1);
     if (last + 1 < _blockCount)
         _markDirty(last + 1);
+    if (_lazyFormatting()) {
+        _formatRange(0, std::min(last, kFormatBlocks - 1));
+        _formatVisible();
+    }
 }
 
 void Highlighter::_backgroundStep()
@@ -147,9 +264,14 @@ void Highlighter::_backgroundStep()
     _pass(first, last, last + 1);
     const qint64 ns = std::max<qint64>(timer.nsecsElapsed(), 1);
     const int done = last - first + 1;
-    _chunk = int(std::clamp<qint64>(qint64(done) * 5000000 / ns, 100, 50000));
+    _chunk = int(std::clamp<qint64>(qint64(done) * 5000000 / ns, 100, 200000));
     if (last + 1 < count)
         _markDirty(last + 1);
+    if (_lazyFormatting()) {
+        const int lastVisible = _lastVisibleBlock();
+        if (lastVisible >= first)
+            _formatVisible();
+    }
 }
 
 void Highlighter::flush()
@@ -161,15 +283,25 @@ void Highlighter::flush()
 
 void Highlighter::ensureVisibleHighlighted()
 {
-    if (_dirtyFrom == kClean)
-        return;
     const int lastVisible = _lastVisibleBlock();
-    if (lastVisible < _dirtyFrom || lastVisible - _dirtyFrom > kSyncBlocks)
+    if (lastVisible < 0)
         return;
-    const int first = _dirtyFrom;
-    _dirtyFrom = kClean;
-    _pass(first, lastVisible, lastVisible + 1);
-    _markDirty(lastVisible + 1);
+    if (_dirtyFrom != kClean && lastVisible >= _dirtyFrom &&
+        lastVisible - _dirtyFrom <= kSyncBlocks) {
+        const int first = _dirtyFrom;
+        _dirtyFrom = kClean;
+        _pass(first, lastVisible, lastVisible + 1);
+        _markDirty(lastVisible + 1);
+    }
+    if (_lazyFormatting())
+        _formatVisible();
+}
+
+void Highlighter::formatAll()
+{
+    flush();
+    if (_lazyFormatting() && document())
+        _formatRange(0, document()->blockCount() - 1);
 }
 
 void Highlighter::invalidateFormats()
@@ -238,23 +370,19 @@ void Highlighter::highlightBlock(const QString &line)
     }
     data->fullUnderlineFormat = std::move(fullUnderline);
     data->indentation = _checkIndentation(line);
+    data->formatsApplied = true;
 }
 
 int Highlighter::_checkIndentation(const QString &line)
 {
-    int n = 0;
-    bool tab = false, space = false;
-    while (n < line.size() && line.at(n).isSpace()) {
-        tab |= line.at(n) == QLatin1Char('\t');
-        space |= line.at(n) == QLatin1Char(' ');
-        ++n;
-    }
+    bool mixed, differs;
+    const int n = _indentationOf(line, &mixed, &differs);
     QColor colour;
     QString tip;
-    if (tab && space) {
+    if (mixed) {
         colour = Qt::red;
         tip = QStringLiteral("Mixed tabs and spaces");
-    } else if ((tab && _editor->indentUsingSpaces()) || (space && !_editor->indentUsingSpaces())) {
+    } else if (differs) {
         colour = Qt::blue;
         tip = QStringLiteral("Whitespace differs from document setting");
     } else {

@@ -9,12 +9,15 @@
 // style elements' formats, carries the parser's state to the next block and marks leading
 // whitespace that mixes tabs and spaces or differs from the editor's indentation mode.
 //
-// Scheduling: an edit is highlighted at once together with the blocks in view and a small
-// margin, following the change of state down the document as far as it goes within that
-// range; what lies beyond is highlighted in short chunks when the event loop is idle. So opening
-// a huge file or typing a triple quote near its top never blocks the event loop for long, while
-// the visible lines are right at the next paint. Blocks beyond dirtyFrom() may still show their
-// previous highlighting; flush() finishes the work at once.
+// Scheduling: an edit is parsed at once together with a margin of following blocks, following
+// the change of state down the document as far as it goes within that range; what lies beyond
+// is parsed in short chunks when the event loop is idle. Parsing stores the tokens, the state
+// and the indentation in the blocks; the character formats are applied through
+// QSyntaxHighlighter to the blocks in view and near the edit, and to any other block when it
+// comes into view (before it is painted). So opening a huge file or typing a triple quote near
+// its top never blocks the event loop for long, the visible lines are right at the next paint,
+// and blocks never shown cost no text layout. Blocks from dirtyFrom() on may still hold their
+// previous result; flush() finishes the work at once, formatAll() formats every block.
 
 #include "codeeditor/parsers/tokens.h"
 #include "codeeditor/style.h"
@@ -41,6 +44,8 @@ public:
     int indentation = -1;
     // The format of the block's first token whose underline part is "full"; null if none.
     std::shared_ptr<const StyleFormat> fullUnderlineFormat;
+    // Whether the character formats of the last parse are applied to the block's layout.
+    bool formatsApplied = false;
 
     // The BlockData of a block, or null when it has none (or user data of another kind).
     static BlockData *of(const QTextBlock &block);
@@ -60,13 +65,18 @@ public:
     int dirtyFrom() const { return _dirtyFrom == kClean ? -1 : _dirtyFrom; }
     // Highlights every pending block now.
     void flush();
-    // Highlights the pending blocks up to the last one in view, when few are pending.
+    // Parses the pending blocks up to the last one in view (when few are pending) and applies
+    // the formats of the blocks in view.
     void ensureVisibleHighlighted();
+    // Applies the formats of every block (e.g. before printing the whole document).
+    void formatAll();
     // Detaches from the document (for replacing the highlighter).
     void detach();
 
-    // Blocks highlighted at once after an edit, beyond those in view.
-    static constexpr int kSyncBlocks = 1000;
+    // Blocks parsed at once after an edit, beyond those in view.
+    static constexpr int kSyncBlocks = 4000;
+    // Blocks formatted at once after an edit, beyond those in view.
+    static constexpr int kFormatBlocks = 200;
 
 protected:
     void highlightBlock(const QString &line) override;
@@ -75,17 +85,30 @@ protected:
     CodeEditorBase *editor() const { return _editor; }
     // Applies the indentation check and mark; returns the indentation to store.
     int _checkIndentation(const QString &line);
+    // Whether blocks may be parsed without formatting them (lazy formatting). A subclass that
+    // overrides highlightBlock() returns false, so that every block goes through it.
+    virtual bool _lazyFormatting() const { return true; }
 
 private:
     static constexpr int kClean = 0x7fffffff;
     std::shared_ptr<const StyleFormat> _formatFor(TokenKind kind);
     void _onContentsChange(int from, int removed, int added);
     // Highlights blocks first..forcedLast whatever their state, then follows changes of state
-    // while below stopAt. Returns the block where it stopped for the limit, or -1.
-    int _pass(int first, int forcedLast, int stopAt);
+    // while below stopAt. Returns the block where it stopped for the limit, or -1; `lastDone`
+    // receives the last block it highlighted.
+    int _pass(int first, int forcedLast, int stopAt, int *lastDone = nullptr);
+    // The same through QSyntaxHighlighter, formatting as it goes.
+    int _formattingPass(int first, int forcedLast, int stopAt);
+    // Parses one block with the given previous state, without formatting; returns its state.
+    int _parseBlock(QTextBlock block, int previousState);
+    // Formats the blocks first..last that are not formatted yet.
+    void _formatRange(int first, int last);
+    void _formatVisible();
+    int _indentationOf(const QString &line, bool *mixed, bool *differs) const;
     void _backgroundStep();
     void _markDirty(int block);
     int _lastVisibleBlock() const;
+    int _firstVisibleBlock() const;
 
     int _dirtyFrom = kClean;
     int _blockCount = 1;
