@@ -168,6 +168,9 @@ int main(int argc, char **argv)
                 turn.start();
                 QCoreApplication::processEvents();
                 maxTurn = std::max(maxTurn, ms(turn));
+                if (getenv("BENCH_TRACE"))
+                    std::fprintf(stderr, "turn %.1f ms dirty %d\n", ms(turn),
+                                 ruva->highlighter()->dirtyFrom());
             }
         }
         fullMs = ms(t);

@@ -9,6 +9,26 @@
 
 namespace codeeditor {
 
+void TokenArray::assign(const TokenList &tokens)
+{
+    if (tokens.size() != _size) {
+        _data.reset(tokens.empty() ? nullptr : new Token[tokens.size()]);
+        _size = std::uint32_t(tokens.size());
+    }
+    std::copy(tokens.begin(), tokens.end(), _data.get());
+}
+
+void TokenArray::clear()
+{
+    _data.reset();
+    _size = 0;
+}
+
+bool TokenArray::operator==(const TokenList &other) const
+{
+    return other.size() == _size && std::equal(other.begin(), other.end(), begin());
+}
+
 BlockData *BlockData::of(const QTextBlock &block)
 {
     return dynamic_cast<BlockData *>(block.userData());
@@ -96,7 +116,7 @@ int Highlighter::_parseBlock(QTextBlock block, int previousState)
         block.setUserData(data);
     }
     int state = block.userState();
-    std::shared_ptr<const StyleFormat> fullUnderline;
+    const StyleFormat *fullUnderline = nullptr;
     const QString line = block.text();
     if (Parser *parser = _editor->parser()) {
         parser->parseLine(line, previousState, _scratch);
@@ -106,13 +126,13 @@ int Highlighter::_parseBlock(QTextBlock block, int previousState)
                 continue;
             const std::shared_ptr<const StyleFormat> format = _formatFor(tok.kind);
             if (format && format->textCharFormatOrNull() && format->isFullUnderline())
-                fullUnderline = format;
+                fullUnderline = format.get();
         }
-        data->tokens.assign(_scratch.begin(), _scratch.end());
+        data->tokens.assign(_scratch);
     } else {
         data->tokens.clear();
     }
-    data->fullUnderlineFormat = std::move(fullUnderline);
+    data->fullUnderlineFormat = fullUnderline;
     bool mixed, differs;
     const int n = _indentationOf(line, &mixed, &differs);
     data->indentation = (mixed || differs) ? 0 : n;
@@ -343,7 +363,7 @@ void Highlighter::highlightBlock(const QString &line)
     }
     const int previousState = previousBlockState();
     BlockData *data = getCurrentBlockUserData();
-    std::shared_ptr<const StyleFormat> fullUnderline;
+    const StyleFormat *fullUnderline = nullptr;
     if (Parser *parser = _editor->parser()) {
         setCurrentBlockState(0);
         parser->parseLine(line, previousState, _scratch);
@@ -361,14 +381,14 @@ void Highlighter::highlightBlock(const QString &line)
             if (tok.end > tok.start)
                 setFormat(tok.start, tok.end - tok.start, *charFormat);
             if (!fullUnderline && format->isFullUnderline())
-                fullUnderline = format;
+                fullUnderline = format.get();
         }
         // assign() reuses the block's storage, or allocates exactly what the tokens need.
-        data->tokens.assign(_scratch.begin(), _scratch.end());
+        data->tokens.assign(_scratch);
     } else {
         data->tokens.clear();
     }
-    data->fullUnderlineFormat = std::move(fullUnderline);
+    data->fullUnderlineFormat = fullUnderline;
     data->indentation = _checkIndentation(line);
     data->formatsApplied = true;
 }

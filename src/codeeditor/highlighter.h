@@ -34,18 +34,41 @@ namespace codeeditor {
 
 class CodeEditorBase;
 
+// A fixed array of tokens in one allocation of exactly its size: one per block, so it is kept
+// smaller than a vector.
+class TokenArray
+{
+public:
+    const Token *begin() const { return _data.get(); }
+    const Token *end() const { return _data.get() + _size; }
+    size_t size() const { return _size; }
+    bool empty() const { return _size == 0; }
+    const Token &operator[](size_t i) const { return _data[i]; }
+    const Token &front() const { return _data[0]; }
+    const Token &back() const { return _data[_size - 1]; }
+    void assign(const TokenList &tokens);
+    void clear();
+    bool operator==(const TokenList &other) const;
+
+private:
+    std::unique_ptr<Token[]> _data;
+    std::uint32_t _size = 0;
+};
+
 class BlockData : public QTextBlockUserData
 {
 public:
     // The result of the block's last parse; empty if it was not parsed.
-    TokenList tokens;
+    TokenArray tokens;
     // -1 before the first highlight; then the number of leading whitespace characters, or 0 when
     // the leading whitespace is mixed or differs from the editor's indentation mode.
     int indentation = -1;
-    // The format of the block's first token whose underline part is "full"; null if none.
-    std::shared_ptr<const StyleFormat> fullUnderlineFormat;
     // Whether the character formats of the last parse are applied to the block's layout.
     bool formatsApplied = false;
+    // The format of the block's first token whose underline part is "full"; null if none. It is
+    // an entry of the editor's style table, which lives as long as the editor (and its
+    // document).
+    const StyleFormat *fullUnderlineFormat = nullptr;
 
     // The BlockData of a block, or null when it has none (or user data of another kind).
     static BlockData *of(const QTextBlock &block);

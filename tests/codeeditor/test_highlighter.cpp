@@ -260,3 +260,28 @@ TEST(Highlighter, VisibleBlocksAreHighlightedWhenScrolledTo)
     ASSERT_NE(BlockData::of(target), nullptr);
     EXPECT_FALSE(BlockData::of(target)->tokens.empty());
 }
+
+TEST(Highlighter, FormatsAreAppliedToBlocksInViewAndOnRequest)
+{
+    CodeEditor editor(nullptr, {{"parser", "python3"}});
+    editor.resize(400, 300);
+    editor.show();
+    settle();
+    editor.setPlainText(pythonLines(20000));
+    editor.highlighter()->flush();
+    editor.gotoBlock(12000);
+    settle();
+    const QTextBlock inView = editor.document()->findBlockByNumber(12000);
+    ASSERT_NE(BlockData::of(inView), nullptr);
+    EXPECT_TRUE(BlockData::of(inView)->formatsApplied);
+    EXPECT_FALSE(inView.layout()->formats().isEmpty());
+    // Parsed but never shown: tokens without formats.
+    const QTextBlock away = editor.document()->findBlockByNumber(6000);
+    ASSERT_NE(BlockData::of(away), nullptr);
+    EXPECT_FALSE(BlockData::of(away)->tokens.empty());
+    EXPECT_FALSE(BlockData::of(away)->formatsApplied);
+    editor.highlighter()->formatAll();
+    EXPECT_TRUE(BlockData::of(away)->formatsApplied);
+    EXPECT_FALSE(away.layout()->formats().isEmpty());
+    expectMatchesReference(editor, "after formatting all");
+}
