@@ -3,8 +3,10 @@
 // QPlainTextEdit with KSyntaxHighlighting's Python definition, and QScintilla's Python lexer
 // (when their development packages are installed).
 //
-// Usage: codeeditor_bench_highlighting VARIANT LINES [typing]
+// Usage: codeeditor_bench_highlighting VARIANT LINES [typing|cascade]
 //   VARIANT: plain | ruva | ksh | qsci; LINES: number of corpus lines (0: all).
+//   typing: type a triple quote at line 10 and remove it again; cascade: the same in the corpus
+//   with its triple quotes replaced by single ones, so that the change of state runs to the end.
 // One variant per process, so that the resident memory figures do not mix.
 // Prints one line of key=value figures (milliseconds, MiB).
 
@@ -49,14 +51,15 @@ double rssMiB()
 
 double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
-// Whether the blocks in view carry the state and tokens of a straight parse.
-bool visibleBlocksRight(codeeditor::CodeEditor &editor)
+// Whether the blocks in view (or all blocks) carry the state and tokens of a straight parse.
+bool visibleBlocksRight(codeeditor::CodeEditor &editor, bool all = false)
 {
     codeeditor::Parser *parser = editor.parser();
     const int lastVisible =
-        editor.cursorForPosition(QPoint(editor.viewport()->width(), editor.viewport()->height()))
-            .blockNumber();
-    const int firstVisible = editor.cursorForPosition(QPoint(0, 0)).blockNumber();
+        all ? editor.document()->blockCount()
+            : editor.cursorForPosition(QPoint(editor.viewport()->width(), editor.viewport()->height()))
+                  .blockNumber();
+    const int firstVisible = all ? 0 : editor.cursorForPosition(QPoint(0, 0)).blockNumber();
     int state = -1;
     int n = 0;
     for (QTextBlock b = editor.document()->firstBlock(); b.isValid() && n <= lastVisible;
@@ -107,9 +110,12 @@ void typeAndCatchUp(QPlainTextEdit *edit, codeeditor::CodeEditor *ruva, const ch
             maxTurn = std::max(maxTurn, ms(t));
         }
     }
+    const double allMs = ms(total);
+    const bool allRight = ruva ? visibleBlocksRight(*ruva, true) : true;
     std::printf(" %s_max_keystroke_ms=%.1f %s_max_idle_turn_ms=%.1f %s_all_highlighted_ms=%.1f "
-                "%s_visible_right=%d",
-                label, maxKey, label, maxTurn, label, ms(total), label, int(right));
+                "%s_visible_right=%d %s_all_right=%d",
+                label, maxKey, label, maxTurn, label, allMs, label, int(right), label,
+                int(allRight));
 }
 
 } // namespace
@@ -122,8 +128,11 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString variant = argv[1];
-    const QString text = bench::pythonCorpus(QString(argv[2]).toInt());
-    const bool typing = argc > 3 && QString(argv[3]) == "typing";
+    QString text = bench::pythonCorpus(QString(argv[2]).toInt());
+    const bool cascade = argc > 3 && QString(argv[3]) == "cascade";
+    const bool typing = cascade || (argc > 3 && QString(argv[3]) == "typing");
+    if (cascade)
+        text.replace("\"\"\"", "\"").replace("'''", "'");
     const int lines = text.count('\n') + 1;
     const double rss0 = rssMiB();
 
@@ -132,7 +141,7 @@ int main(int argc, char **argv)
     std::unique_ptr<QWidget> widget;
     QPlainTextEdit *edit = nullptr;
     codeeditor::CodeEditor *ruva = nullptr;
-    double openMs = 0, fullMs = 0, maxTurn = 0;
+    double openMs = 0, fullMs = 0, maxTurn = 0, firstTurn = 0;
     bool right = true;
 #ifdef HAVE_KSYNTAXHIGHLIGHTING
     KSyntaxHighlighting::Repository repository;
@@ -161,6 +170,13 @@ int main(int argc, char **argv)
         edit->show();
         edit->viewport()->repaint();
         openMs = ms(t);
+        {
+            // The first event-loop turn after showing, which any editor pays.
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            firstTurn = ms(turn);
+        }
         if (ruva) {
             right = visibleBlocksRight(*ruva);
             while (ruva->highlighter()->dirtyFrom() >= 0) {
@@ -197,9 +213,10 @@ int main(int argc, char **argv)
     }
     QCoreApplication::processEvents();
     const double rss1 = rssMiB();
-    std::printf("variant=%s lines=%d open_first_paint_ms=%.1f all_highlighted_ms=%.1f "
-                "max_idle_turn_ms=%.1f memory_mib=%.1f visible_right=%d",
-                qPrintable(variant), lines, openMs, fullMs, maxTurn, rss1 - rss0, int(right));
+    std::printf("variant=%s lines=%d open_first_paint_ms=%.1f first_turn_ms=%.1f "
+                "all_highlighted_ms=%.1f max_idle_turn_ms=%.1f memory_mib=%.1f visible_right=%d",
+                qPrintable(variant), lines, openMs, firstTurn, fullMs, maxTurn, rss1 - rss0,
+                int(right));
 
     if (typing && edit) {
         QTextCursor c(edit->document()->findBlockByNumber(9));

@@ -262,6 +262,9 @@ void CodeEditorBase::setStyle(const StyleEntries &style, const StyleEntries &mor
         _emitStyleChangedLater();
     } else {
         _styleChangePending = true;
+        // While hidden (and usually still empty) the style sheet is cheap to set; doing it now
+        // spares the first show a re-polish of a document that may be large by then.
+        _applyStyleSheet();
     }
 }
 
@@ -274,16 +277,25 @@ void CodeEditorBase::_emitStyleChangedLater()
     });
 }
 
+void CodeEditorBase::_applyStyleSheet()
+{
+    auto text = _findStyleElementFormat(QStringLiteral("Editor.text"));
+    if (!text)
+        return;
+    const QString fore =
+        text->has(QStringLiteral("fore")) ? (*text)[QStringLiteral("fore")] : QString();
+    const QString back =
+        text->has(QStringLiteral("back")) ? (*text)[QStringLiteral("back")] : QString();
+    const QString sheet =
+        QStringLiteral("QPlainTextEdit{ color:%1; background-color:%2; }").arg(fore, back);
+    // Setting a style sheet re-polishes the widget, which is costly with a large document.
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
+}
+
 void CodeEditorBase::_afterSetStyle()
 {
-    if (auto text = _findStyleElementFormat(QStringLiteral("Editor.text"))) {
-        const QString fore = text->has(QStringLiteral("fore")) ? (*text)[QStringLiteral("fore")]
-                                                               : QString();
-        const QString back = text->has(QStringLiteral("back")) ? (*text)[QStringLiteral("back")]
-                                                               : QString();
-        setStyleSheet(QStringLiteral("QPlainTextEdit{ color:%1; background-color:%2; }")
-                          .arg(fore, back));
-    }
+    _applyStyleSheet();
     viewport()->update();
     QPointer<CodeEditorBase> self(this);
     callLaterNamed(QStringLiteral("CodeEditorBase.rehighlight"), [self] {

@@ -169,6 +169,7 @@ private:
     void _init();
     void _runChain(int chain, size_t index, QEvent *event);
     void _afterSetStyle();
+    void _applyStyleSheet();
     void _emitStyleChangedLater();
 
     int _zoom = 0;

@@ -245,8 +245,11 @@ void Highlighter::_onContentsChange(int from, int removed, int added)
     if (_dirtyFrom != kClean && _dirtyFrom >= count)
         _dirtyFrom = kClean;
     if (_lazyFormatting()) {
-        _formatRange(first, std::min(lastDone, first + kFormatBlocks - 1));
-        _formatVisible();
+        // In view, the blocks in view are formatted; a hidden editor formats a margin instead.
+        if (lastVisible < 0)
+            _formatRange(first, std::min(lastDone, first + kFormatBlocks - 1));
+        else
+            _formatVisible();
     }
 }
 
@@ -261,8 +264,10 @@ void Highlighter::rehighlightDocument()
     if (last + 1 < _blockCount)
         _markDirty(last + 1);
     if (_lazyFormatting()) {
-        _formatRange(0, std::min(last, kFormatBlocks - 1));
-        _formatVisible();
+        if (_lastVisibleBlock() < 0)
+            _formatRange(0, std::min(last, kFormatBlocks - 1));
+        else
+            _formatVisible();
     }
 }
 

@@ -97,7 +97,7 @@ public:
     void detach();
 
     // Blocks parsed at once after an edit, beyond those in view.
-    static constexpr int kSyncBlocks = 4000;
+    static constexpr int kSyncBlocks = 2000;
     // Blocks formatted at once after an edit, beyond those in view.
     static constexpr int kFormatBlocks = 200;
 
