@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #ifdef HAVE_KSYNTAXHIGHLIGHTING
 #include <KSyntaxHighlighting/Definition>
@@ -86,7 +87,8 @@ void key(QWidget *w, Qt::Key k, const QString &text)
 // Types `keys` and reports the longest keystroke, then (for the code editor) lets the idle
 // work finish, reporting the longest event-loop turn and the time until all is highlighted.
 void typeAndCatchUp(QPlainTextEdit *edit, codeeditor::CodeEditor *ruva, const char *label,
-                    const std::vector<std::pair<Qt::Key, QString>> &keys)
+                    const std::vector<std::pair<Qt::Key, QString>> &keys, bool watchLast,
+                    QVector<QTextLayout::FormatRange> &lastFormats)
 {
     double maxKey = 0;
     QElapsedTimer total;
@@ -109,6 +111,17 @@ void typeAndCatchUp(QPlainTextEdit *edit, codeeditor::CodeEditor *ruva, const ch
             QCoreApplication::processEvents();
             maxTurn = std::max(maxTurn, ms(t));
         }
+    } else if (watchLast) {
+        // A highlighter that carries the change one block per event-loop turn: wait until the
+        // last block's formats change (at most two minutes).
+        const QTextBlock last = edit->document()->lastBlock();
+        while (last.layout()->formats() == lastFormats && total.elapsed() < 120000) {
+            QElapsedTimer t;
+            t.start();
+            QCoreApplication::processEvents();
+            maxTurn = std::max(maxTurn, ms(t));
+        }
+        lastFormats = last.layout()->formats();
     }
     const double allMs = ms(total);
     const bool allRight = ruva ? visibleBlocksRight(*ruva, true) : true;
@@ -221,10 +234,16 @@ int main(int argc, char **argv)
     if (typing && edit) {
         QTextCursor c(edit->document()->findBlockByNumber(9));
         edit->setTextCursor(c);
+        const bool watchLast = cascade && variant == "ksh";
+        QVector<QTextLayout::FormatRange> lastFormats =
+            edit->document()->lastBlock().layout()->formats();
         typeAndCatchUp(edit, ruva, "open_quote",
-                       {{Qt::Key_QuoteDbl, "\""}, {Qt::Key_QuoteDbl, "\""}, {Qt::Key_QuoteDbl, "\""}});
+                       {{Qt::Key_QuoteDbl, "\""}, {Qt::Key_QuoteDbl, "\""}, {Qt::Key_QuoteDbl, "\""}},
+                       watchLast, lastFormats);
         typeAndCatchUp(edit, ruva, "close_quote",
-                       {{Qt::Key_Backspace, ""}, {Qt::Key_Backspace, ""}, {Qt::Key_Backspace, ""}});
+                       {{Qt::Key_Backspace, ""}, {Qt::Key_Backspace, ""}, {Qt::Key_Backspace, ""}},
+                       watchLast, lastFormats);
+        std::printf(" text_changed_back=%d", int(edit->toPlainText() == text));
     }
     std::printf("\n");
     return 0;

@@ -52,11 +52,11 @@ Highlighter::Highlighter(CodeEditorBase *editor, QTextDocument *document)
     _background.setInterval(0);
     connect(&_background, &QTimer::timeout, this, &Highlighter::_backgroundStep);
     _blockCount = document->blockCount();
-    // Settles QSyntaxHighlighter's own delayed full pass now, while it is cheap.
-    if (_blockCount <= kSyncBlocks)
+    // QSyntaxHighlighter has scheduled a full synchronous pass. On an empty document it is done
+    // now, while it is cheap, so that it cannot run later over a large text loaded meanwhile.
+    // Existing text is left to that pass, which goes through the most derived highlightBlock().
+    if (document->isEmpty())
         rehighlight();
-    else
-        rehighlightDocument();
 }
 
 void Highlighter::detach()

@@ -109,7 +109,8 @@ protected:
     // Applies the indentation check and mark; returns the indentation to store.
     int _checkIndentation(const QString &line);
     // Whether blocks may be parsed without formatting them (lazy formatting). A subclass that
-    // overrides highlightBlock() returns false, so that every block goes through it.
+    // overrides highlightBlock() returns false, so that every block goes through it (then the
+    // scheduling stays the same, but each block is formatted as it is highlighted).
     virtual bool _lazyFormatting() const { return true; }
 
 private:
