@@ -90,15 +90,17 @@ void typeAndCatchUp(QPlainTextEdit *edit, codeeditor::CodeEditor *ruva, const ch
                     const std::vector<std::pair<Qt::Key, QString>> &keys, bool watchLast,
                     QVector<QTextLayout::FormatRange> &lastFormats)
 {
-    double maxKey = 0;
+    double maxKey = 0, maxPaint = 0;
     QElapsedTimer total;
     total.start();
     for (const auto &k : keys) {
         QElapsedTimer t;
         t.start();
         key(edit, k.first, k.second);
-        edit->viewport()->repaint();
         maxKey = std::max(maxKey, ms(t));
+        t.start();
+        edit->viewport()->repaint();
+        maxPaint = std::max(maxPaint, ms(t));
     }
     bool right = true;
     if (ruva)
@@ -125,10 +127,10 @@ void typeAndCatchUp(QPlainTextEdit *edit, codeeditor::CodeEditor *ruva, const ch
     }
     const double allMs = ms(total);
     const bool allRight = ruva ? visibleBlocksRight(*ruva, true) : true;
-    std::printf(" %s_max_keystroke_ms=%.1f %s_max_idle_turn_ms=%.1f %s_all_highlighted_ms=%.1f "
-                "%s_visible_right=%d %s_all_right=%d",
-                label, maxKey, label, maxTurn, label, allMs, label, int(right), label,
-                int(allRight));
+    std::printf(" %s_max_keystroke_ms=%.1f %s_max_repaint_ms=%.1f %s_max_idle_turn_ms=%.1f "
+                "%s_all_highlighted_ms=%.1f %s_visible_right=%d %s_all_right=%d",
+                label, maxKey, label, maxPaint, label, maxTurn, label, allMs, label, int(right),
+                label, int(allRight));
 }
 
 } // namespace
