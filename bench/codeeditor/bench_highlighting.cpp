@@ -40,7 +40,8 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
+namespace
+{
 
 double rssMiB()
 {
@@ -50,16 +51,20 @@ double rssMiB()
     return parts.size() > 1 ? parts[1].toDouble() * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0) : 0;
 }
 
-double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+double ms(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
 
 // Whether the blocks in view (or all blocks) carry the state and tokens of a straight parse.
 bool visibleBlocksRight(codeeditor::CodeEditor &editor, bool all = false)
 {
     codeeditor::Parser *parser = editor.parser();
-    const int lastVisible =
-        all ? editor.document()->blockCount()
-            : editor.cursorForPosition(QPoint(editor.viewport()->width(), editor.viewport()->height()))
-                  .blockNumber();
+    const int lastVisible = all ? editor.document()->blockCount()
+                                : editor
+                                      .cursorForPosition(QPoint(editor.viewport()->width(),
+                                                                editor.viewport()->height()))
+                                      .blockNumber();
     const int firstVisible = all ? 0 : editor.cursorForPosition(QPoint(0, 0)).blockNumber();
     int state = -1;
     int n = 0;
@@ -239,9 +244,10 @@ int main(int argc, char **argv)
         const bool watchLast = cascade && variant == "ksh";
         QVector<QTextLayout::FormatRange> lastFormats =
             edit->document()->lastBlock().layout()->formats();
-        typeAndCatchUp(edit, ruva, "open_quote",
-                       {{Qt::Key_QuoteDbl, "\""}, {Qt::Key_QuoteDbl, "\""}, {Qt::Key_QuoteDbl, "\""}},
-                       watchLast, lastFormats);
+        typeAndCatchUp(
+            edit, ruva, "open_quote",
+            {{Qt::Key_QuoteDbl, "\""}, {Qt::Key_QuoteDbl, "\""}, {Qt::Key_QuoteDbl, "\""}},
+            watchLast, lastFormats);
         typeAndCatchUp(edit, ruva, "close_quote",
                        {{Qt::Key_Backspace, ""}, {Qt::Key_Backspace, ""}, {Qt::Key_Backspace, ""}},
                        watchLast, lastFormats);

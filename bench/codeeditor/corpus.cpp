@@ -7,7 +7,8 @@
 
 #include <algorithm>
 
-namespace bench {
+namespace bench
+{
 
 QString pythonCorpus(int maxLines)
 {

@@ -3,7 +3,8 @@
 
 #include <QString>
 
-namespace bench {
+namespace bench
+{
 
 // All .py files under the newest /usr/lib/python3.* (sorted), joined; at most maxLines lines
 // (0: all).

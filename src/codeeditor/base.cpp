@@ -13,7 +13,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 // --- Extension plumbing
 
@@ -32,7 +33,10 @@ void Extension::_addOption(const QString &name, std::function<QVariant()> getter
     _editor->_addOption(std::move(o));
 }
 
-void Next::operator()() const { _editor->_runChain(_chain, _index + 1, _event); }
+void Next::operator()() const
+{
+    _editor->_runChain(_chain, _index + 1, _event);
+}
 
 // --- Construction
 
@@ -42,7 +46,10 @@ CodeEditorBase::CodeEditorBase(QWidget *parent, const QVariantMap &options) : QP
     _finishConstruction(options);
 }
 
-CodeEditorBase::CodeEditorBase(QWidget *parent, DeferInit) : QPlainTextEdit(parent) { _init(); }
+CodeEditorBase::CodeEditorBase(QWidget *parent, DeferInit) : QPlainTextEdit(parent)
+{
+    _init();
+}
 
 CodeEditorBase::~CodeEditorBase()
 {
@@ -188,9 +195,15 @@ void CodeEditorBase::setOptions(const QVariantMap &options, const QVariantMap &m
 
 // --- Font and zoom
 
-QFont CodeEditorBase::setFont() { return setFont(Manager::defaultFont()); }
+QFont CodeEditorBase::setFont()
+{
+    return setFont(Manager::defaultFont());
+}
 
-QFont CodeEditorBase::setFont(const QString &family) { return setFont(QFont(family)); }
+QFont CodeEditorBase::setFont(const QString &family)
+{
+    return setFont(QFont(family));
+}
 
 QFont CodeEditorBase::setFont(const QFont &given)
 {
@@ -347,7 +360,10 @@ void CodeEditorBase::indentBlock(QTextCursor &cursor, int amount)
     }
 }
 
-void CodeEditorBase::dedentBlock(QTextCursor &cursor) { indentBlock(cursor, -1); }
+void CodeEditorBase::dedentBlock(QTextCursor &cursor)
+{
+    indentBlock(cursor, -1);
+}
 
 void CodeEditorBase::indentSelection()
 {
@@ -569,7 +585,10 @@ void CodeEditorBase::_runChain(int chain, size_t index, QEvent *event)
 
 static_assert(Extension::KeyPress == 1u << 0 && Extension::Show == 1u << 5, "chain indices");
 
-void CodeEditorBase::keyPressEvent(QKeyEvent *e) { _runChain(0, 0, e); }
+void CodeEditorBase::keyPressEvent(QKeyEvent *e)
+{
+    _runChain(0, 0, e);
+}
 void CodeEditorBase::paintEvent(QPaintEvent *e)
 {
     // Blocks that came into view without a scroll (lines removed above them) get their formats
@@ -578,9 +597,21 @@ void CodeEditorBase::paintEvent(QPaintEvent *e)
         _highlighter->ensureVisibleHighlighted();
     _runChain(1, 0, e);
 }
-void CodeEditorBase::resizeEvent(QResizeEvent *e) { _runChain(2, 0, e); }
-void CodeEditorBase::mousePressEvent(QMouseEvent *e) { _runChain(3, 0, e); }
-void CodeEditorBase::focusOutEvent(QFocusEvent *e) { _runChain(4, 0, e); }
-void CodeEditorBase::showEvent(QShowEvent *e) { _runChain(5, 0, e); }
+void CodeEditorBase::resizeEvent(QResizeEvent *e)
+{
+    _runChain(2, 0, e);
+}
+void CodeEditorBase::mousePressEvent(QMouseEvent *e)
+{
+    _runChain(3, 0, e);
+}
+void CodeEditorBase::focusOutEvent(QFocusEvent *e)
+{
+    _runChain(4, 0, e);
+}
+void CodeEditorBase::showEvent(QShowEvent *e)
+{
+    _runChain(5, 0, e);
+}
 
 } // namespace codeeditor

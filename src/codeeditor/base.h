@@ -21,7 +21,8 @@
 #include <memory>
 #include <vector>
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 class Highlighter;
 class Parser;
@@ -117,10 +118,9 @@ public:
     // --- Highlighter and parser
     Highlighter *highlighter() const { return _highlighter; }
     // Replaces the highlighter by a new one made by `make(editor, document)`.
-    void _setHighlighter(
-        const std::function<Highlighter *(CodeEditorBase *, QTextDocument *)> &make);
-    template <typename H>
-    void _setHighlighter()
+    void
+    _setHighlighter(const std::function<Highlighter *(CodeEditorBase *, QTextDocument *)> &make);
+    template <typename H> void _setHighlighter()
     {
         _setHighlighter([](CodeEditorBase *e, QTextDocument *d) { return new H(e, d); });
     }
@@ -131,8 +131,7 @@ public:
     // --- Extensions
     // Adds an extension at the end of the chains it joins; the editor owns it.
     Extension *_addExtension(std::unique_ptr<Extension> extension);
-    template <typename E>
-    E *extension() const
+    template <typename E> E *extension() const
     {
         for (const auto &e : _extensions)
             if (auto *x = dynamic_cast<E *>(e.get()))

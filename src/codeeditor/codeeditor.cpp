@@ -1,14 +1,14 @@
 #include "codeeditor/codeeditor.h"
 
-namespace codeeditor {
-
-namespace {
-
-template <typename E>
-CodeEditor::ExtensionType entry(const char *name)
+namespace codeeditor
 {
-    return {name, &E::styleElements,
-            [](CodeEditorBase *editor) -> std::unique_ptr<Extension> {
+
+namespace
+{
+
+template <typename E> CodeEditor::ExtensionType entry(const char *name)
+{
+    return {name, &E::styleElements, [](CodeEditorBase *editor) -> std::unique_ptr<Extension> {
                 return std::make_unique<E>(editor);
             }};
 }
@@ -79,8 +79,14 @@ StyleElementDescriptions CodeEditor::_classStyleElementDescriptions() const
 }
 
 #define CE_FORWARD(Ext, Type, getter, setter)                                                      \
-    Type CodeEditor::getter() const { return extension<Ext>()->getter(); }                         \
-    void CodeEditor::setter(Type value) { extension<Ext>()->setter(value); }
+    Type CodeEditor::getter() const                                                                \
+    {                                                                                              \
+        return extension<Ext>()->getter();                                                         \
+    }                                                                                              \
+    void CodeEditor::setter(Type value)                                                            \
+    {                                                                                              \
+        extension<Ext>()->setter(value);                                                           \
+    }
 
 CE_FORWARD(HighlightCurrentLine, bool, highlightCurrentLine, setHighlightCurrentLine)
 CE_FORWARD(HighlightMatchingOccurrences, bool, highlightMatchingOccurrences,
@@ -100,7 +106,13 @@ CE_FORWARD(AutoCloseQuotesAndBrackets, bool, autoClose_Brackets, setAutoClose_Br
 CE_FORWARD(AutoCloseQuotesAndBrackets, bool, autoClose_Quotes, setAutoClose_Quotes)
 #undef CE_FORWARD
 
-void CodeEditor::setParser(const QString &name) { extension<SyntaxHighlighting>()->setParser(name); }
-QString CodeEditor::parserName() const { return extension<SyntaxHighlighting>()->parserName(); }
+void CodeEditor::setParser(const QString &name)
+{
+    extension<SyntaxHighlighting>()->setParser(name);
+}
+QString CodeEditor::parserName() const
+{
+    return extension<SyntaxHighlighting>()->parserName();
+}
 
 } // namespace codeeditor

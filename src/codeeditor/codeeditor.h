@@ -18,7 +18,8 @@
 #include <memory>
 #include <vector>
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 class CodeEditor : public CodeEditorBase
 {

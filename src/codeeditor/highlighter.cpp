@@ -7,7 +7,8 @@
 
 #include <algorithm>
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 void TokenArray::assign(const TokenList &tokens)
 {
@@ -34,7 +35,8 @@ BlockData *BlockData::of(const QTextBlock &block)
     return dynamic_cast<BlockData *>(block.userData());
 }
 
-namespace {
+namespace
+{
 // A state no parser produces: blocks set to it are highlighted whatever their old state.
 constexpr int kForce = -0x7fffffff;
 } // namespace

@@ -30,7 +30,8 @@
 #include <array>
 #include <memory>
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 class CodeEditorBase;
 

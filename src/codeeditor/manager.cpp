@@ -13,7 +13,8 @@
 
 #include <functional>
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 struct Manager::Registry {
     // Matches no installed font, so that only the monospace style hint decides.
@@ -41,7 +42,8 @@ struct Manager::Registry {
                 try {
                     parser.reset(entry.second());
                 } catch (...) {
-                    printLine(QStringLiteral("Could not instantiate parser \"%1\".").arg(entry.first));
+                    printLine(
+                        QStringLiteral("Could not instantiate parser \"%1\".").arg(entry.first));
                     continue;
                 }
                 const QString name = parser->name();
@@ -65,7 +67,10 @@ Manager::Registry &Manager::_registry()
     return registry;
 }
 
-QStringList Manager::getParserNames() { return _registry().parserNames; }
+QStringList Manager::getParserNames()
+{
+    return _registry().parserNames;
+}
 
 std::shared_ptr<Parser> Manager::getParserByName(const QString &name)
 {
@@ -100,7 +105,8 @@ QString Manager::suggestParserfromFilenameExtension(const QString &ext)
 
 QString Manager::suggestParserfromText(const QString &text)
 {
-    const QStringList lines = text.left(1000).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    const QStringList lines =
+        text.left(1000).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     for (const QString &line : lines) {
         const QString stripped = line.trimmed();
         if (!stripped.startsWith(QLatin1String("#!")))
@@ -162,7 +168,10 @@ QStringList Manager::fontNames()
     return out;
 }
 
-void Manager::setDefaultFontFamily(const QString &name) { _registry().defaultFontFamily = name; }
+void Manager::setDefaultFontFamily(const QString &name)
+{
+    _registry().defaultFontFamily = name;
+}
 
 QFont Manager::defaultFont()
 {

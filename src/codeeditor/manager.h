@@ -11,7 +11,8 @@
 
 #include <memory>
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 class Parser;
 

@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <deque>
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 void printLine(const QString &line)
 {
@@ -18,7 +19,8 @@ void printLine(const QString &line)
     std::fflush(stdout);
 }
 
-namespace {
+namespace
+{
 
 // The hidden object on the main thread that drains the queue when a posted event arrives.
 class CallLaterReceiver : public QObject

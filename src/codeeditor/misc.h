@@ -9,7 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 // A failure that the caller has to know about; what() holds the exact message.
 class Error : public std::runtime_error
@@ -27,14 +28,12 @@ void printLine(const QString &line);
 // the queue keeps draining. `name` is the printable form used in that message.
 void callLaterNamed(const QString &name, std::function<void()> callback);
 
-template <typename F, typename... Args>
-void callLater(F &&callback, Args &&...args)
+template <typename F, typename... Args> void callLater(F &&callback, Args &&...args)
 {
-    callLaterNamed(QStringLiteral("<callback>"),
-                   [f = std::forward<F>(callback),
-                    tup = std::make_tuple(std::forward<Args>(args)...)]() mutable {
-                       std::apply(f, tup);
-                   });
+    callLaterNamed(
+        QStringLiteral("<callback>"),
+        [f = std::forward<F>(callback),
+         tup = std::make_tuple(std::forward<Args>(args)...)]() mutable { std::apply(f, tup); });
 }
 
 } // namespace codeeditor

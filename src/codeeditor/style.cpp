@@ -2,7 +2,8 @@
 
 #include "codeeditor/misc.h"
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 StyleFormat &StyleFormat::operator=(const StyleFormat &other)
 {
@@ -69,13 +70,17 @@ QString StyleFormat::toString() const
     return out.join(QStringLiteral(", "));
 }
 
-bool StyleFormat::has(const QString &key) const { return _find(key) != nullptr; }
+bool StyleFormat::has(const QString &key) const
+{
+    return _find(key) != nullptr;
+}
 
 QString StyleFormat::operator[](const QString &key) const
 {
     const QString *value = _find(key);
     if (!value)
-        throw Error(QStringLiteral("Invalid part key ") + key + QStringLiteral(" for style format."));
+        throw Error(QStringLiteral("Invalid part key ") + key +
+                    QStringLiteral(" for style format."));
     return *value;
 }
 
@@ -146,14 +151,26 @@ QColor StyleFormat::back() const
     return _cache->back;
 }
 
-bool StyleFormat::bold() const { return _fillCache(), _cache->bold; }
-bool StyleFormat::italic() const { return _fillCache(), _cache->italic; }
+bool StyleFormat::bold() const
+{
+    return _fillCache(), _cache->bold;
+}
+bool StyleFormat::italic() const
+{
+    return _fillCache(), _cache->italic;
+}
 QTextCharFormat::UnderlineStyle StyleFormat::underline() const
 {
     return _fillCache(), _cache->underline;
 }
-Qt::PenStyle StyleFormat::linestyle() const { return _fillCache(), _cache->linestyle; }
-bool StyleFormat::isFullUnderline() const { return _fillCache(), _cache->fullUnderline; }
+Qt::PenStyle StyleFormat::linestyle() const
+{
+    return _fillCache(), _cache->linestyle;
+}
+bool StyleFormat::isFullUnderline() const
+{
+    return _fillCache(), _cache->fullUnderline;
+}
 
 const QTextCharFormat *StyleFormat::textCharFormatOrNull() const
 {
@@ -199,7 +216,8 @@ void mergeStyleElementDescriptions(StyleElementDescriptions &list,
     }
 }
 
-namespace EditorElements {
+namespace EditorElements
+{
 StyleElementDescription text()
 {
     return {QStringLiteral("Editor.text"),

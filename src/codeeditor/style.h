@@ -18,7 +18,8 @@
 #include <memory>
 #include <optional>
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 class StyleFormat
 {
@@ -98,7 +99,8 @@ void mergeStyleElementDescriptions(StyleElementDescriptions &list,
                                    const StyleElementDescriptions &more);
 
 // The editor elements with their exact names, descriptions and default formats.
-namespace EditorElements {
+namespace EditorElements
+{
 StyleElementDescription text();
 StyleElementDescription highlightCurrentLine();
 StyleElementDescription highlightMatchingOccurrences();

@@ -2,9 +2,12 @@
 
 #include <QRegularExpression>
 
-namespace codeeditor {
+namespace codeeditor
+{
 
-TextReshaper::TextReshaper(int lw, int margin) : _lw(lw), _margin(margin) {}
+TextReshaper::TextReshaper(int lw, int margin) : _lw(lw), _margin(margin)
+{
+}
 
 QString TextReshaper::reshapeText(const QString &text, int lw)
 {
@@ -21,7 +24,10 @@ static QString rstripped(const QString &s)
     return s.left(e);
 }
 
-void TextReshaper::pushLine(const QString &line) { _inputLines << rstripped(line); }
+void TextReshaper::pushLine(const QString &line)
+{
+    _inputLines << rstripped(line);
+}
 
 void TextReshaper::pushText(const QString &text)
 {
@@ -73,9 +79,8 @@ void TextReshaper::_processLine(const QString &line)
         }
     }
     int j = 0;
-    while (j < line.size() &&
-           (line.at(j) == QLatin1Char(' ') || line.at(j) == QLatin1Char('\t') ||
-            line.at(j) == QLatin1Char('#') || line.at(j) == QLatin1Char('*')))
+    while (j < line.size() && (line.at(j) == QLatin1Char(' ') || line.at(j) == QLatin1Char('\t') ||
+                               line.at(j) == QLatin1Char('#') || line.at(j) == QLatin1Char('*')))
         ++j;
     for (const QString &word : line.mid(j).split(QLatin1Char(' ')))
         _addWord(word);

@@ -7,7 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 class TextReshaper
 {

@@ -14,7 +14,8 @@
 
 using namespace codeeditor;
 
-namespace {
+namespace
+{
 
 void settle()
 {
@@ -82,11 +83,11 @@ TEST(Options, KeysDefaultsAndWarnings)
     CodeEditor editor;
     const QStringList names = editor.optionNames();
     for (const char *name :
-         {"indentWidth", "indentUsingSpaces", "highlightCurrentLine", "highlightMatchingOccurrences",
-          "highlightMatchingBracket", "highlightMisMatchingBracket", "showIndentationGuides",
-          "longLineIndicatorPosition", "showWhitespace", "showLineEndings", "wrap", "parser",
-          "showBreakPoints", "showLineNumbers", "autoIndent", "autoClose_Brackets",
-          "autoClose_Quotes"})
+         {"indentWidth", "indentUsingSpaces", "highlightCurrentLine",
+          "highlightMatchingOccurrences", "highlightMatchingBracket", "highlightMisMatchingBracket",
+          "showIndentationGuides", "longLineIndicatorPosition", "showWhitespace", "showLineEndings",
+          "wrap", "parser", "showBreakPoints", "showLineNumbers", "autoIndent",
+          "autoClose_Brackets", "autoClose_Quotes"})
         EXPECT_TRUE(names.contains(name)) << name;
     EXPECT_EQ(names.size(), 17);
     EXPECT_TRUE(editor.wrap());
@@ -253,13 +254,20 @@ TEST(Indentation, BlockPrimitivesInBothModes)
         const char *expected;
     };
     const Case cases[] = {
-        {true, "      x", 1, "        x"},    {true, "      x", -1, "    x"},
-        {true, "x", -1, "x"},                 {true, "\t  x", 1, "        x"},
-        {true, "\t  x", -1, "    x"},         {true, "    x", -99, "x"},
-        {true, "", 1, "    "},                {true, "  ", -1, ""},
-        {false, "      x", 1, "\t\tx"},       {false, "      x", -1, "x"},
-        {false, "\tx", 1, "\t\tx"},           {false, "\t\tx", -1, "\tx"},
-        {false, "x", -1, "x"},                {false, "   x", 1, "\tx"},
+        {true, "      x", 1, "        x"},
+        {true, "      x", -1, "    x"},
+        {true, "x", -1, "x"},
+        {true, "\t  x", 1, "        x"},
+        {true, "\t  x", -1, "    x"},
+        {true, "    x", -99, "x"},
+        {true, "", 1, "    "},
+        {true, "  ", -1, ""},
+        {false, "      x", 1, "\t\tx"},
+        {false, "      x", -1, "x"},
+        {false, "\tx", 1, "\t\tx"},
+        {false, "\t\tx", -1, "\tx"},
+        {false, "x", -1, "x"},
+        {false, "   x", 1, "\tx"},
     };
     for (const Case &c : cases) {
         CodeEditorBase editor(nullptr, {{"indentUsingSpaces", c.spaces}});
@@ -435,16 +443,15 @@ TEST(MarginBars, HandlesAndOffsets)
     EXPECT_EQ(editor.viewport()->geometry().left() - editor.contentsRect().left(), 25);
 }
 
-namespace {
+namespace
+{
 
 // Records its calls in a shared log; optionally consumes key events.
 class Recorder : public Extension
 {
 public:
-    Recorder(CodeEditorBase *editor, QStringList *log, QString name, bool consumeKeys,
-             bool after)
-        : Extension(editor), _log(log), _name(std::move(name)), _consume(consumeKeys),
-          _after(after)
+    Recorder(CodeEditorBase *editor, QStringList *log, QString name, bool consumeKeys, bool after)
+        : Extension(editor), _log(log), _name(std::move(name)), _consume(consumeKeys), _after(after)
     {
     }
     unsigned handlers() const override { return KeyPress | Paint | Resize | Show; }

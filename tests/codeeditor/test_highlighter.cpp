@@ -10,7 +10,8 @@
 
 using namespace codeeditor;
 
-namespace {
+namespace
+{
 
 void settle()
 {
@@ -156,16 +157,16 @@ TEST(Highlighter, ReplacedByAnotherKind)
     };
     CodeEditor editor(nullptr, {{"parser", "python3"}});
     Counting *h = nullptr;
-    editor._setHighlighter([&h](CodeEditorBase *e, QTextDocument *d) {
-        return h = new Counting(e, d);
-    });
+    editor._setHighlighter(
+        [&h](CodeEditorBase *e, QTextDocument *d) { return h = new Counting(e, d); });
     ASSERT_EQ(editor.highlighter(), h);
     editor.setPlainText("a\nb");
     EXPECT_GE(h->calls, 2);
     EXPECT_EQ(BlockData::of(editor.document()->lastBlock())->indentation, 42);
 }
 
-namespace {
+namespace
+{
 
 // Every block's state and tokens must equal a straight parse of the lines in order.
 void expectMatchesReference(CodeEditorBase &editor, const char *what)

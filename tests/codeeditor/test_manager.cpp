@@ -15,7 +15,8 @@
 
 using namespace codeeditor;
 
-namespace {
+namespace
+{
 
 // Captures standard output while alive.
 class StdoutCapture

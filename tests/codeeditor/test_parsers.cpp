@@ -13,7 +13,8 @@
 
 using namespace codeeditor;
 
-namespace {
+namespace
+{
 
 QString describe(const QString &line, const TokenList &tokens)
 {
@@ -79,14 +80,19 @@ TEST(PythonParser, StringsAndStates)
          {"'''", "", "  ''' + b"},
          {"MultilineString['''] =1", "MultilineString[] =1",
           "MultilineString[  '''] NonIdentifier[ + ] Identifier[b]"}},
-        {"python3", {"x = '''a''' 'b'"},
-         {"Identifier[x] NonIdentifier[ = ] MultilineString['''a'''] NonIdentifier[ ] String['b']"}},
-        {"python3", {"f\"{x}\" + T'x' + rb\"y\""},
+        {"python3",
+         {"x = '''a''' 'b'"},
+         {"Identifier[x] NonIdentifier[ = ] MultilineString['''a'''] NonIdentifier[ ] "
+          "String['b']"}},
+        {"python3",
+         {"f\"{x}\" + T'x' + rb\"y\""},
          {"String[f\"{x}\"] NonIdentifier[ + ] String[T'x'] NonIdentifier[ + ] String[rb\"y\"]"}},
         {"python3", {"xr\"y\""}, {"Identifier[xr] String[\"y\"]"}},
-        {"python3", {"a = \"#no\"  # yes"},
+        {"python3",
+         {"a = \"#no\"  # yes"},
          {"Identifier[a] NonIdentifier[ = ] String[\"#no\"] NonIdentifier[  ] Comment[# yes]"}},
-        {"python3", {"x = '\\''", "\"\"\"a\\\"\"\"\" b"},
+        {"python3",
+         {"x = '\\''", "\"\"\"a\\\"\"\"\" b"},
          {"Identifier[x] NonIdentifier[ = ] String['\\'']",
           "MultilineString[\"\"\"a\\\"\"\"\"] NonIdentifier[ ] Identifier[b]"}},
         {"python3", {""}, {""}},
@@ -102,13 +108,15 @@ TEST(PythonParser, WordsAndNames)
           "NonIdentifier[  ] FunctionName[foo] OpenParen[(] Identifier[x] CloseParen[)] "
           "NonIdentifier[:]"}},
         {"python3", {"def foo"}, {"Keyword[def] NonIdentifier[ ] Identifier[foo]"}},
-        {"python3", {"class \\", "A:"}, {"Keyword[class] NonIdentifier[ \\] =4",
-                                          "ClassName[A] NonIdentifier[:]"}},
+        {"python3",
+         {"class \\", "A:"},
+         {"Keyword[class] NonIdentifier[ \\] =4", "ClassName[A] NonIdentifier[:]"}},
         {"python3",
          {"class A(B):"},
          {"Keyword[class] NonIdentifier[ ] ClassName[A] OpenParen[(] Identifier[B] CloseParen[)] "
           "NonIdentifier[:]"}},
-        {"python3", {"x.open(f)"},
+        {"python3",
+         {"x.open(f)"},
          {"Identifier[x] NonIdentifier[.] Identifier[open] OpenParen[(] Identifier[f] "
           "CloseParen[)]"}},
         {"python3", {"open(f)"}, {"Builtins[open] OpenParen[(] Identifier[f] CloseParen[)]"}},
@@ -125,14 +133,20 @@ TEST(PythonParser, WordsAndNames)
          {"Identifier[x] NonIdentifier[ = ] Number[1] NonIdentifier[.] Number[5] "
           "NonIdentifier[ + ] Number[1e5] NonIdentifier[ + ] Number[0x1F] NonIdentifier[ + ] "
           "Number[1_000] NonIdentifier[ + ] Number[3j]"}},
-        {"python3", {"x = 1 \\", "y"}, {"Identifier[x] NonIdentifier[ = ] Number[1] "
-                                         "NonIdentifier[ \\] =0",
-                                         "Identifier[y]"}},
-        {"python3", {"a = 1\u00a0"},
+        {"python3",
+         {"x = 1 \\", "y"},
+         {"Identifier[x] NonIdentifier[ = ] Number[1] "
+          "NonIdentifier[ \\] =0",
+          "Identifier[y]"}},
+        {"python3",
+         {"a = 1\u00a0"},
          {"Identifier[a] NonIdentifier[ = ] Number[1] Illegal[\u00a0]"}},
-        {"python3", {"é = naïve"}, {"NonIdentifier[é = ] Identifier[na] NonIdentifier[ï] "
-                                     "Identifier[ve]"}},
-        {"python3", {"def f(a=def_x): pass"},
+        {"python3",
+         {"é = naïve"},
+         {"NonIdentifier[é = ] Identifier[na] NonIdentifier[ï] "
+          "Identifier[ve]"}},
+        {"python3",
+         {"def f(a=def_x): pass"},
          {"Keyword[def] NonIdentifier[ ] FunctionName[f] OpenParen[(] Identifier[a] "
           "NonIdentifier[=] Identifier[def_x] CloseParen[)] NonIdentifier[: ] Keyword[pass]"}},
     });
@@ -143,15 +157,19 @@ TEST(PythonParser, Comments)
     runCases({
         {"python3", {"    ## Cell title"}, {"NonIdentifier[    ] CellComment[## Cell title]"}},
         {"python3", {"#%% cell", "# %% cell"}, {"CellComment[#%% cell]", "CellComment[# %% cell]"}},
-        {"python3", {"x = 1  ## not a cell"},
+        {"python3",
+         {"x = 1  ## not a cell"},
          {"Identifier[x] NonIdentifier[ = ] Number[1] NonIdentifier[  ] Comment[## not a cell]"}},
-        {"python3", {"# TODO: later", "#fixme", "# 2do x", "# todos", "# note: TODO"},
+        {"python3",
+         {"# TODO: later", "#fixme", "# 2do x", "# todos", "# note: TODO"},
          {"TodoComment[# TODO: later]", "TodoComment[#fixme]", "TodoComment[# 2do x]",
           "Comment[# todos]", "Comment[# note: TODO]"}},
-        {"python3", {"# FIXME: later", "# fixmes"},
+        {"python3",
+         {"# FIXME: later", "# fixmes"},
          {"TodoComment[# FIXME: later]", "Comment[# fixmes]"}},
-        {"python3", {"def \\ # c", "f"}, {"Keyword[def] NonIdentifier[ \\ ] Comment[# c] =3",
-                                          "Identifier[f]"}},
+        {"python3",
+         {"def \\ # c", "f"},
+         {"Keyword[def] NonIdentifier[ \\ ] Comment[# c] =3", "Identifier[f]"}},
     });
 }
 
@@ -162,13 +180,13 @@ TEST(PythonParser, SoftKeywords)
         bool promoted;
     };
     const Row rows[] = {
-        {"match x:", true},         {"    case [a, b]:  # two", true},
-        {"match (x):", true},       {"match(", true},
-        {"case {\"k\": v,", true},  {"match x", false},
-        {"case [(]:", false},       {"case (0, 0)", false},
-        {"match = 3", false},       {"print(match)", false},
-        {"case:", true},            {"  match x: # c", true},
-        {"case # c", false},        {"x = match(", false},
+        {"match x:", true},        {"    case [a, b]:  # two", true},
+        {"match (x):", true},      {"match(", true},
+        {"case {\"k\": v,", true}, {"match x", false},
+        {"case [(]:", false},      {"case (0, 0)", false},
+        {"match = 3", false},      {"print(match)", false},
+        {"case:", true},           {"  match x: # c", true},
+        {"case # c", false},       {"x = match(", false},
     };
     auto parser = Manager::getParserByName("python3");
     for (const Row &r : rows) {
@@ -176,8 +194,7 @@ TEST(PythonParser, SoftKeywords)
         const TokenList tokens = parser->parseLine(line, 0);
         bool promoted = false;
         for (const Token &t : tokens)
-            if (t.kind == TokenKind::Keyword &&
-                (t.text(line) == "match" || t.text(line) == "case"))
+            if (t.kind == TokenKind::Keyword && (t.text(line) == "match" || t.text(line) == "case"))
                 promoted = true;
         EXPECT_EQ(promoted, r.promoted) << r.line;
     }
@@ -193,13 +210,16 @@ TEST(CythonParser, IdentifierBudget)
          {"cdef int area(x):"},
          {"Keyword[cdef] NonIdentifier[ ] Keyword[int] NonIdentifier[ ] FunctionName[area] "
           "OpenParen[(] Identifier[x] CloseParen[)] NonIdentifier[:]"}},
-        {"cython", {"cdef class Shape:"},
+        {"cython",
+         {"cdef class Shape:"},
          {"Keyword[cdef] NonIdentifier[ ] Keyword[class] NonIdentifier[ ] ClassName[Shape] "
           "NonIdentifier[:]"}},
-        {"cython", {"cpdef double a, b(x)"},
+        {"cython",
+         {"cpdef double a, b(x)"},
          {"Keyword[cpdef] NonIdentifier[ ] Keyword[double] NonIdentifier[ ] Identifier[a] "
           "NonIdentifier[, ] Identifier[b] OpenParen[(] Identifier[x] CloseParen[)]"}},
-        {"cython", {"cdef \\", "int f(x)"},
+        {"cython",
+         {"cdef \\", "int f(x)"},
          {"Keyword[cdef] NonIdentifier[ \\] =3",
           "Keyword[int] NonIdentifier[ ] FunctionName[f] OpenParen[(] Identifier[x] "
           "CloseParen[)]"}},
@@ -215,21 +235,27 @@ TEST(CParser, Tokens)
           "MultilineComment[/* start] =2",
           "MultilineComment[end */] NonIdentifier[ ] Keyword[int] NonIdentifier[ ] Identifier[y] "
           "NonIdentifier[;]"}},
-        {"c", {"s = \"abc\\", "def\" + 1"},
+        {"c",
+         {"s = \"abc\\", "def\" + 1"},
          {"Identifier[s] NonIdentifier[ = ] String[\"abc\\] =1", "String[def\"] NonIdentifier[ + ] "
                                                                  "Number[1]"}},
-        {"c", {"s = \"abc", "x"},
+        {"c",
+         {"s = \"abc", "x"},
          {"Identifier[s] NonIdentifier[ = ] UnterminatedString[\"abc]", "Identifier[x]"}},
-        {"c", {"x = 0x1F + 10; // comment"},
+        {"c",
+         {"x = 0x1F + 10; // comment"},
          {"Identifier[x] NonIdentifier[ = ] Number[0x1F] NonIdentifier[ + ] Number[10] "
           "NonIdentifier[; ] Comment[// comment]"}},
-        {"c", {"c = '\\n' + '\\'' + 'ab'"},
+        {"c",
+         {"c = '\\n' + '\\'' + 'ab'"},
          {"Identifier[c] NonIdentifier[ = ] Char['\\n'] NonIdentifier[ + ] Char['\\''] "
           "NonIdentifier[ + '] Identifier[ab] NonIdentifier[']"}},
-        {"c", {"/* a */ /* b", "", "*/"},
+        {"c",
+         {"/* a */ /* b", "", "*/"},
          {"MultilineComment[/* a */] NonIdentifier[ ] MultilineComment[/* b] =2",
           "MultilineComment[] =2", "MultilineComment[*/]"}},
-        {"c", {"s = \"a\\\"b\\\\\" (x)"},
+        {"c",
+         {"s = \"a\\\"b\\\\\" (x)"},
          {"Identifier[s] NonIdentifier[ = ] String[\"a\\\"b\\\\\"] NonIdentifier[ (] "
           "Identifier[x] NonIdentifier[)]"}},
         {"c", {"/*/ x */"}, {"MultilineComment[/*/ x */]"}},
@@ -249,16 +275,20 @@ TEST(SExprParser, Tokens)
         {"sexpr",
          {"(a (; open", "still ;) b"},
          {"OpenParen[(] Keyword[a] Comment[(; open] =1", "Comment[still ;)] Identifier[b] =0"}},
-        {"sexpr", {"(; a (; b", "c ;)", ";) d"},
+        {"sexpr",
+         {"(; a (; b", "c ;)", ";) d"},
          {"Comment[(; a (; b] =2", "Comment[c ;)] =1", "Comment[;)] Identifier[d] =0"}},
         {"sexpr", {"\"a\\\\\" b"}, {"String[\"a\\\\\"] Identifier[b] =0"}},
         {"sexpr", {"\"a\\\" b"}, {"UnterminatedString[\"a\\\" b] =0"}},
-        {"sexpr", {";; note", "; note"},
+        {"sexpr",
+         {";; note", "; note"},
          {"Comment[;; note] =0", "Identifier[;] Identifier[note] =0"}},
-        {"sexpr", {"(f -1.5e3 1_000 nan +inf 1__0 e5 .5 1.)"},
+        {"sexpr",
+         {"(f -1.5e3 1_000 nan +inf 1__0 e5 .5 1.)"},
          {"OpenParen[(] Keyword[f] Number[-1.5e3] Number[1_000] Number[nan] Number[+inf] "
           "Identifier[1__0] Identifier[e5] Number[.5] Identifier[1.] CloseParen[)] =0"}},
-        {"sexpr", {"a;) b", "(x\"y(z w)"},
+        {"sexpr",
+         {"a;) b", "(x\"y(z w)"},
          {"Identifier[a;] CloseParen[)] Identifier[b] =0",
           "OpenParen[(] Keyword[x\"y(z] Identifier[w] CloseParen[)] =0"}},
         {"sexpr", {";) x"}, {"CloseParen[)] Identifier[x] =0"}},

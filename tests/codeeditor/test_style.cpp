@@ -59,10 +59,10 @@ TEST(StyleFormat, ConvertedValues)
         const char *value;
         QTextCharFormat::UnderlineStyle style;
     };
-    for (const U &u : {U{"yes", QTextCharFormat::SingleUnderline},
-                       U{"true", QTextCharFormat::SingleUnderline},
-                       U{"dots", QTextCharFormat::DotLine}, U{"wave", QTextCharFormat::WaveUnderline},
-                       U{"full", QTextCharFormat::NoUnderline}, U{"no", QTextCharFormat::NoUnderline}})
+    for (const U &u :
+         {U{"yes", QTextCharFormat::SingleUnderline}, U{"true", QTextCharFormat::SingleUnderline},
+          U{"dots", QTextCharFormat::DotLine}, U{"wave", QTextCharFormat::WaveUnderline},
+          U{"full", QTextCharFormat::NoUnderline}, U{"no", QTextCharFormat::NoUnderline}})
         EXPECT_EQ(StyleFormat(QStringLiteral("underline:") + u.value).underline(), u.style)
             << u.value;
     EXPECT_EQ(StyleFormat("linestyle:dot").linestyle(), Qt::DotLine);
@@ -139,12 +139,16 @@ TEST(StyleElements, ComposedEditorOrder)
     QStringList names;
     for (const auto &d : all)
         names << d.name();
-    const QStringList editorFirst = {
-        "Editor.Highlight current line",       "Editor.Highlight matching occurrences",
-        "Editor.Highlight matching bracket",   "Editor.Highlight unmatched bracket",
-        "Editor.Highlight mismatching bracket", "Editor.Indentation guides",
-        "Editor.Long line indicator",          "Editor.BreakPoints",
-        "Editor.Line numbers",                 "Editor.calltip"};
+    const QStringList editorFirst = {"Editor.Highlight current line",
+                                     "Editor.Highlight matching occurrences",
+                                     "Editor.Highlight matching bracket",
+                                     "Editor.Highlight unmatched bracket",
+                                     "Editor.Highlight mismatching bracket",
+                                     "Editor.Indentation guides",
+                                     "Editor.Long line indicator",
+                                     "Editor.BreakPoints",
+                                     "Editor.Line numbers",
+                                     "Editor.calltip"};
     ASSERT_GT(names.size(), editorFirst.size() + 1);
     EXPECT_EQ(names.mid(0, editorFirst.size()), editorFirst);
     EXPECT_EQ(names.last(), "Editor.text");

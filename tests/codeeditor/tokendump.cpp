@@ -18,7 +18,8 @@
 
 using namespace codeeditor;
 
-namespace {
+namespace
+{
 
 // Code-point column of a UTF-16 index.
 int column(const QString &line, int index)
@@ -30,7 +31,10 @@ int column(const QString &line, int index)
     return col;
 }
 
-bool isCarriedState(int s) { return s == 1 || s == 2 || s == 5 || s == 6; }
+bool isCarriedState(int s)
+{
+    return s == 1 || s == 2 || s == 5 || s == 6;
+}
 
 } // namespace
 
@@ -81,8 +85,7 @@ int main()
                         if (t.kind == TokenKind::UnterminatedString)
                             os << "U " << openRow << ' ' << openCol << '\n';
                         else
-                            os << "M " << openRow << ' ' << openCol << ' ' << r << ' ' << e
-                               << '\n';
+                            os << "M " << openRow << ' ' << openCol << ' ' << r << ' ' << e << '\n';
                     } else if (!carried && leftOpen) {
                         openRow = r;
                         openCol = s;

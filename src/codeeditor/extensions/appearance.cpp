@@ -7,9 +7,13 @@
 #include <QTextDocument>
 #include <QTextOption>
 
-namespace codeeditor {
+namespace codeeditor
+{
 
-void PaintingExtension::_repaint() { editor()->viewport()->update(); }
+void PaintingExtension::_repaint()
+{
+    editor()->viewport()->update();
+}
 
 HighlightCurrentLine::HighlightCurrentLine(CodeEditorBase *editor) : PaintingExtension(editor)
 {
@@ -159,7 +163,10 @@ BreakPoints::BreakPoints(CodeEditorBase *editor) : PaintingExtension(editor)
     _addOption(QStringLiteral("showBreakPoints"), &BreakPoints::showBreakPoints,
                &BreakPoints::setShowBreakPoints, true);
 }
-StyleElementDescriptions BreakPoints::styleElements() { return {EditorElements::breakPoints()}; }
+StyleElementDescriptions BreakPoints::styleElements()
+{
+    return {EditorElements::breakPoints()};
+}
 void BreakPoints::setShowBreakPoints(bool value)
 {
     _on = value;
@@ -171,7 +178,10 @@ LineNumbers::LineNumbers(CodeEditorBase *editor) : PaintingExtension(editor)
     _addOption(QStringLiteral("showLineNumbers"), &LineNumbers::showLineNumbers,
                &LineNumbers::setShowLineNumbers, true);
 }
-StyleElementDescriptions LineNumbers::styleElements() { return {EditorElements::lineNumbers()}; }
+StyleElementDescriptions LineNumbers::styleElements()
+{
+    return {EditorElements::lineNumbers()};
+}
 void LineNumbers::setShowLineNumbers(bool value)
 {
     _on = value;

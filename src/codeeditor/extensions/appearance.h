@@ -10,7 +10,8 @@
 
 #include <QString>
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 class Parser;
 

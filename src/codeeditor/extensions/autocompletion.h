@@ -4,7 +4,8 @@
 #include "codeeditor/extensions/extension.h"
 #include "codeeditor/style.h"
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 class AutoCompletion : public Extension
 {

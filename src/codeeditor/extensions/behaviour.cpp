@@ -1,6 +1,7 @@
 #include "codeeditor/extensions/behaviour.h"
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 AutoIndent::AutoIndent(CodeEditorBase *editor) : Extension(editor)
 {

@@ -6,7 +6,8 @@
 #include "codeeditor/extensions/extension.h"
 #include "codeeditor/style.h"
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 class Indentation : public Extension
 {

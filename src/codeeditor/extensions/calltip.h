@@ -5,7 +5,8 @@
 #include "codeeditor/extensions/extension.h"
 #include "codeeditor/style.h"
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 class Calltip : public Extension
 {

@@ -29,7 +29,8 @@ class QPaintEvent;
 class QResizeEvent;
 class QShowEvent;
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 class CodeEditorBase;
 
@@ -96,9 +97,7 @@ protected:
         T *self = static_cast<T *>(this);
         _addOption(
             name, [self, getter] { return QVariant::fromValue((self->*getter)()); },
-            [self, setter](const QVariant &v) {
-                (self->*setter)(v.value<std::decay_t<A>>());
-            },
+            [self, setter](const QVariant &v) { (self->*setter)(v.value<std::decay_t<A>>()); },
             defaultValue);
     }
 

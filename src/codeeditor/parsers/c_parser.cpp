@@ -1,8 +1,10 @@
 #include "codeeditor/parsers/c_parser.h"
 
-namespace codeeditor {
+namespace codeeditor
+{
 
-namespace {
+namespace
+{
 
 inline bool isWordChar(QChar c)
 {
@@ -81,8 +83,8 @@ CParser::CParser()
 std::vector<TokenKind> CParser::usedTokenKinds() const
 {
     using K = TokenKind;
-    return {K::Comment,    K::String,        K::UnterminatedString, K::Identifier,      K::NonIdentifier,
-            K::Keyword,    K::Number,        K::MultilineComment,   K::Char};
+    return {K::Comment, K::String, K::UnterminatedString, K::Identifier, K::NonIdentifier,
+            K::Keyword, K::Number, K::MultilineComment,   K::Char};
 }
 
 void CParser::parseLine(const QString &line, int previousState, TokenList &out)

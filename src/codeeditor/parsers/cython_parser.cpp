@@ -1,6 +1,7 @@
 #include "codeeditor/parsers/cython_parser.h"
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 CythonParser::CythonParser()
 {

@@ -5,7 +5,8 @@
 
 #include "codeeditor/parsers/python_parser.h"
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 class CythonParser : public PythonParser
 {

@@ -1,6 +1,7 @@
 #include "codeeditor/parsers/parser.h"
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 QString parserNameFromClassName(const QString &className)
 {
@@ -19,7 +20,10 @@ WordSet::WordSet(const QStringList &words) : _words(words)
 
 Parser::~Parser() = default;
 
-QString Parser::disambiguate(const QString &) const { return name(); }
+QString Parser::disambiguate(const QString &) const
+{
+    return name();
+}
 
 TokenList Parser::parseLine(const QString &line, int previousState)
 {

@@ -14,7 +14,8 @@
 #include <QStringList>
 #include <QStringView>
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 // "PythonParser" -> "python"; names that do not end with "Parser" are only lower-cased.
 QString parserNameFromClassName(const QString &className);

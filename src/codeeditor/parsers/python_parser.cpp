@@ -1,10 +1,15 @@
 #include "codeeditor/parsers/python_parser.h"
 
-namespace codeeditor {
+namespace codeeditor
+{
 
-namespace {
+namespace
+{
 
-QStringList words(const char *text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); }
+QStringList words(const char *text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char(' '));
+}
 
 QStringList unite(const QStringList &a, const QStringList &b)
 {
@@ -30,7 +35,10 @@ inline bool isWordChar(QChar c)
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
 }
 
-inline bool isQuote(QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); }
+inline bool isQuote(QChar c)
+{
+    return c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
 
 inline bool isOpenBracket(QChar c)
 {
@@ -103,7 +111,10 @@ bool isBlank(QStringView s)
     return true;
 }
 
-QStringView trimmed(QStringView s) { return s.trimmed(); }
+QStringView trimmed(QStringView s)
+{
+    return s.trimmed();
+}
 
 } // namespace
 
@@ -154,13 +165,13 @@ QStringList PythonParser::python3Builtins()
 
 QStringList PythonParser::python2Builtins()
 {
-    const QStringList drop = words(
-        "BaseExceptionGroup BlockingIOError BrokenPipeError ChildProcessError "
-        "ConnectionAbortedError ConnectionError ConnectionRefusedError ConnectionResetError "
-        "EncodingWarning ExceptionGroup FileExistsError FileNotFoundError InterruptedError "
-        "IsADirectoryError ModuleNotFoundError NotADirectoryError PermissionError "
-        "ProcessLookupError RecursionError ResourceWarning StopAsyncIteration TimeoutError _ "
-        "__build_class__ __loader__ __spec__ aiter anext ascii breakpoint exec");
+    const QStringList drop =
+        words("BaseExceptionGroup BlockingIOError BrokenPipeError ChildProcessError "
+              "ConnectionAbortedError ConnectionError ConnectionRefusedError ConnectionResetError "
+              "EncodingWarning ExceptionGroup FileExistsError FileNotFoundError InterruptedError "
+              "IsADirectoryError ModuleNotFoundError NotADirectoryError PermissionError "
+              "ProcessLookupError RecursionError ResourceWarning StopAsyncIteration TimeoutError _ "
+              "__build_class__ __loader__ __spec__ aiter anext ascii breakpoint exec");
     return without(python3Builtins(), drop) +
            words("False None StandardError True apply basestring buffer cmp coerce execfile "
                  "file intern long raw_input reduce reload unichr unicode xrange");
@@ -194,11 +205,11 @@ Python3Parser::Python3Parser()
 std::vector<TokenKind> PythonParser::usedTokenKinds() const
 {
     using K = TokenKind;
-    return {K::Comment,      K::String,       K::UnterminatedString, K::Identifier,
-            K::NonIdentifier, K::Keyword,     K::Builtins,           K::Instance,
-            K::Number,       K::FunctionName, K::ClassName,          K::TodoComment,
-            K::OpenParen,    K::CloseParen,   K::Illegal,            K::MultilineString,
-            K::CellComment};
+    return {
+        K::Comment,         K::String,      K::UnterminatedString, K::Identifier, K::NonIdentifier,
+        K::Keyword,         K::Builtins,    K::Instance,           K::Number,     K::FunctionName,
+        K::ClassName,       K::TodoComment, K::OpenParen,          K::CloseParen, K::Illegal,
+        K::MultilineString, K::CellComment};
 }
 
 int PythonParser::_identifierWord(IdentifierState &s, QStringView word) const
@@ -401,8 +412,8 @@ void PythonParser::_softKeywords(const QString &line, TokenList &out)
     if (out.empty())
         return;
     size_t ci = 0;
-    if (out[0].kind == TokenKind::NonIdentifier && isBlank(QStringView(line).mid(out[0].start,
-                                                                                  out[0].length())))
+    if (out[0].kind == TokenKind::NonIdentifier &&
+        isBlank(QStringView(line).mid(out[0].start, out[0].length())))
         ci = 1;
     if (ci >= out.size() || !out[ci].isA(TokenKind::Identifier))
         return;

@@ -8,7 +8,8 @@
 
 #include "codeeditor/parsers/parser.h"
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 class PythonParser : public Parser
 {

@@ -1,8 +1,10 @@
 #include "codeeditor/parsers/s_expr_parser.h"
 
-namespace codeeditor {
+namespace codeeditor
+{
 
-namespace {
+namespace
+{
 
 inline bool isBlank(QChar c)
 {
@@ -10,7 +12,10 @@ inline bool isBlank(QChar c)
            c == QLatin1Char('\n');
 }
 
-inline bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+inline bool isDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
 
 // Digits with single underscores between digits, from i; returns the end, or i when none.
 int digitRun(QStringView s, int i)
@@ -59,20 +64,23 @@ bool SExprParser::isNumber(QStringView word)
     return i == word.size();
 }
 
-SExprParser::SExprParser() { _filenameExtensions = QStringList{".lisp", ".ss", ".sls", ".scm"}; }
+SExprParser::SExprParser()
+{
+    _filenameExtensions = QStringList{".lisp", ".ss", ".sls", ".scm"};
+}
 
 WatParser::WatParser()
 {
     _filenameExtensions = QStringList{".wat", ".wast"};
-    _keywords = WordSet(QStringList{"module", "type", "import", "func", "table", "memory",
-                                    "global", "export", "start", "element", "data"});
+    _keywords = WordSet(QStringList{"module", "type", "import", "func", "table", "memory", "global",
+                                    "export", "start", "element", "data"});
 }
 
 std::vector<TokenKind> SExprParser::usedTokenKinds() const
 {
     using K = TokenKind;
-    return {K::Comment, K::String,    K::UnterminatedString, K::Identifier, K::ClassName,
-            K::Keyword, K::Number,    K::OpenParen,          K::CloseParen};
+    return {K::Comment, K::String, K::UnterminatedString, K::Identifier, K::ClassName,
+            K::Keyword, K::Number, K::OpenParen,          K::CloseParen};
 }
 
 void SExprParser::parseLine(const QString &line, int depth, TokenList &out)

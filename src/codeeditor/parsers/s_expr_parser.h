@@ -5,7 +5,8 @@
 
 #include "codeeditor/parsers/parser.h"
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 class SExprParser : public Parser
 {

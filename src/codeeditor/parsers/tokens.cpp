@@ -2,9 +2,11 @@
 
 #include "codeeditor/style.h"
 
-namespace codeeditor {
+namespace codeeditor
+{
 
-namespace {
+namespace
+{
 
 struct KindInfo {
     TokenKind parent;
@@ -35,8 +37,7 @@ const KindInfo kInfo[] = {
     {K::String, "MultilineStringToken", "Python", "Characters representing a multi-line string.",
      "fore:#7F0000"},
     {K::Token, "TextToken", nullptr, "Anything that is not a string or comment.", "fore:#000"},
-    {K::Text, "IdentifierToken", nullptr, "Characters representing normal text (i.e. words).",
-     ""},
+    {K::Text, "IdentifierToken", nullptr, "Characters representing normal text (i.e. words).", ""},
     {K::Identifier, "KeywordToken", nullptr,
      "A keyword is a word with a special meaning to the language.", "fore:#00007F, bold:yes"},
     {K::Identifier, "BuiltinsToken", nullptr, "Characters representing a builtins in the code.",
@@ -59,7 +60,10 @@ const KindInfo kInfo[] = {
 };
 static_assert(sizeof(kInfo) / sizeof(kInfo[0]) == size_t(TokenKind::Count), "kind table");
 
-const KindInfo &info(TokenKind k) { return kInfo[size_t(k)]; }
+const KindInfo &info(TokenKind k)
+{
+    return kInfo[size_t(k)];
+}
 
 // Bit i of kAncestors[k] is set when k is kind i or one of its sub-kinds.
 struct Ancestors {
@@ -86,7 +90,10 @@ bool isA(TokenKind kind, TokenKind base)
     return (kAncestors.mask[size_t(kind)] >> size_t(base)) & 1u;
 }
 
-const char *tokenClassName(TokenKind kind) { return info(kind).className; }
+const char *tokenClassName(TokenKind kind)
+{
+    return info(kind).className;
+}
 
 QString tokenElementName(TokenKind kind)
 {
@@ -101,7 +108,10 @@ QString tokenElementName(TokenKind kind)
     return out + name.toLower();
 }
 
-QString tokenDescriptionText(TokenKind kind) { return QString::fromUtf8(info(kind).description); }
+QString tokenDescriptionText(TokenKind kind)
+{
+    return QString::fromUtf8(info(kind).description);
+}
 
 QString tokenDefaultFormatText(TokenKind kind)
 {

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace codeeditor {
+namespace codeeditor
+{
 
 class StyleElementDescription;
 
