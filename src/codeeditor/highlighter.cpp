@@ -70,9 +70,14 @@ void Highlighter::detach()
     setDocument(nullptr);
 }
 
+bool Highlighter::_attached() const
+{
+    return _editor && document() && _editor->document() == document();
+}
+
 int Highlighter::_lastVisibleBlock() const
 {
-    if (!_editor->isVisible())
+    if (!_attached() || !_editor->isVisible())
         return -1;
     QWidget *vp = _editor->viewport();
     return _editor->cursorForPosition(QPoint(vp->width(), vp->height())).blockNumber();
@@ -80,6 +85,8 @@ int Highlighter::_lastVisibleBlock() const
 
 int Highlighter::_firstVisibleBlock() const
 {
+    if (!_attached())
+        return 0;
     return _editor->cursorForPosition(QPoint(0, 0)).blockNumber();
 }
 
@@ -215,6 +222,8 @@ void Highlighter::_formatVisible()
 
 void Highlighter::_onContentsChange(int from, int removed, int added)
 {
+    if (!_editor)
+        return;
     QTextDocument *doc = document();
     const int count = doc->blockCount();
     const int delta = count - _blockCount;
@@ -257,7 +266,7 @@ void Highlighter::_onContentsChange(int from, int removed, int added)
 
 void Highlighter::rehighlightDocument()
 {
-    if (!document())
+    if (!document() || !_editor)
         return;
     _blockCount = document()->blockCount();
     _dirtyFrom = kClean;
@@ -275,7 +284,7 @@ void Highlighter::rehighlightDocument()
 
 void Highlighter::_backgroundStep()
 {
-    if (_dirtyFrom == kClean || !document())
+    if (_dirtyFrom == kClean || !document() || !_editor)
         return;
     const int count = document()->blockCount();
     if (_dirtyFrom >= count) {
@@ -341,7 +350,7 @@ void Highlighter::invalidateFormats()
 std::shared_ptr<const StyleFormat> Highlighter::_formatFor(TokenKind kind)
 {
     const size_t i = size_t(kind);
-    if (!_looked[i]) {
+    if (!_looked[i] && _editor) {
         _looked[i] = true;
         _formats[i] = _editor->_findStyleElementFormat(tokenElementName(kind));
     }
@@ -368,6 +377,8 @@ void Highlighter::highlightBlock(const QString &line)
             setFormat(r.start, r.length, r.format);
         return;
     }
+    if (!_editor)
+        return;
     const int previousState = previousBlockState();
     BlockData *data = getCurrentBlockUserData();
     const StyleFormat *fullUnderline = nullptr;

@@ -23,6 +23,7 @@
 #include "codeeditor/style.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSyntaxHighlighter>
 #include <QTextBlockUserData>
 #include <QTimer>
@@ -132,6 +133,7 @@ private:
     int _indentationOf(const QString &line, bool *mixed, bool *differs) const;
     void _backgroundStep();
     void _markDirty(int block);
+    bool _attached() const;
     int _lastVisibleBlock() const;
     int _firstVisibleBlock() const;
 
@@ -143,7 +145,8 @@ private:
     int _chunk = 2000;
     QTimer _background;
 
-    CodeEditorBase *_editor;
+    // The editor may go before the document (when the document is shared); then this stops.
+    QPointer<CodeEditorBase> _editor;
     TokenList _scratch; // parse result before it is copied into the block's data
     // Per token kind: looked up yet, and the format (null when the lookup failed).
     std::array<bool, size_t(TokenKind::Count)> _looked{};

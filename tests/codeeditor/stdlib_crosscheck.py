@@ -46,6 +46,8 @@ SOFT_KEYWORDS = {"match", "case"}
 def soft_keyword_items(text):
     """The match and case keywords of real match statements, found with ast."""
     items = []
+    if not re.search(r"^[ \t]*(match|case)\b", text, re.M):
+        return items
     lines = text.split("\n")
     for node in ast.walk(ast.parse(text)):
         if isinstance(node, ast.Match):
