@@ -222,7 +222,8 @@ void Highlighter::_formatVisible()
 
 void Highlighter::_onContentsChange(int from, int removed, int added)
 {
-    if (!_editor)
+    // A change that our own formatting reports is not an edit.
+    if (!_editor || _inPass)
         return;
     QTextDocument *doc = document();
     const int count = doc->blockCount();

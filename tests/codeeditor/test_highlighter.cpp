@@ -1,6 +1,7 @@
 #include "codeeditor/codeeditor.h"
 #include "codeeditor/highlighter.h"
 #include "codeeditor/parsers/parser.h"
+#include "codeeditor/parsers/python_parser.h"
 
 #include <QCoreApplication>
 #include <QTextBlock>
@@ -285,4 +286,44 @@ TEST(Highlighter, FormatsAreAppliedToBlocksInViewAndOnRequest)
     EXPECT_TRUE(BlockData::of(away)->formatsApplied);
     EXPECT_FALSE(away.layout()->formats().isEmpty());
     expectMatchesReference(editor, "after formatting all");
+}
+
+TEST(Highlighter, AKeystrokeParsesItsLineOnlyOnce)
+{
+    struct CountingParser : PythonParser {
+        int calls = 0;
+        using Parser::parseLine;
+        void parseLine(const QString &line, int previousState, TokenList &out) override
+        {
+            ++calls;
+            PythonParser::parseLine(line, previousState, out);
+        }
+    };
+    CodeEditor editor;
+    auto parser = std::make_shared<CountingParser>();
+    editor._setParserInstance(parser);
+    editor.resize(400, 300);
+    editor.show();
+    editor.setPlainText(pythonLines(30));
+    settle();
+    parser->calls = 0;
+    QTextCursor c(editor.document()->findBlockByNumber(5));
+    c.insertText("z");
+    // Once to store its tokens and state, once more to format it (the line is in view).
+    EXPECT_EQ(parser->calls, 2);
+    settle();
+    EXPECT_LE(parser->calls, 2);
+
+    // Formatting on its own parses each formatted block once (the format change that the
+    // document reports is not taken for an edit).
+    editor.hide();
+    editor.setPlainText(pythonLines(3000));
+    editor.highlighter()->flush();
+    int unformatted = 0;
+    for (QTextBlock b = editor.document()->firstBlock(); b.isValid(); b = b.next())
+        unformatted += BlockData::of(b)->formatsApplied ? 0 : 1;
+    ASSERT_GT(unformatted, 0);
+    parser->calls = 0;
+    editor.highlighter()->formatAll();
+    EXPECT_EQ(parser->calls, unformatted);
 }
