@@ -4,6 +4,16 @@
 # plain QPlainTextEdit of the same run.
 # Usage: bench/codeeditor/run_highlighting.sh BUILD_DIR [RUNS]
 set -euo pipefail
+# The baselines are benchmark-only Debian packages; the build picks them up when installed.
+missing=()
+for pkg in libkf5syntaxhighlighting-dev libqscintilla2-qt5-dev libbenchmark-dev; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=(); [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  echo "Installed ${missing[*]}: reconfigure the build directory so that it finds them." >&2
+fi
 build="${1:?build dir configured with -DRUVA_BUILD_BENCH=ON}"
 runs="${2:-3}"
 exe="$build/bench/codeeditor/codeeditor_bench_highlighting"
