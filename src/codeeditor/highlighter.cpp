@@ -292,7 +292,7 @@ void Highlighter::_backgroundStep()
         _dirtyFrom = kClean;
         return;
     }
-    // Chunks of about 5 ms, so that input and painting stay smooth.
+    // Chunks of about 3 ms, so that input and painting stay smooth even on a busy machine.
     QElapsedTimer timer;
     timer.start();
     const int first = _dirtyFrom;
@@ -301,7 +301,7 @@ void Highlighter::_backgroundStep()
     _pass(first, last, last + 1);
     const qint64 ns = std::max<qint64>(timer.nsecsElapsed(), 1);
     const int done = last - first + 1;
-    _chunk = int(std::clamp<qint64>(qint64(done) * 5000000 / ns, 100, 200000));
+    _chunk = int(std::clamp<qint64>(qint64(done) * 3000000 / ns, 100, 200000));
     if (last + 1 < count)
         _markDirty(last + 1);
     if (_lazyFormatting()) {
