@@ -1,0 +1,118 @@
+#include "codeeditor/codeeditor.h"
+
+namespace codeeditor
+{
+
+namespace
+{
+
+template <typename E> CodeEditor::ExtensionType entry(const char *name)
+{
+    return {name, &E::styleElements, [](CodeEditorBase *editor) -> std::unique_ptr<Extension> {
+                return std::make_unique<E>(editor);
+            }};
+}
+
+} // namespace
+
+// The composition: this order is the order of every handler chain and of the style elements.
+const std::vector<CodeEditor::ExtensionType> &CodeEditor::extensionTypes()
+{
+    static const std::vector<ExtensionType> types = {
+        entry<HighlightCurrentLine>("HighlightCurrentLine"),
+        entry<HighlightMatchingOccurrences>("HighlightMatchingOccurrences"),
+        entry<HighlightMatchingBracket>("HighlightMatchingBracket"),
+        entry<FullUnderlines>("FullUnderlines"),
+        entry<IndentationGuides>("IndentationGuides"),
+        entry<LongLineIndicator>("LongLineIndicator"),
+        entry<ShowWhitespace>("ShowWhitespace"),
+        entry<ShowLineEndings>("ShowLineEndings"),
+        entry<Wrap>("Wrap"),
+        entry<BreakPoints>("BreakPoints"),
+        entry<LineNumbers>("LineNumbers"),
+        entry<AutoCompletion>("AutoCompletion"),
+        entry<Calltip>("Calltip"),
+        entry<Indentation>("Indentation"),
+        entry<MoveLinesUpDown>("MoveLinesUpDown"),
+        entry<ScrollWithUpDownKeys>("ScrollWithUpDownKeys"),
+        entry<HomeKey>("HomeKey"),
+        entry<EndKey>("EndKey"),
+        entry<AutoIndent>("AutoIndent"),
+        entry<PythonAutoIndent>("PythonAutoIndent"),
+        entry<AutoCloseQuotesAndBrackets>("AutoCloseQuotesAndBrackets"),
+        entry<SyntaxHighlighting>("SyntaxHighlighting"),
+        entry<SmartCopyAndPaste>("SmartCopyAndPaste"),
+    };
+    return types;
+}
+
+CodeEditor::CodeEditor(QWidget *parent, const QVariantMap &options)
+    : CodeEditorBase(parent, DeferInit())
+{
+    _addExtensions();
+    _finishConstruction(options);
+}
+
+CodeEditor::CodeEditor(QWidget *parent, DeferInit) : CodeEditorBase(parent, DeferInit())
+{
+    _addExtensions();
+}
+
+void CodeEditor::_addExtensions()
+{
+    for (const ExtensionType &type : extensionTypes())
+        _addExtension(type.create(this));
+}
+
+StyleElementDescriptions CodeEditor::getStyleElementDescriptions()
+{
+    StyleElementDescriptions out;
+    for (const ExtensionType &type : extensionTypes())
+        mergeStyleElementDescriptions(out, type.styleElements());
+    mergeStyleElementDescriptions(out, CodeEditorBase::getStyleElementDescriptions());
+    return out;
+}
+
+StyleElementDescriptions CodeEditor::_classStyleElementDescriptions() const
+{
+    return getStyleElementDescriptions();
+}
+
+#define CE_FORWARD(Ext, Type, getter, setter)                                                      \
+    Type CodeEditor::getter() const                                                                \
+    {                                                                                              \
+        return extension<Ext>()->getter();                                                         \
+    }                                                                                              \
+    void CodeEditor::setter(Type value)                                                            \
+    {                                                                                              \
+        extension<Ext>()->setter(value);                                                           \
+    }
+
+CE_FORWARD(HighlightCurrentLine, bool, highlightCurrentLine, setHighlightCurrentLine)
+CE_FORWARD(HighlightMatchingOccurrences, bool, highlightMatchingOccurrences,
+           setHighlightMatchingOccurrences)
+CE_FORWARD(HighlightMatchingBracket, bool, highlightMatchingBracket, setHighlightMatchingBracket)
+CE_FORWARD(HighlightMatchingBracket, bool, highlightMisMatchingBracket,
+           setHighlightMisMatchingBracket)
+CE_FORWARD(IndentationGuides, bool, showIndentationGuides, setShowIndentationGuides)
+CE_FORWARD(LongLineIndicator, int, longLineIndicatorPosition, setLongLineIndicatorPosition)
+CE_FORWARD(ShowWhitespace, bool, showWhitespace, setShowWhitespace)
+CE_FORWARD(ShowLineEndings, bool, showLineEndings, setShowLineEndings)
+CE_FORWARD(Wrap, bool, wrap, setWrap)
+CE_FORWARD(BreakPoints, bool, showBreakPoints, setShowBreakPoints)
+CE_FORWARD(LineNumbers, bool, showLineNumbers, setShowLineNumbers)
+CE_FORWARD(AutoIndent, bool, autoIndent, setAutoIndent)
+CE_FORWARD(AutoCloseQuotesAndBrackets, bool, autoClose_Brackets, setAutoClose_Brackets)
+CE_FORWARD(AutoCloseQuotesAndBrackets, bool, autoClose_Quotes, setAutoClose_Quotes)
+#undef CE_FORWARD
+
+void CodeEditor::setParser(const QString &name)
+{
+    extension<SyntaxHighlighting>()->setParser(name);
+}
+QString CodeEditor::parserName() const
+{
+    return extension<SyntaxHighlighting>()->parserName();
+}
+
+} // namespace codeeditor
