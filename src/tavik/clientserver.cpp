@@ -47,6 +47,9 @@ RequestServer::RequestServer(const std::string &address, bool asynchronous, bool
     socklen_t len = sizeof sa;
     ::getsockname(_fd, reinterpret_cast<sockaddr *>(&sa), &len);
     _port = ntohs(sa.sin_port);
+    // Listening from the start means a client that comes before the loop runs waits in the
+    // backlog instead of being refused.
+    ::listen(_fd, 1);
 }
 
 RequestServer::~RequestServer()
@@ -88,7 +91,6 @@ void RequestServer::run()
 {
     if (_fd < 0)
         return;
-    ::listen(_fd, 1);
     if (_verbose)
         print_line("Tavik: hosting at " + _host + ", port " + std::to_string(_port));
     while (!_stop) {

@@ -199,13 +199,34 @@ std::optional<std::string> recv_all(int sock, double timeout, bool end_at_crlf, 
     std::string bytes;
     char buf[8192];
     while (bytes.size() < max_bytes) {
-        size_t want = end_at_crlf ? 1 : std::min(sizeof buf, max_bytes - bytes.size());
-        ssize_t n = ::recv(sock, buf, want, MSG_DONTWAIT);
-        if (n > 0) {
+        size_t want = std::min(sizeof buf, max_bytes - bytes.size());
+        // Ending at CR LF must not consume what follows the line (the stream may go on with
+        // packages): peek, then take exactly up to the line end.
+        ssize_t n = ::recv(sock, buf, want, MSG_DONTWAIT | (end_at_crlf ? MSG_PEEK : 0));
+        if (n > 0 && end_at_crlf) {
+            size_t take = static_cast<size_t>(n);
+            bool done = false;
+            if (!bytes.empty() && bytes.back() == '\r' && buf[0] == '\n') {
+                take = 1;
+                done = true;
+            } else {
+                for (size_t i = 0; i + 1 < static_cast<size_t>(n); ++i) {
+                    if (buf[i] == '\r' && buf[i + 1] == '\n') {
+                        take = i + 2;
+                        done = true;
+                        break;
+                    }
+                }
+            }
+            n = ::recv(sock, buf, take, MSG_DONTWAIT);
+            if (n > 0) {
+                bytes.append(buf, static_cast<size_t>(n));
+                if (done && static_cast<size_t>(n) == take)
+                    break;
+                continue;
+            }
+        } else if (n > 0) {
             bytes.append(buf, static_cast<size_t>(n));
-            if (end_at_crlf && bytes.size() >= 2 && bytes[bytes.size() - 2] == '\r'
-                && bytes.back() == '\n')
-                break;
             continue;
         }
         if (n == 0)

@@ -26,7 +26,7 @@ bool can_recv(int sock, double timeout = 0.0);
 long send_all(int sock, std::string text, bool shutdown_after_sending = true);
 
 // Collects bytes until the peer shuts down its sending side or, with end_at_crlf, until they
-// end with CR LF; a timeout of 0 or less means practically none. At most `max_bytes` are
+// end with CR LF (never reading past that line end); a timeout of 0 or less means practically none. At most `max_bytes` are
 // collected (the rest is left unread), so a peer that never ends its line cannot exhaust
 // memory. Returns nothing on a socket error. Undecodable UTF-8 bytes are dropped.
 std::optional<std::string> recv_all(int sock, double timeout = -1, bool end_at_crlf = true,

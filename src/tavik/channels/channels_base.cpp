@@ -124,6 +124,12 @@ void BaseChannel::_set_send_lock(bool on)
         _sendLockCond.notify_all();
 }
 
+bool BaseChannel::_send_locked()
+{
+    std::lock_guard<std::mutex> lock(_sendLockMutex);
+    return _sendLockDeadline > 0 && now() <= _sendLockDeadline;
+}
+
 void BaseChannel::_recv_package(const PackagePtr &package)
 {
     _queue.push(package);

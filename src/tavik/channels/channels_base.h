@@ -53,6 +53,7 @@ public:
     // WAIT_FOREVER waits until a package comes or the channel closes; NO_WAIT or seconds.
     PackagePtr _recv(double block);
     void _set_send_lock(bool on);
+    bool _send_locked();
 
 protected:
     // (outgoing, incoming) messaging patterns; an empty one gives no slot in that direction.
