@@ -355,7 +355,52 @@ void TcpConnection::_flush(double timeout)
 
 void TcpConnection::_send_package(const PackagePtr &package)
 {
+    if (_try_direct_write(package))
+        return;
     _queue.push(package);
+}
+
+bool TcpConnection::_try_direct_write(const PackagePtr &package)
+{
+    if (!is_connected() || !_queue.empty())
+        return false;
+    std::unique_lock<std::mutex> write(_writeMutex, std::try_to_lock);
+    if (!write.owns_lock() || !_partial.empty() || !_queue.empty())
+        return false;
+    std::shared_ptr<SocketHandle> sock;
+    {
+        std::lock_guard<std::recursive_mutex> lock(_lock);
+        sock = _sock;
+    }
+    if (!sock)
+        return false;
+    char header[HEADER_SIZE];
+    package->write_header(header);
+    iovec iov[2] = {{header, HEADER_SIZE},
+                    {const_cast<char *>(package->data.data()), package->data.size()}};
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = package->data.empty() ? 1 : 2;
+    ssize_t n;
+    do {
+        n = ::sendmsg(sock->fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return false;  // would block, or an error the io threads will report
+    _lastWrite = now();
+    size_t total = HEADER_SIZE + package->data.size();
+    size_t done = static_cast<size_t>(n);
+    if (done == total)
+        return true;
+    if (done < HEADER_SIZE) {
+        _partial.assign(header + done, HEADER_SIZE - done);
+        _partial += package->data;
+    } else {
+        _partial.assign(package->data, done - HEADER_SIZE, std::string::npos);
+    }
+    write.unlock();
+    _queue.append(nullptr);  // wakes the sending thread, which writes the rest first
+    return true;
 }
 
 void TcpConnection::_inject_package(const PackagePtr &package)
@@ -389,52 +434,76 @@ void runIoThread(Connection &conn, const char *threadName, F body)
 
 }  // namespace
 
+void TcpConnection::_write_all(int fd, const std::vector<PackagePtr> &batch)
+{
+    std::vector<char> headers(batch.size() * HEADER_SIZE);
+    std::vector<iovec> iov;
+    iov.reserve(batch.size() * 2 + 1);
+    if (!_partial.empty())
+        iov.push_back({&_partial[0], _partial.size()});
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (!batch[i])
+            continue;
+        batch[i]->write_header(&headers[i * HEADER_SIZE]);
+        iov.push_back({&headers[i * HEADER_SIZE], HEADER_SIZE});
+        if (!batch[i]->data.empty())
+            iov.push_back({const_cast<char *>(batch[i]->data.data()), batch[i]->data.size()});
+    }
+    size_t first = 0;
+    while (first < iov.size()) {
+        msghdr msg{};
+        msg.msg_iov = &iov[first];
+        msg.msg_iovlen = std::min<size_t>(iov.size() - first, 1024);
+        ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw SocketError(std::strerror(errno));
+        }
+        size_t left = static_cast<size_t>(n);
+        while (first < iov.size() && left >= iov[first].iov_len) {
+            left -= iov[first].iov_len;
+            ++first;
+        }
+        if (left > 0) {
+            iov[first].iov_base = static_cast<char *>(iov[first].iov_base) + left;
+            iov[first].iov_len -= left;
+        }
+    }
+    _partial.clear();
+    _lastWrite = now();
+}
+
 void TcpConnection::_sending_thread(std::shared_ptr<SocketHandle> sock)
 {
     nameThread(SENDING);
     runIoThread(*this, SENDING, [&] {
         std::vector<PackagePtr> batch;
-        std::vector<char> headers;
-        std::vector<iovec> iov;
         const size_t maxBatch = 256;
+        const double heartbeat = TIMEOUT_MIN / 2;
+        _lastWrite = now();
         for (;;) {
             std::this_thread::yield();
             batch.clear();
-            if (_queue.pop_many(batch, maxBatch, 0.25) == 0) {
-                if (!is_connected())
-                    return;
-                batch.push_back(make_heartbeat());
-            }
-            headers.resize(batch.size() * HEADER_SIZE);
-            iov.clear();
-            for (size_t i = 0; i < batch.size(); ++i) {
-                batch[i]->write_header(&headers[i * HEADER_SIZE]);
-                iov.push_back({&headers[i * HEADER_SIZE], HEADER_SIZE});
-                if (!batch[i]->data.empty())
-                    iov.push_back({const_cast<char *>(batch[i]->data.data()),
-                                   batch[i]->data.size()});
-            }
-            size_t first = 0;
-            while (first < iov.size()) {
-                msghdr msg{};
-                msg.msg_iov = &iov[first];
-                msg.msg_iovlen = std::min<size_t>(iov.size() - first, 1024);
-                ssize_t n = ::sendmsg(sock->fd, &msg, MSG_NOSIGNAL);
-                if (n < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    throw SocketError(std::strerror(errno));
-                }
-                size_t left = static_cast<size_t>(n);
-                while (first < iov.size() && left >= iov[first].iov_len) {
-                    left -= iov[first].iov_len;
-                    ++first;
-                }
-                if (left > 0) {
-                    iov[first].iov_base = static_cast<char *>(iov[first].iov_base) + left;
-                    iov[first].iov_len -= left;
+            {
+                std::lock_guard<std::mutex> write(_writeMutex);
+                _queue.pop_many(batch, maxBatch, NO_WAIT);
+                if (!batch.empty() || !_partial.empty()) {
+                    _write_all(sock->fd, batch);
+                    continue;
                 }
             }
+            double idle = now() - _lastWrite;
+            if (idle < heartbeat && _queue.wait_nonempty(heartbeat - idle))
+                continue;
+            if (now() - _lastWrite < heartbeat)
+                continue;
+            // Nothing went out for a while: prove that this end is alive.
+            if (!is_connected())
+                return;
+            std::lock_guard<std::mutex> write(_writeMutex);
+            batch.push_back(make_heartbeat());
+            _write_all(sock->fd, batch);
         }
     });
 }

@@ -45,8 +45,19 @@ private:
     void _receiving_thread(std::shared_ptr<SocketHandle> sock);
     void _deliver(const PackagePtr &package);
 
+    // Writes a batch completely (blocking); returns false when there was nothing to write.
+    void _write_all(int fd, const std::vector<PackagePtr> &batch);
+    bool _try_direct_write(const PackagePtr &package);
+
     std::shared_ptr<SocketHandle> _sock;
     TinyPackageQueue<PackagePtr> _queue;
+    // Held while bytes go to the socket, so that packages leave in the order they were sent:
+    // by the sending thread for a batch, or by a sender that finds the queue empty and writes
+    // its package at once (saving the hand-over to the sending thread). What such a write
+    // could not place without waiting is left in `_partial` for the sending thread.
+    std::mutex _writeMutex;
+    std::string _partial;
+    std::atomic<double> _lastWrite{0.0};
 };
 
 // Socket size of both buffers, as every Tavik peer sets it.

@@ -62,6 +62,8 @@ public:
     {
         CallableObject c;
         c._fn = std::function<void(Args...)>(std::move(f));
+        if (!c._fn)
+            throw Error("Error: given callback is not callable.");
         c._key = "#" + std::to_string(detail::nextHandlerKey());
         c._name = std::move(name);
         return c;
@@ -70,6 +72,8 @@ public:
     // A free function; equal for the same function.
     static CallableObject plain(void (*f)(Args...), std::string name = "function")
     {
+        if (!f)
+            throw Error("Error: given callback is not callable.");
         CallableObject c;
         c._fn = f;
         c._key = "&" + detail::memberKey(f);

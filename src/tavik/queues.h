@@ -103,6 +103,16 @@ public:
         return n;
     }
 
+    // Waits (as pop does) until an item is there, without taking it.
+    bool wait_nonempty(double block)
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        bool has = _waitForItems(lock, block);
+        if (has)
+            _readers.notify_one();  // pass on the wake-up this wait may have taken
+        return has;
+    }
+
     // 0 is the oldest, -1 the newest.
     T peek(long index = 0) const
     {

@@ -99,14 +99,17 @@ TEST(Channels, PubSubAcrossSocketsOnlyWithinKindAndType)
         pubText->send("line " + std::to_string(i));
     Value code = Value::tuple({Value("print(1)"), Value(3), Value::map({{Value("k"), Value(2.5)}})});
     pubObj->send(code);
+    // Arrivals while no event is processed give a single notification.
+    double end = now() + 10;
+    while (subText->pending() < 50 && now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    process_events(NO_WAIT);
+    EXPECT_EQ(notified, 1);
     auto got = collect(subText, 50);
     ASSERT_EQ(got.size(), 50u);
     EXPECT_EQ(got[0], Value("line 0"));
     EXPECT_EQ(got[49], Value("line 49"));
     EXPECT_EQ(subObj->recv(5.0), code);
-    settle(0.1);
-    EXPECT_GE(notified, 1);
-    EXPECT_LT(notified, 50);  // arrivals are batched into fewer notifications
     EXPECT_EQ(subObjWrongType->pending(), 0u);
 }
 

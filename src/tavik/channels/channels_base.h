@@ -53,6 +53,8 @@ public:
     // WAIT_FOREVER waits until a package comes or the channel closes; NO_WAIT or seconds.
     PackagePtr _recv(double block);
     void _set_send_lock(bool on);
+    // Waits up to `seconds` for an incoming package, without taking it.
+    bool _wait_pending(double seconds) { return _queue.wait_nonempty(seconds); }
     bool _send_locked();
 
 protected:

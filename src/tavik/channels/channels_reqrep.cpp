@@ -160,11 +160,19 @@ void Future::_wait(double timeout)
             return;
         if (deadline >= 0 && now() >= deadline)
             return;
-        if (auto ch = _channel.lock())
+        auto ch = _channel.lock();
+        if (ch)
             ch->_process_events();
         if (done())
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Sleep 10 ms, but wake as soon as a package arrives for the channel.
+        double pause = 0.01;
+        if (deadline >= 0)
+            pause = std::max(0.0, std::min(pause, deadline - now()));
+        if (ch)
+            ch->_wait_pending(pause > 0 ? pause : 0.0);
+        else
+            std::this_thread::sleep_for(std::chrono::duration<double>(pause));
     }
 }
 
