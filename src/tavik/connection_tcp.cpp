@@ -35,8 +35,10 @@ int newSocket()
     if (fd < 0)
         throw SocketError(std::strerror(errno));
     int size = SOCKET_BUFFER_SIZE;
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    if (size > 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
     return fd;
 }
 
@@ -136,7 +138,7 @@ std::string handshake_as_host(int sock, uint64_t ownId, uint64_t &otherId, long 
 // --- connection
 
 TcpConnection::TcpConnection(const std::shared_ptr<Context> &context, const std::string &name)
-    : Connection(context, name), _queue(64, _queueMax, _discardMode, 1.0)
+    : Connection(context, name), _queue(OUTGOING_SLOW_DOWN, _queueMax, _discardMode, 1.0)
 {
 }
 
@@ -355,7 +357,13 @@ void TcpConnection::_flush(double timeout)
 
 void TcpConnection::_send_package(const PackagePtr &package)
 {
-    if (_try_direct_write(package))
+    // A package that comes alone or nearly so (request, reply, state change) is written at
+    // once; packages that come in quick succession go through the queue, so that the sending thread hands
+    // many of them to the socket in one call.
+    double t = now();
+    double previous = _lastSendCall.exchange(t);
+    int burst = t - previous < DIRECT_WRITE_GAP ? ++_burst : (_burst = 0);
+    if (burst < DIRECT_WRITE_BURST && _try_direct_write(package))
         return;
     _queue.push(package);
 }
@@ -494,8 +502,13 @@ void TcpConnection::_sending_thread(std::shared_ptr<SocketHandle> sock)
                 }
             }
             double idle = now() - _lastWrite;
-            if (idle < heartbeat && _queue.wait_nonempty(heartbeat - idle))
+            if (idle < heartbeat && _queue.wait_nonempty(heartbeat - idle)) {
+                // Packages in the queue come in a burst (a lone one is written by its sender):
+                // give the sender a moment to add more, so that one call carries many.
+                if (_queue.len() < COALESCE_COUNT)
+                    std::this_thread::sleep_for(std::chrono::microseconds(COALESCE_MICROS));
                 continue;
+            }
             if (now() - _lastWrite < heartbeat)
                 continue;
             // Nothing went out for a while: prove that this end is alive.
@@ -508,16 +521,21 @@ void TcpConnection::_sending_thread(std::shared_ptr<SocketHandle> sock)
     });
 }
 
-void TcpConnection::_deliver(const PackagePtr &package)
+void TcpConnection::_deliver(std::vector<PackagePtr> &packages)
 {
-    auto ctx = _context.lock();
-    if (!ctx)
+    if (packages.empty())
         return;
-    try {
-        ctx->_recv_package(package, std::static_pointer_cast<TcpConnection>(shared_from_this()));
-    } catch (const std::exception &e) {
-        print_line(std::string("Error depositing package in ReceivingThread.\n") + getErrorMsg(e));
+    auto ctx = _context.lock();
+    if (ctx) {
+        try {
+            ctx->_recv_packages(packages,
+                                std::static_pointer_cast<TcpConnection>(shared_from_this()));
+        } catch (const std::exception &e) {
+            print_line(std::string("Error depositing package in ReceivingThread.\n")
+                       + getErrorMsg(e));
+        }
     }
+    packages.clear();
 }
 
 void TcpConnection::_receiving_thread(std::shared_ptr<SocketHandle> sock)
@@ -531,6 +549,7 @@ void TcpConnection::_receiving_thread(std::shared_ptr<SocketHandle> sock)
         uint64_t currentLength = 0;
         bool timedOutFlag = false;
         auto self = shared_from_this();
+        std::vector<PackagePtr> complete;
         for (;;) {
             // Cut every complete package out of the buffer.
             for (;;) {
@@ -540,12 +559,16 @@ void TcpConnection::_receiving_thread(std::shared_ptr<SocketHandle> sock)
                     auto p = std::make_shared<Package>();
                     uint64_t length = 0;
                     if (Package::from_header(&buf[start], *p, length)
-                        != Package::HeaderStatus::Valid)
+                        != Package::HeaderStatus::Valid) {
+                        _deliver(complete);
                         throw StopReason{"Lost track of the stream."};
+                    }
                     start += HEADER_SIZE;
                     if (length == 0) {
-                        if (p->source_seq == 1)
+                        if (p->source_seq == 1) {
+                            _deliver(complete);
                             throw StopReason{"Closed from other end."};
+                        }
                         continue;
                     }
                     current = p;
@@ -560,10 +583,11 @@ void TcpConnection::_receiving_thread(std::shared_ptr<SocketHandle> sock)
                 start += take;
                 if (current->data.size() < currentLength)
                     break;
-                PackagePtr done = std::move(current);
+                complete.push_back(std::move(current));
                 current.reset();
-                _deliver(done);
             }
+            // Everything cut from this read goes to the context in one go.
+            _deliver(complete);
             if (start == end) {
                 start = end = 0;
             } else if (start > 0 && bufSize - end < HEADER_SIZE) {

@@ -43,7 +43,7 @@ private:
     void _host_thread(int listenFd);
     void _sending_thread(std::shared_ptr<SocketHandle> sock);
     void _receiving_thread(std::shared_ptr<SocketHandle> sock);
-    void _deliver(const PackagePtr &package);
+    void _deliver(std::vector<PackagePtr> &packages);
 
     // Writes a batch completely (blocking); returns false when there was nothing to write.
     void _write_all(int fd, const std::vector<PackagePtr> &batch);
@@ -58,10 +58,21 @@ private:
     std::mutex _writeMutex;
     std::string _partial;
     std::atomic<double> _lastWrite{0.0};
+    std::atomic<double> _lastSendCall{0.0};
+    // Seconds since the previous send below which a package is queued rather than written.
+    static constexpr double DIRECT_WRITE_GAP = 50e-6;
+    // Packages within that gap of each other that are still written at once.
+    static constexpr int DIRECT_WRITE_BURST = 3;
+    std::atomic<int> _burst{0};
+    static constexpr size_t COALESCE_COUNT = 32;
+    static constexpr int COALESCE_MICROS = 50;
 };
 
+// Queued packages from which a sender is slowed down (up to 1 s per package).
+constexpr size_t OUTGOING_SLOW_DOWN = 1024;
+
 // Socket size of both buffers, as every Tavik peer sets it.
-constexpr int SOCKET_BUFFER_SIZE = 10240;
+constexpr int SOCKET_BUFFER_SIZE = 1 << 20;
 
 // Shakes hands on a connected socket; returns an empty text on success, else the reason.
 std::string handshake_as_client(int sock, uint64_t ownId, uint64_t &otherId, long &otherPid);

@@ -186,7 +186,24 @@ void Context::_send_package(const PackagePtr &package)
 
 void Context::_recv_package(const PackagePtr &package, const Connection::Ptr &from)
 {
+    _recv_packages({package}, from);
+}
+
+void Context::_recv_packages(const std::vector<PackagePtr> &packages,
+                             const Connection::Ptr &from)
+{
     std::lock_guard<std::recursive_mutex> lock(_lock);
+    std::vector<std::pair<std::shared_ptr<BaseChannel>, std::vector<PackagePtr>>> deposits;
+    for (const auto &p : packages)
+        _route(p, from, deposits);
+    for (auto &d : deposits)
+        d.first->_recv_packages(d.second);
+}
+
+void Context::_route(
+    const PackagePtr &package, const Connection::Ptr &from,
+    std::vector<std::pair<std::shared_ptr<BaseChannel>, std::vector<PackagePtr>>> &deposits)
+{
     // Our own packages can only come back around a loop of connections.
     if (package->source_id == _id)
         return;
@@ -212,14 +229,26 @@ void Context::_recv_package(const PackagePtr &package, const Connection::Ptr &fr
     if (!deposit)
         return;
     if (package->slot == SLOT_CONTEXT) {
+        // Earlier packages reach their channels before a context message acts.
+        for (auto &d : deposits)
+            d.first->_recv_packages(d.second);
+        deposits.clear();
         _context_message(package);
         return;
     }
     auto it = _receiving.find(package->slot);
     if (it == _receiving.end())
         return;
-    if (auto ch = it->second.lock())
-        ch->_recv_package(package);
+    auto ch = it->second.lock();
+    if (!ch)
+        return;
+    for (auto &d : deposits) {
+        if (d.first == ch) {
+            d.second.push_back(package);
+            return;
+        }
+    }
+    deposits.push_back({ch, {package}});
 }
 
 void Context::_context_message(const PackagePtr &package)

@@ -58,12 +58,18 @@ public:
     void _send_package(const PackagePtr &package);
     // For connections.
     void _recv_package(const PackagePtr &package, const Connection::Ptr &from);
+    // Packages that arrived together on one connection, handled in order under one lock.
+    void _recv_packages(const std::vector<PackagePtr> &packages, const Connection::Ptr &from);
 
     size_t _startup_queue_length() const { return _startupQueue.len(); }
 
 private:
     void _add_connection(const Connection::Ptr &conn);
     void _context_message(const PackagePtr &package);
+    // Routes one package; deposits for channels are collected in `deposits`.
+    void _route(const PackagePtr &package, const Connection::Ptr &from,
+                std::vector<std::pair<std::shared_ptr<BaseChannel>, std::vector<PackagePtr>>>
+                    &deposits);
     std::vector<std::shared_ptr<BaseChannel>> _channels();
 
     uint64_t _id;

@@ -57,6 +57,20 @@ public:
         _readers.notify_one();
     }
 
+    // Pushes several items under one lock with one wake-up; returns how many were dropped.
+    size_t push_many(std::vector<T> &items)
+    {
+        size_t dropped = 0;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            for (auto &item : items)
+                if (!_pushLocked(std::move(item), false))
+                    ++dropped;
+        }
+        _readers.notify_all();
+        return dropped;
+    }
+
     // At the back, never dropped and never waiting (may exceed the bound).
     void append(T item)
     {
@@ -140,7 +154,7 @@ public:
     }
 
 protected:
-    bool _pushLocked(T item)
+    bool _pushLocked(T item, bool notify = true)
     {
         if (_items.size() >= _maxlen) {
             if (!_discardOld)
@@ -151,7 +165,8 @@ protected:
             return false;
         }
         _items.push_back(std::move(item));
-        _readers.notify_one();
+        if (notify)
+            _readers.notify_one();
         return true;
     }
 

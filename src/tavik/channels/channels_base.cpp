@@ -75,7 +75,7 @@ void BaseChannel::close()
     _sendLockCond.notify_all();
 }
 
-PackagePtr BaseChannel::_send(const std::string &bytes, uint64_t dest_id, uint64_t dest_seq)
+PackagePtr BaseChannel::_send(std::string bytes, uint64_t dest_id, uint64_t dest_seq)
 {
     if (_closed) {
         char buf[160];
@@ -94,8 +94,8 @@ PackagePtr BaseChannel::_send(const std::string &bytes, uint64_t dest_id, uint64
                 _sendLockDeadline = 0;
         }
     }
-    auto package = std::make_shared<Package>(bytes, _slotOut, _context->id(), 0, dest_id,
-                                             dest_seq);
+    auto package = std::make_shared<Package>(std::move(bytes), _slotOut, _context->id(), 0,
+                                             dest_id, dest_seq);
     _context->_send_package(package);
     return package;
 }
@@ -133,6 +133,12 @@ bool BaseChannel::_send_locked()
 void BaseChannel::_recv_package(const PackagePtr &package)
 {
     _queue.push(package);
+    _post_received();
+}
+
+void BaseChannel::_recv_packages(std::vector<PackagePtr> &packages)
+{
+    _queue.push_many(packages);
     _post_received();
 }
 

@@ -47,9 +47,11 @@ public:
     // Called by the context on a receiving thread.
     virtual void _recv_package(const PackagePtr &package);
     virtual void _inject_package(const PackagePtr &package);
+    // Several packages that arrived together: one lock and one notification for all.
+    virtual void _recv_packages(std::vector<PackagePtr> &packages);
 
     // Internal operations of the kinds.
-    PackagePtr _send(const std::string &bytes, uint64_t dest_id = 0, uint64_t dest_seq = 0);
+    PackagePtr _send(std::string bytes, uint64_t dest_id = 0, uint64_t dest_seq = 0);
     // WAIT_FOREVER waits until a package comes or the channel closes; NO_WAIT or seconds.
     PackagePtr _recv(double block);
     void _set_send_lock(bool on);

@@ -23,6 +23,11 @@ public:
     std::string kind_name() const override { return "PubChannel"; }
 
     void _recv_package(const PackagePtr &package) override;
+    void _recv_packages(std::vector<PackagePtr> &packages) override
+    {
+        for (auto &p : packages)
+            _recv_package(p);
+    }
 
 protected:
     std::pair<std::string, std::string> _messaging_patterns() const override

@@ -21,6 +21,11 @@ public:
     std::string kind_name() const override { return "StateChannel"; }
 
     void _recv_package(const PackagePtr &package) override;
+    void _recv_packages(std::vector<PackagePtr> &packages) override
+    {
+        for (auto &p : packages)
+            _recv_package(p);
+    }
     void _inject_package(const PackagePtr &package) override;
 
 protected:
