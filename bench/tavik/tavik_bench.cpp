@@ -167,15 +167,15 @@ int childTavikSub(int port)
     long count = 0;
     bool end = false;
     // Wait for one message, then take everything that has arrived in one go.
+    auto look = [&](const Value &v) {
+        ++count;
+        if (!v.as_string().empty() && v.as_string()[0] == 'E')
+            end = true;
+    };
     while (!end) {
-        std::vector<Value> batch = {sub->recv(WAIT_FOREVER)};
+        look(sub->recv(WAIT_FOREVER));
         for (auto &v : sub->recv_all())
-            batch.push_back(std::move(v));
-        for (auto &v : batch) {
-            ++count;
-            if (!v.as_string().empty() && v.as_string()[0] == 'E')
-                end = true;
-        }
+            look(v);
     }
     char buf[80];
     std::snprintf(buf, sizeof buf, "DONE %ld %.9f", count, now());

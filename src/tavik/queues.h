@@ -95,9 +95,10 @@ public:
         std::unique_lock<std::mutex> lock(_mutex);
         if (!_waitForItems(lock, block))
             return false;
-        _beforePop(_items.size());
+        size_t before = _items.size();
         item = std::move(_items.front());
         _items.pop_front();
+        _afterPop(before, _items.size());
         return true;
     }
 
@@ -107,13 +108,14 @@ public:
         std::unique_lock<std::mutex> lock(_mutex);
         if (!_waitForItems(lock, block))
             return 0;
+        size_t before = _items.size();
         size_t n = 0;
         while (n < max && !_items.empty()) {
-            _beforePop(_items.size());
             out.push_back(std::move(_items.front()));
             _items.pop_front();
             ++n;
         }
+        _afterPop(before, _items.size());
         return n;
     }
 
@@ -183,7 +185,7 @@ protected:
         return !_items.empty();
     }
 
-    virtual void _beforePop(size_t) {}
+    virtual void _afterPop(size_t /*lengthBefore*/, size_t /*lengthAfter*/) {}
     virtual std::string _emptyText() const { return "pop from an empty PackageQueue"; }
 
     size_t _maxlen;
@@ -229,9 +231,10 @@ public:
     }
 
 protected:
-    void _beforePop(size_t lengthBefore) override
+    // Writers wait for the queue to come down to N1; one wake-up per pop, however many went.
+    void _afterPop(size_t lengthBefore, size_t lengthAfter) override
     {
-        if (lengthBefore <= _n1 + 1)
+        if (lengthAfter <= _n1 && lengthBefore > 0)
             _writers.notify_all();
     }
     std::string _emptyText() const override { return "pop from an empty TinyPackageQueue"; }

@@ -67,6 +67,9 @@ public:
     // Truth as the other implementations see it: null, false, 0, 0.0 and empty ones are false.
     bool truthy() const;
 
+    // Moves the text out (the value is left an empty text).
+    std::string _take_string() { return std::move(_string); }
+
     // Appends without looking for an equal key (used by the decoder, which must stay linear);
     // `find` prefers the latest entry, so a repeated key reads as its last value.
     void _append_entry(Value key, Value value);

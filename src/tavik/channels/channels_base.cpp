@@ -85,13 +85,14 @@ PackagePtr BaseChannel::_send(std::string bytes, uint64_t dest_id, uint64_t dest
     }
     if (bytes.empty())
         return nullptr;
-    {
+    if (_sendLockOn) {
         std::unique_lock<std::mutex> lock(_sendLockMutex);
         if (_sendLockDeadline > 0) {
             _sendLockCond.wait_for(lock, std::chrono::duration<double>(1.0),
                                    [&] { return _sendLockDeadline == 0 || _closed; });
             if (_sendLockDeadline > 0 && now() > _sendLockDeadline)
                 _sendLockDeadline = 0;
+            _sendLockOn = _sendLockDeadline > 0;
         }
     }
     auto package = std::make_shared<Package>(std::move(bytes), _slotOut, _context->id(), 0,
@@ -119,6 +120,7 @@ void BaseChannel::_set_send_lock(bool on)
     {
         std::lock_guard<std::mutex> lock(_sendLockMutex);
         _sendLockDeadline = on ? now() + 10.0 : 0.0;
+        _sendLockOn = on;
     }
     if (!on)
         _sendLockCond.notify_all();

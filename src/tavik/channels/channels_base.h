@@ -77,6 +77,7 @@ protected:
     std::mutex _sendLockMutex;
     std::condition_variable _sendLockCond;
     double _sendLockDeadline = 0.0;
+    std::atomic<bool> _sendLockOn{false};
 
     template <class T, class... A>
     static std::shared_ptr<T> _make(A &&...args)

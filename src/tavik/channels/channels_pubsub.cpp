@@ -15,6 +15,11 @@ void PubChannel::send(const Value &message)
     _send(_messageType->message_to_bytes(message));
 }
 
+void PubChannel::send(Value &&message)
+{
+    _send(_messageType->message_to_bytes(std::move(message)));
+}
+
 void PubChannel::_recv_package(const PackagePtr &package)
 {
     // Block messages from subscribers; a publisher never emits `received`.
@@ -90,11 +95,19 @@ void SubChannel::set_sync_mode(bool on)
     _sync = on ? Sync::Ok : Sync::Off;
 }
 
+Value SubChannel::_decode(const PackagePtr &package)
+{
+    // A package that nobody else holds (not waiting to be relayed) gives its data away.
+    if (package.use_count() == 1)
+        return _messageType->message_from_bytes(std::move(package->data));
+    return _messageType->message_from_bytes(package->data);
+}
+
 Value SubChannel::recv(double block)
 {
     _check_queue();
     auto p = _recv(block);
-    return _messageType->message_from_bytes(p ? p->data : std::string());
+    return p ? _decode(p) : _messageType->message_from_bytes(std::string());
 }
 
 std::vector<Value> SubChannel::recv_all()
@@ -105,7 +118,7 @@ std::vector<Value> SubChannel::recv_all()
     std::vector<Value> out;
     out.reserve(packages.size());
     for (auto &p : packages)
-        out.push_back(_messageType->message_from_bytes(p->data));
+        out.push_back(_decode(p));
     return out;
 }
 
@@ -124,7 +137,7 @@ std::vector<Value> SubChannel::recv_selected()
         PackagePtr taken;
         if (!_queue.try_pop(taken, NO_WAIT))
             break;
-        out.push_back(_messageType->message_from_bytes(taken->data));
+        out.push_back(_decode(taken));
     }
     return out;
 }

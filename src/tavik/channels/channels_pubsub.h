@@ -20,6 +20,7 @@ public:
     }
 
     void send(const Value &message);
+    void send(Value &&message);
     std::string kind_name() const override { return "PubChannel"; }
 
     void _recv_package(const PackagePtr &package) override;
@@ -78,6 +79,7 @@ protected:
 private:
     friend class BaseChannel;
     void _send_block_message(const char *word);
+    Value _decode(const PackagePtr &package);
 
     enum class Sync { Off, Ok, Full };
     std::recursive_mutex _syncMutex;

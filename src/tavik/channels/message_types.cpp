@@ -22,6 +22,30 @@ Value BinaryMessageType::message_from_bytes(const std::string &bytes) const
     return Value(bytes);
 }
 
+std::string BinaryMessageType::message_to_bytes(Value &&message) const
+{
+    if (!message.is_string())
+        throw Error("Binary channel requires byte messages.");
+    return message._take_string();
+}
+
+Value BinaryMessageType::message_from_bytes(std::string &&bytes) const
+{
+    return Value(std::move(bytes));
+}
+
+std::string TextMessageType::message_to_bytes(Value &&message) const
+{
+    if (!message.is_string())
+        throw Error("Text channel requires string messages.");
+    return message._take_string();
+}
+
+Value TextMessageType::message_from_bytes(std::string &&bytes) const
+{
+    return Value(std::move(bytes));
+}
+
 std::string TextMessageType::message_to_bytes(const Value &message) const
 {
     if (!message.is_string())

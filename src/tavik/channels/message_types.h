@@ -15,6 +15,12 @@ public:
     virtual std::string message_to_bytes(const Value &message) const = 0;
     virtual Value message_from_bytes(const std::string &bytes) const = 0;
     virtual std::string message_type_name() const = 0;
+    // Variants that may take the contents over instead of copying them.
+    virtual std::string message_to_bytes(Value &&message) const { return message_to_bytes(message); }
+    virtual Value message_from_bytes(std::string &&bytes) const
+    {
+        return message_from_bytes(static_cast<const std::string &>(bytes));
+    }
 };
 
 using MessageTypePtr = std::shared_ptr<const MessageType>;
@@ -24,6 +30,8 @@ class BinaryMessageType : public MessageType {
 public:
     std::string message_to_bytes(const Value &message) const override;
     Value message_from_bytes(const std::string &bytes) const override;
+    std::string message_to_bytes(Value &&message) const override;
+    Value message_from_bytes(std::string &&bytes) const override;
     std::string message_type_name() const override { return "bin"; }
 };
 
@@ -32,6 +40,8 @@ class TextMessageType : public MessageType {
 public:
     std::string message_to_bytes(const Value &message) const override;
     Value message_from_bytes(const std::string &bytes) const override;
+    std::string message_to_bytes(Value &&message) const override;
+    Value message_from_bytes(std::string &&bytes) const override;
     std::string message_type_name() const override { return "txt"; }
 };
 
