@@ -130,22 +130,36 @@ TEST(Connection, ForeignProtocolAndEndlessLineAreRefused)
 
 TEST(Connection, BindTriesFurtherPorts)
 {
-    auto first = Context::create();
-    auto taken = first->bind("127.0.0.1:0");
-    int port = taken->port1();
-    auto second = Context::create();
-    try {
-        second->bind(addr(port));
-        FAIL();
-    } catch (const SocketError &) {
+    // Ports below the range the system hands out, so that neighbours are rarely in use.
+    int checked = 0;
+    for (int attempt = 0; attempt < 20 && checked == 0; ++attempt) {
+        int port = 20000 + static_cast<int>((getpid() * 7919 + attempt * 131) % 9000);
+        auto first = Context::create();
+        try {
+            first->bind(addr(port));
+        } catch (const Error &) {
+            continue;
+        }
+        auto second = Context::create();
+        try {
+            second->bind(addr(port));
+            FAIL() << "bound a taken port";
+        } catch (const SocketError &) {
+        }
+        Connection::Ptr c;
+        try {
+            c = second->bind(addr(port), 4);
+        } catch (const Error &e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Could not bind to any of the 4 ports tried, starting with "
+                          + std::to_string(port) + ".");
+            continue;
+        }
+        EXPECT_GE(c->port1(), port + 1);
+        EXPECT_LE(c->port1(), port + 3);
+        ++checked;
     }
-    auto c = second->bind(addr(port), 4);
-    EXPECT_GE(c->port1(), port + 1);
-    EXPECT_LE(c->port1(), port + 3);
-    try {
-        Context::create()->bind(addr(port), 1);
-    } catch (const Error &) {
-    }
+    EXPECT_EQ(checked, 1);
 }
 
 TEST(Connection, CloseEmitsOnceAndPeerSeesDrop)
