@@ -11,10 +11,10 @@
 #include "tavik/context.h"
 
 #include <algorithm>
-#include <malloc.h>
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -32,7 +32,8 @@
 
 using namespace tavik;
 
-namespace {
+namespace
+{
 
 // --- child processes
 
@@ -270,7 +271,7 @@ int childZmqSub(int port)
         int n = zmq_recv(s, buf.data(), buf.size(), 0);
         if (n < 0)
             return 1;
-        if (buf[0] == 'W') {  // warm-up: the subscription has reached the publisher
+        if (buf[0] == 'W') { // warm-up: the subscription has reached the publisher
             if (!ready)
                 say("READY");
             ready = true;
@@ -549,7 +550,7 @@ void printRate(const char *label, const Rate &r)
     std::printf("\n");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -587,8 +588,8 @@ int main(int argc, char **argv)
         long count;
         const char *name;
     };
-    std::vector<Size> sizes = {{32, 2000000, "32 B"}, {1024, 400000, "1 KiB"},
-                               {65536, 20000, "64 KiB"}};
+    std::vector<Size> sizes = {
+        {32, 2000000, "32 B"}, {1024, 400000, "1 KiB"}, {65536, 20000, "64 KiB"}};
     if (quick)
         for (auto &s : sizes)
             s.count /= 10;

@@ -6,7 +6,8 @@
 
 using tavik::Value;
 
-namespace {
+namespace
+{
 
 Value sampleMessage()
 {
@@ -45,4 +46,4 @@ void BM_Header(benchmark::State &state)
 }
 BENCHMARK(BM_Header);
 
-}  // namespace
+} // namespace

@@ -11,9 +11,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace tavik {
+namespace tavik
+{
 
-namespace {
+namespace
+{
 
 sockaddr_in makeAddress(const std::string &host, int port)
 {
@@ -25,7 +27,7 @@ sockaddr_in makeAddress(const std::string &host, int port)
     return a;
 }
 
-}  // namespace
+} // namespace
 
 RequestServer::RequestServer(const std::string &address, bool asynchronous, bool verbose)
     : _asynchronous(asynchronous), _verbose(verbose)
@@ -110,8 +112,8 @@ void RequestServer::run()
         if (_verbose) {
             char buf[INET_ADDRSTRLEN] = {0};
             ::inet_ntop(AF_INET, &peer.sin_addr, buf, sizeof buf);
-            print_line(std::string("handling request from: ('") + buf + "', "
-                       + std::to_string(ntohs(peer.sin_port)) + ")");
+            print_line(std::string("handling request from: ('") + buf + "', " +
+                       std::to_string(ntohs(peer.sin_port)) + ")");
         }
         if (_asynchronous) {
             ++_handlers;
@@ -171,4 +173,4 @@ std::optional<std::string> do_request(const std::string &address, const std::str
     return reply;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -6,14 +6,16 @@
 #include <string>
 #include <thread>
 
-namespace tavik {
+namespace tavik
+{
 
 // A minimal line-based server over short-lived TCP connections: a client sends one line,
 // gets one line back, and both sides close. It runs its loop in a thread of its own (and,
 // when asynchronous, handles each connection in a thread of its own), so handle_request
 // must not touch user-interface objects directly. Peers of this machine that belong to
 // another user get no reply.
-class RequestServer {
+class RequestServer
+{
 public:
     // Binds at once; a failure is raised.
     explicit RequestServer(const std::string &address, bool asynchronous = false,
@@ -22,9 +24,9 @@ public:
     RequestServer(const RequestServer &) = delete;
     RequestServer &operator=(const RequestServer &) = delete;
 
-    void start();  // runs the loop in the server's thread
-    void run();    // runs the loop in the calling thread
-    void stop();   // the loop ends within 0.25 s
+    void start(); // runs the loop in the server's thread
+    void run();   // runs the loop in the calling thread
+    void stop();  // the loop ends within 0.25 s
     // Waits for the server's thread to end.
     void join();
 
@@ -56,4 +58,4 @@ private:
 std::optional<std::string> do_request(const std::string &address, const std::string &request,
                                       double timeout = -1);
 
-}  // namespace tavik
+} // namespace tavik

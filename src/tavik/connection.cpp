@@ -5,16 +5,22 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace tavik {
+namespace tavik
+{
 
 const char *status_name(int status)
 {
     switch (status) {
-    case STATUS_CLOSED: return "closed";
-    case STATUS_CLOSING: return "closing";
-    case STATUS_WAITING: return "waiting";
-    case STATUS_HOSTING: return "hosting";
-    case STATUS_CONNECTED: return "connected";
+    case STATUS_CLOSED:
+        return "closed";
+    case STATUS_CLOSING:
+        return "closing";
+    case STATUS_WAITING:
+        return "waiting";
+    case STATUS_HOSTING:
+        return "hosting";
+    case STATUS_CONNECTED:
+        return "connected";
     }
     return "unknown";
 }
@@ -132,8 +138,8 @@ void Connection::_general_close(const std::string &reason)
     }
     closed.emit(shared_from_this(), reason);
     if (_verbose)
-        print_line(std::string("Tavik: ") + tavik::status_name(before)
-                   + " connection closed: " + reason);
+        print_line(std::string("Tavik: ") + tavik::status_name(before) +
+                   " connection closed: " + reason);
 }
 
 void Connection::flush(double timeout)
@@ -151,4 +157,4 @@ Connection::Ptr ConnectionCollection::operator[](const std::string &name) const
     throw Error("No connection known by the name " + name);
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace tavik {
+namespace tavik
+{
 
 class Context;
 
@@ -29,7 +30,8 @@ constexpr double TIMEOUT_MIN = 0.5;
 // new one is made. `timedout` is emitted with (connection, true) when the other end has been
 // silent for `timeout` seconds and with (connection, false) when data flows again; `closed`
 // is emitted once with (connection, reason). Handlers run on the event-processing thread.
-class Connection : public std::enable_shared_from_this<Connection> {
+class Connection : public std::enable_shared_from_this<Connection>
+{
 public:
     using Ptr = std::shared_ptr<Connection>;
 
@@ -92,11 +94,12 @@ protected:
 };
 
 // A list of connections that can also be looked up by name.
-class ConnectionCollection : public std::vector<Connection::Ptr> {
+class ConnectionCollection : public std::vector<Connection::Ptr>
+{
 public:
     using std::vector<Connection::Ptr>::vector;
     using std::vector<Connection::Ptr>::operator[];
     Connection::Ptr operator[](const std::string &name) const;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -16,9 +16,11 @@
 #include <thread>
 #include <unistd.h>
 
-namespace tavik {
+namespace tavik
+{
 
-namespace {
+namespace
+{
 
 const char *SENDING = "tavik.SendingThread";
 const char *RECEIVING = "tavik.ReceivingThread";
@@ -79,7 +81,7 @@ void nameThread(const char *name)
     ::pthread_setname_np(::pthread_self(), shortName.c_str());
 }
 
-}  // namespace
+} // namespace
 
 SocketHandle::~SocketHandle()
 {
@@ -98,10 +100,13 @@ std::string handshake_as_client(int sock, uint64_t ownId, uint64_t &otherId, lon
     uint64_t id = 0;
     long pid = 0;
     switch (parse_handshake_line(answer.value_or(std::string()), id, pid)) {
-    case HandshakeParse::TimedOut: return "Handshake timed out.";
+    case HandshakeParse::TimedOut:
+        return "Handshake timed out.";
     case HandshakeParse::NotTavik:
-    case HandshakeParse::Failed: return "Handshake failed.";
-    case HandshakeParse::Ok: break;
+    case HandshakeParse::Failed:
+        return "Handshake failed.";
+    case HandshakeParse::Ok:
+        break;
     }
     if (id == ownId)
         return "Handshake failed (context cannot connect to self).";
@@ -118,14 +123,16 @@ std::string handshake_as_host(int sock, uint64_t ownId, uint64_t &otherId, long 
     uint64_t id = 0;
     long pid = 0;
     switch (parse_handshake_line(request.value_or(std::string()), id, pid)) {
-    case HandshakeParse::TimedOut: return "Handshake timed out.";
+    case HandshakeParse::TimedOut:
+        return "Handshake timed out.";
     case HandshakeParse::NotTavik:
         send_all(sock, "ERROR: this is Tavik.", false);
         return "Handshake failed.";
     case HandshakeParse::Failed:
         send_all(sock, "ERROR: could not parse id.", false);
         return "Handshake failed.";
-    case HandshakeParse::Ok: break;
+    case HandshakeParse::Ok:
+        break;
     }
     send_all(sock, handshake_line(ownId, static_cast<long>(::getpid())), false);
     if (id == ownId)
@@ -330,8 +337,8 @@ void TcpConnection::_set_status(int newStatus, int sock)
     }
     _status = newStatus;
     if (_verbose)
-        print_line(std::string("Tavik: ") + tavik::status_name(newStatus) + " at " + _hostname1
-                   + ":" + std::to_string(_port1) + ".");
+        print_line(std::string("Tavik: ") + tavik::status_name(newStatus) + " at " + _hostname1 +
+                   ":" + std::to_string(_port1) + ".");
     if ((newStatus == STATUS_HOSTING || newStatus == STATUS_CONNECTED) && sock >= 0) {
         setBlocking(sock, true);
         _sock = std::make_shared<SocketHandle>(sock);
@@ -358,8 +365,8 @@ void TcpConnection::_flush(double timeout)
 void TcpConnection::_send_package(const PackagePtr &package)
 {
     // A package that comes alone or nearly so (request, reply, state change) is written at
-    // once; packages that come in quick succession go through the queue, so that the sending thread hands
-    // many of them to the socket in one call.
+    // once; packages that come in quick succession go through the queue, so that the sending thread
+    // hands many of them to the socket in one call.
     double t = now();
     double previous = _lastSendCall.exchange(t);
     int burst = t - previous < DIRECT_WRITE_GAP ? ++_burst : (_burst = 0);
@@ -394,7 +401,7 @@ bool TcpConnection::_try_direct_write(const PackagePtr &package)
         n = ::sendmsg(sock->fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     if (n <= 0)
-        return false;  // would block, or an error the io threads will report
+        return false; // would block, or an error the io threads will report
     _lastWrite = now();
     size_t total = HEADER_SIZE + package->data.size();
     size_t done = static_cast<size_t>(n);
@@ -407,7 +414,7 @@ bool TcpConnection::_try_direct_write(const PackagePtr &package)
         _partial.assign(package->data, done - HEADER_SIZE, std::string::npos);
     }
     write.unlock();
-    _queue.append(nullptr);  // wakes the sending thread, which writes the rest first
+    _queue.append(nullptr); // wakes the sending thread, which writes the rest first
     return true;
 }
 
@@ -418,10 +425,10 @@ void TcpConnection::_inject_package(const PackagePtr &package)
 
 // --- io threads
 
-namespace {
+namespace
+{
 
-template <class F>
-void runIoThread(Connection &conn, const char *threadName, F body)
+template <class F> void runIoThread(Connection &conn, const char *threadName, F body)
 {
     try {
         try {
@@ -432,15 +439,15 @@ void runIoThread(Connection &conn, const char *threadName, F body)
             conn.close_on_problem(std::string(threadName) + ", Socket error. " + e.what());
         } catch (const std::exception &e) {
             conn.close_on_problem(std::string(threadName) + ", Error in io thread. " + e.what());
-            print_original_stderr(std::string("Exception in ") + threadName + ".\n" + e.what()
-                                  + "\n");
+            print_original_stderr(std::string("Exception in ") + threadName + ".\n" + e.what() +
+                                  "\n");
         }
     } catch (...) {
         // Nothing sensible is left to do (for example while the process exits).
     }
 }
 
-}  // namespace
+} // namespace
 
 void TcpConnection::_write_all(int fd, const std::vector<PackagePtr> &batch)
 {
@@ -531,8 +538,8 @@ void TcpConnection::_deliver(std::vector<PackagePtr> &packages)
             ctx->_recv_packages(packages,
                                 std::static_pointer_cast<TcpConnection>(shared_from_this()));
         } catch (const std::exception &e) {
-            print_line(std::string("Error depositing package in ReceivingThread.\n")
-                       + getErrorMsg(e));
+            print_line(std::string("Error depositing package in ReceivingThread.\n") +
+                       getErrorMsg(e));
         }
     }
     packages.clear();
@@ -558,8 +565,8 @@ void TcpConnection::_receiving_thread(std::shared_ptr<SocketHandle> sock)
                         break;
                     auto p = std::make_shared<Package>();
                     uint64_t length = 0;
-                    if (Package::from_header(&buf[start], *p, length)
-                        != Package::HeaderStatus::Valid) {
+                    if (Package::from_header(&buf[start], *p, length) !=
+                        Package::HeaderStatus::Valid) {
                         _deliver(complete);
                         throw StopReason{"Lost track of the stream."};
                     }
@@ -629,4 +636,4 @@ void TcpConnection::_receiving_thread(std::shared_ptr<SocketHandle> sock)
     });
 }
 
-}  // namespace tavik
+} // namespace tavik

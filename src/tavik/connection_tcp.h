@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-namespace tavik {
+namespace tavik
+{
 
 // Closes its descriptor when the last user lets go, so a thread that still uses a socket
 // never sees its number reused by another file.
@@ -20,7 +21,8 @@ struct SocketHandle {
 
 // A connection over one TCP stream: the handshake, a host thread while waiting, and a
 // sending thread (which also sends heartbeats) and a receiving thread while connected.
-class TcpConnection : public Connection {
+class TcpConnection : public Connection
+{
 public:
     using Ptr = std::shared_ptr<TcpConnection>;
     static Ptr create(const std::shared_ptr<Context> &context, const std::string &name = "");
@@ -78,4 +80,4 @@ constexpr int SOCKET_BUFFER_SIZE = 1 << 20;
 std::string handshake_as_client(int sock, uint64_t ownId, uint64_t &otherId, long &otherPid);
 std::string handshake_as_host(int sock, uint64_t ownId, uint64_t &otherId, long &otherPid);
 
-}  // namespace tavik
+} // namespace tavik

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <set>
 
-namespace tavik {
+namespace tavik
+{
 
 Context::Ptr Context::create(bool verbose, QueueParams queue_params)
 {
@@ -135,8 +136,8 @@ void Context::close_channels()
         ch->close();
 }
 
-void Context::_register_sending_channel(const std::shared_ptr<BaseChannel> &channel,
-                                        uint64_t slot, const std::string &slotName)
+void Context::_register_sending_channel(const std::shared_ptr<BaseChannel> &channel, uint64_t slot,
+                                        const std::string &slotName)
 {
     std::lock_guard<std::recursive_mutex> lock(_lock);
     auto it = _sending.find(slot);
@@ -189,8 +190,7 @@ void Context::_recv_package(const PackagePtr &package, const Connection::Ptr &fr
     _recv_packages({package}, from);
 }
 
-void Context::_recv_packages(const std::vector<PackagePtr> &packages,
-                             const Connection::Ptr &from)
+void Context::_recv_packages(const std::vector<PackagePtr> &packages, const Connection::Ptr &from)
 {
     std::lock_guard<std::recursive_mutex> lock(_lock);
     std::vector<std::pair<std::shared_ptr<BaseChannel>, std::vector<PackagePtr>>> deposits;
@@ -207,7 +207,12 @@ void Context::_route(
     // Our own packages can only come back around a loop of connections.
     if (package->source_id == _id)
         return;
-    uint64_t &last = _sourceMap[package->source_id];
+    // Packages come in runs from one source: keep the entry of the last one at hand.
+    if (!_lastSource || _lastSourceId != package->source_id) {
+        _lastSource = &_sourceMap[package->source_id];
+        _lastSourceId = package->source_id;
+    }
+    uint64_t &last = *_lastSource;
     if (package->source_seq <= last)
         return;
     last = package->source_seq;
@@ -271,4 +276,4 @@ void Context::_context_message(const PackagePtr &package)
     }
 }
 
-}  // namespace tavik
+} // namespace tavik

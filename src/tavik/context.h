@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-namespace tavik {
+namespace tavik
+{
 
 class BaseChannel;
 
@@ -19,7 +20,8 @@ class BaseChannel;
 // packages its channels send, routes arriving packages to its channels and on to its other
 // connections (each (source, number) pair is accepted once, so packages never loop), and
 // keeps packages sent while no connection is alive until the first one is made.
-class Context : public std::enable_shared_from_this<Context> {
+class Context : public std::enable_shared_from_this<Context>
+{
 public:
     using Ptr = std::shared_ptr<Context>;
     using QueueParams = std::pair<size_t, std::string>;
@@ -41,8 +43,8 @@ public:
     Connection::Ptr connect(const std::string &address, double timeout = 1.0,
                             const std::string &name = "");
 
-    ConnectionCollection connections();      // connected ones (drops the dead from the list)
-    ConnectionCollection connections_all();  // waiting or connected
+    ConnectionCollection connections();     // connected ones (drops the dead from the list)
+    ConnectionCollection connections_all(); // waiting or connected
     size_t connection_count();
 
     bool flush(double timeout = 5.0);
@@ -67,9 +69,9 @@ private:
     void _add_connection(const Connection::Ptr &conn);
     void _context_message(const PackagePtr &package);
     // Routes one package; deposits for channels are collected in `deposits`.
-    void _route(const PackagePtr &package, const Connection::Ptr &from,
-                std::vector<std::pair<std::shared_ptr<BaseChannel>, std::vector<PackagePtr>>>
-                    &deposits);
+    void
+    _route(const PackagePtr &package, const Connection::Ptr &from,
+           std::vector<std::pair<std::shared_ptr<BaseChannel>, std::vector<PackagePtr>>> &deposits);
     std::vector<std::shared_ptr<BaseChannel>> _channels();
 
     uint64_t _id;
@@ -83,6 +85,8 @@ private:
     uint64_t _sendCounter = 0;
     uint64_t _recvCounter = 0;
     std::map<uint64_t, uint64_t> _sourceMap;
+    uint64_t *_lastSource = nullptr;  // map entries stay where they are
+    uint64_t _lastSourceId = 0;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -6,11 +6,13 @@
 #include <random>
 #include <vector>
 
-namespace tavik {
+namespace tavik
+{
 
 const char CONTROL_BYTES[8] = {'T', 'A', 'V', 'I', 'K', ' ', ' ', ' '};
 
-namespace {
+namespace
+{
 
 void putU64(char *p, uint64_t v)
 {
@@ -26,7 +28,7 @@ uint64_t getU64(const char *p)
     return v;
 }
 
-}  // namespace
+} // namespace
 
 std::array<char, HEADER_SIZE> Package::header() const
 {
@@ -74,10 +76,11 @@ PackagePtr make_close_package()
 
 // --- UID
 
-namespace {
+namespace
+{
 std::mutex uidMutex;
 uint64_t uidLastTime = 0;
-}  // namespace
+} // namespace
 
 UID::UID()
 {
@@ -129,7 +132,8 @@ std::string UID::repr() const
 
 // --- hashes
 
-namespace {
+namespace
+{
 
 // Code points of UTF-8 text; a malformed byte stands for itself.
 std::vector<uint32_t> codePoints(const std::string &s)
@@ -214,7 +218,7 @@ Big hashValue(const std::string &name)
     return v;
 }
 
-}  // namespace
+} // namespace
 
 uint64_t slot_hash(const std::string &name)
 {
@@ -247,4 +251,4 @@ std::string hash_value_decimal(const std::string &name)
     return std::string(digits.rbegin(), digits.rend());
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -5,7 +5,8 @@
 #include <memory>
 #include <string>
 
-namespace tavik {
+namespace tavik
+{
 
 // Reserved slots; hashed slot names are always 8 or more.
 constexpr uint64_t SLOT_DUMMY = 1;
@@ -14,7 +15,7 @@ constexpr uint64_t SLOT_CONTEXT = 2;
 constexpr size_t HEADER_SIZE = 56;
 // Larger data lengths cannot come from a sound peer; the stream is taken as lost.
 constexpr uint64_t MAX_DATA_LENGTH = uint64_t(1) << 30;
-extern const char CONTROL_BYTES[8];  // "TAVIK   "
+extern const char CONTROL_BYTES[8]; // "TAVIK   "
 
 // The unit that travels between contexts: the encoded message plus its routing numbers.
 // On the wire: a 56-byte header of seven little-endian unsigned 64-bit integers (control
@@ -26,7 +27,7 @@ struct Package {
     uint64_t source_seq = 0;
     uint64_t dest_id = 0;
     uint64_t dest_seq = 0;
-    uint64_t recv_seq = 0;  // set on arrival, never transmitted
+    uint64_t recv_seq = 0; // set on arrival, never transmitted
 
     Package() = default;
     Package(std::string data_, uint64_t slot_, uint64_t source_id_, uint64_t source_seq_,
@@ -53,14 +54,15 @@ PackagePtr make_heartbeat();
 PackagePtr make_close_package();
 
 // A 64-bit identifier: high 32 bits a strictly increasing millisecond time, low 32 random.
-class UID {
+class UID
+{
 public:
-    UID();  // a new one
+    UID(); // a new one
     explicit UID(uint64_t value) : _value(value) {}
-    std::string get_hex() const;    // 16 lowercase hex digits
-    std::string get_bytes() const;  // 8 bytes little-endian
+    std::string get_hex() const;   // 16 lowercase hex digits
+    std::string get_bytes() const; // 8 bytes little-endian
     uint64_t get_int() const { return _value; }
-    std::string repr() const;       // "<UID 01234567-89abcdef>"
+    std::string repr() const; // "<UID 01234567-89abcdef>"
 
 private:
     uint64_t _value;
@@ -76,4 +78,4 @@ std::string hash_value_decimal(const std::string &name);
 // Lowercase hex of a 64-bit number with leading zeros to 16 digits.
 std::string hex16(uint64_t value);
 
-}  // namespace tavik
+} // namespace tavik

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-namespace tavik {
+namespace tavik
+{
 
 double now()
 {
@@ -11,7 +12,8 @@ double now()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-namespace detail {
+namespace detail
+{
 
 void reportHandlerError(const std::string &name, const std::string &text)
 {
@@ -24,11 +26,13 @@ uint64_t nextHandlerKey()
     return ++counter;
 }
 
-}  // namespace detail
+} // namespace detail
 
 // --- application
 
-TavikApplication::TavikApplication() : _queue(10000, "new") {}
+TavikApplication::TavikApplication() : _queue(10000, "new")
+{
+}
 
 TavikApplication &app()
 {
@@ -62,9 +66,11 @@ void TavikApplication::post_event_asap(EventPtr event)
     _wake_host();
 }
 
-namespace {
+namespace
+{
 
-class DelayedEvent : public TimerEntry {
+class DelayedEvent : public TimerEntry
+{
 public:
     explicit DelayedEvent(EventPtr event) : _event(std::move(event)) {}
     bool _on_timeout(double) override
@@ -78,7 +84,7 @@ private:
     EventPtr _event;
 };
 
-}  // namespace
+} // namespace
 
 void TavikApplication::post_event_later(EventPtr event, double delay)
 {
@@ -294,4 +300,4 @@ bool Timer::_on_timeout(double fired_at)
     return true;
 }
 
-}  // namespace tavik
+} // namespace tavik

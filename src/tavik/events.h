@@ -15,7 +15,8 @@
 #include <tuple>
 #include <vector>
 
-namespace tavik {
+namespace tavik
+{
 
 // Seconds on a steady clock, for deadlines.
 double now();
@@ -23,7 +24,8 @@ double now();
 // A liveness token for objects that are not owned by a shared_ptr: an object keeps one as a
 // member and binds its handlers through it; once the object (and so the token) is gone, the
 // handlers are dead and never called.
-class Tracker {
+class Tracker
+{
 public:
     Tracker() : _alive(std::make_shared<char>(0)) {}
     Tracker(const Tracker &) : _alive(std::make_shared<char>(0)) {}
@@ -34,31 +36,30 @@ private:
     std::shared_ptr<char> _alive;
 };
 
-namespace detail {
+namespace detail
+{
 void reportHandlerError(const std::string &name, const std::string &text);
 uint64_t nextHandlerKey();
-template <class M>
-std::string memberKey(M method)
+template <class M> std::string memberKey(M method)
 {
     std::string k(sizeof(M), '\0');
     std::memcpy(&k[0], &method, sizeof(M));
     return k;
 }
-}  // namespace detail
+} // namespace detail
 
 // One handler. Plain functions are held strongly; a member function of an object is held
 // through a weak reference to the object, so binding never keeps the object alive, and once
 // the object is gone the holder is dead and does nothing. Errors raised by the handler are
 // reported ("Exception while handling event (in NAME):") and never reach the caller.
-template <class... Args>
-class CallableObject {
+template <class... Args> class CallableObject
+{
 public:
     CallableObject() = default;
 
     // A closure or function object, held strongly. Each such holder is only equal to its own
     // copies, so keep it to unbind it later.
-    template <class F>
-    static CallableObject function(F f, std::string name = "function")
+    template <class F> static CallableObject function(F f, std::string name = "function")
     {
         CallableObject c;
         c._fn = std::function<void(Args...)>(std::move(f));
@@ -167,7 +168,8 @@ private:
 };
 
 // A call waiting in the event queue; for a delayed event, `deadline` says when it is posted.
-class Event {
+class Event
+{
 public:
     explicit Event(std::function<void()> fn) : _fn(std::move(fn)) {}
     void dispatch() const
@@ -183,7 +185,8 @@ private:
 using EventPtr = std::shared_ptr<Event>;
 
 // Queue discipline for events and the host callback.
-class TavikApplication {
+class TavikApplication
+{
 public:
     TavikApplication();
 
@@ -241,8 +244,8 @@ inline void embed_event_loop(std::function<void()> callback)
 
 // An ordered list of handlers. emit() posts one event per live handler (any thread);
 // emit_now() calls them at once (the event-processing thread only).
-template <class... Args>
-class Signal {
+template <class... Args> class Signal
+{
 public:
     using Handler = CallableObject<Args...>;
 
@@ -255,8 +258,7 @@ public:
         std::lock_guard<std::mutex> lock(_mutex);
         for (const auto &h : _handlers) {
             if (h.compare(handler)) {
-                print_line("Warning: handler " + handler.name() + " already present for "
-                           + _name);
+                print_line("Warning: handler " + handler.name() + " already present for " + _name);
                 return;
             }
         }
@@ -273,8 +275,7 @@ public:
         bind(Handler::member(tracker, obj, method, std::move(name)));
     }
     // Binds a closure and returns its holder (needed to unbind it).
-    template <class F>
-    Handler bind_function(F f, std::string name = "function")
+    template <class F> Handler bind_function(F f, std::string name = "function")
     {
         Handler h = Handler::function(std::move(f), std::move(name));
         bind(h);
@@ -291,8 +292,7 @@ public:
                 keep.push_back(h);
         _handlers.swap(keep);
     }
-    template <class T, class M>
-    void unbind(const std::shared_ptr<T> &obj, M method)
+    template <class T, class M> void unbind(const std::shared_ptr<T> &obj, M method)
     {
         unbind(Handler::member(obj, method));
     }
@@ -348,7 +348,8 @@ protected:
 };
 
 // Something the timer thread fires at its deadline.
-class TimerEntry {
+class TimerEntry
+{
 public:
     virtual ~TimerEntry() = default;
     double _deadline = 0.0;
@@ -360,7 +361,8 @@ public:
 };
 
 // The single timer thread of this process; it does not keep the process alive.
-class TimerThread {
+class TimerThread
+{
 public:
     static TimerThread &instance();
     void add(TimerEntry *entry);
@@ -385,7 +387,8 @@ private:
 
 // A signal without arguments that is emitted when its interval has passed: once (one-shot,
 // the default) or repeatedly. Handlers run on the event-processing thread.
-class Timer : public Signal<>, public TimerEntry {
+class Timer : public Signal<>, public TimerEntry
+{
 public:
     explicit Timer(double interval = 1.0, bool oneshot = true);
     ~Timer() override;
@@ -406,4 +409,4 @@ private:
     bool _oneshot;
 };
 
-}  // namespace tavik
+} // namespace tavik

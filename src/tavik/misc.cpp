@@ -19,9 +19,11 @@
 #include <unistd.h>
 #include <vector>
 
-namespace tavik {
+namespace tavik
+{
 
-namespace {
+namespace
+{
 
 std::string lower(std::string s)
 {
@@ -109,7 +111,7 @@ bool waitReady(int sock, short events, double timeout)
     }
 }
 
-}  // namespace
+} // namespace
 
 Address split_address(const std::string &address)
 {
@@ -130,8 +132,8 @@ Address split_address(const std::string &address)
     std::string lhost = lower(host);
     if (lhost == "localhost") {
         host = "127.0.0.1";
-    } else if (lhost.compare(0, 10, "publichost") == 0
-               && (lhost.size() == 10 || allDigits(lhost.substr(10)))) {
+    } else if (lhost.compare(0, 10, "publichost") == 0 &&
+               (lhost.size() == 10 || allDigits(lhost.substr(10)))) {
         long index = lhost.size() == 10 ? 0 : parsePort(lhost.substr(10));
         auto addrs = publicAddresses();
         if (index < 0 || index >= static_cast<long>(addrs.size())) {
@@ -253,10 +255,11 @@ void print_line(const std::string &line)
     std::fflush(stdout);
 }
 
-namespace {
+namespace
+{
 // Taken before anything can redirect descriptor 2.
 const int originalStderr = ::dup(2);
-}  // namespace
+} // namespace
 
 void print_original_stderr(const std::string &text)
 {
@@ -336,7 +339,7 @@ HandshakeParse parse_handshake_line(const std::string &line, uint64_t &id, long 
         return HandshakeParse::Failed;
     uint64_t v = 0;
     for (char c : idText) {
-        int d = (c >= '0' && c <= '9') ? c - '0'
+        int d = (c >= '0' && c <= '9')   ? c - '0'
                 : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                 : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                          : -1;
@@ -382,12 +385,12 @@ std::optional<uid_t> socket_peer_uid(int sock)
 {
     sockaddr_in self{}, peer{};
     socklen_t len = sizeof self;
-    if (getsockname(sock, reinterpret_cast<sockaddr *>(&self), &len) != 0
-        || self.sin_family != AF_INET)
+    if (getsockname(sock, reinterpret_cast<sockaddr *>(&self), &len) != 0 ||
+        self.sin_family != AF_INET)
         return std::nullopt;
     len = sizeof peer;
-    if (getpeername(sock, reinterpret_cast<sockaddr *>(&peer), &len) != 0
-        || peer.sin_family != AF_INET)
+    if (getpeername(sock, reinterpret_cast<sockaddr *>(&peer), &len) != 0 ||
+        peer.sin_family != AF_INET)
         return std::nullopt;
     std::ifstream f("/proc/net/tcp");
     if (!f)
@@ -406,4 +409,4 @@ bool peer_is_trusted(int sock)
     return !uid || *uid == geteuid();
 }
 
-}  // namespace tavik
+} // namespace tavik

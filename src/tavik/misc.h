@@ -6,7 +6,8 @@
 #include <string>
 #include <sys/types.h>
 
-namespace tavik {
+namespace tavik
+{
 
 struct Address {
     std::string protocol;
@@ -26,9 +27,9 @@ bool can_recv(int sock, double timeout = 0.0);
 long send_all(int sock, std::string text, bool shutdown_after_sending = true);
 
 // Collects bytes until the peer shuts down its sending side or, with end_at_crlf, until they
-// end with CR LF (never reading past that line end); a timeout of 0 or less means practically none. At most `max_bytes` are
-// collected (the rest is left unread), so a peer that never ends its line cannot exhaust
-// memory. Returns nothing on a socket error. Undecodable UTF-8 bytes are dropped.
+// end with CR LF (never reading past that line end); a timeout of 0 or less means practically none.
+// At most `max_bytes` are collected (the rest is left unread), so a peer that never ends its line
+// cannot exhaust memory. Returns nothing on a socket error. Undecodable UTF-8 bytes are dropped.
 std::optional<std::string> recv_all(int sock, double timeout = -1, bool end_at_crlf = true,
                                     size_t max_bytes = 1 << 20);
 
@@ -69,4 +70,4 @@ std::optional<uid_t> socket_peer_uid(int sock);
 // False when the other end belongs to another user of this machine.
 bool peer_is_trusted(int sock);
 
-}  // namespace tavik
+} // namespace tavik

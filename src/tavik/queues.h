@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace tavik {
+namespace tavik
+{
 
 // Wait values for pop(): NO_WAIT returns at once, WAIT_FOREVER waits without limit, and a
 // positive number waits that many seconds once.
@@ -31,8 +32,8 @@ inline bool parseDiscardMode(const std::string &mode)
 
 // A first-in-first-out queue of at most N items, safe for several threads. Pushing into a
 // full queue drops the oldest item (discard mode "old") or the new one ("new").
-template <class T>
-class PackageQueue {
+template <class T> class PackageQueue
+{
 public:
     explicit PackageQueue(size_t maxlen = 10000, const std::string &discard_mode = "old")
         : _maxlen(maxlen), _discardOld(parseDiscardMode(discard_mode))
@@ -125,7 +126,7 @@ public:
         std::unique_lock<std::mutex> lock(_mutex);
         bool has = _waitForItems(lock, block);
         if (has)
-            _readers.notify_one();  // pass on the wake-up this wait may have taken
+            _readers.notify_one(); // pass on the wake-up this wait may have taken
         return has;
     }
 
@@ -198,8 +199,8 @@ protected:
 // A PackageQueue of at most N2 items that slows pushing down from N1 items on: it waits up
 // to `timeout` seconds for a reader to make room and then appends anyway. It couples a fast
 // producer to a slower consumer without blocking the producer for long.
-template <class T>
-class TinyPackageQueue : public PackageQueue<T> {
+template <class T> class TinyPackageQueue : public PackageQueue<T>
+{
 public:
     TinyPackageQueue(size_t n1, size_t n2, const std::string &discard_mode = "old",
                      double timeout = 1.0)
@@ -213,9 +214,8 @@ public:
         size_t n = this->_items.size();
         if (n >= _n1 && n < this->_maxlen) {
             uint64_t gen = _clearGen;
-            _writers.wait_for(lock, std::chrono::duration<double>(_timeout), [&] {
-                return this->_items.size() <= _n1 || _clearGen != gen;
-            });
+            _writers.wait_for(lock, std::chrono::duration<double>(_timeout),
+                              [&] { return this->_items.size() <= _n1 || _clearGen != gen; });
         }
         return this->_pushLocked(std::move(item));
     }
@@ -246,4 +246,4 @@ private:
     std::condition_variable _writers;
 };
 
-}  // namespace tavik
+} // namespace tavik

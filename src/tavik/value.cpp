@@ -5,21 +5,31 @@
 #include <cmath>
 #include <cstdio>
 
-namespace tavik {
+namespace tavik
+{
 
-namespace {
+namespace
+{
 
 const char *kindName(Value::Kind kind)
 {
     switch (kind) {
-    case Value::Kind::Null: return "null";
-    case Value::Kind::Bool: return "bool";
-    case Value::Kind::Int: return "int";
-    case Value::Kind::Float: return "float";
-    case Value::Kind::String: return "str";
-    case Value::Kind::List: return "list";
-    case Value::Kind::Tuple: return "tuple";
-    case Value::Kind::Map: return "dict";
+    case Value::Kind::Null:
+        return "null";
+    case Value::Kind::Bool:
+        return "bool";
+    case Value::Kind::Int:
+        return "int";
+    case Value::Kind::Float:
+        return "float";
+    case Value::Kind::String:
+        return "str";
+    case Value::Kind::List:
+        return "list";
+    case Value::Kind::Tuple:
+        return "tuple";
+    case Value::Kind::Map:
+        return "dict";
     }
     return "?";
 }
@@ -53,7 +63,7 @@ std::string quoted(const std::string &s)
     return out + "'";
 }
 
-}  // namespace
+} // namespace
 
 Value Value::list(std::vector<Value> items)
 {
@@ -199,9 +209,12 @@ void Value::set(const Value &key, Value value)
 std::string Value::repr() const
 {
     switch (_kind) {
-    case Kind::Null: return "None";
-    case Kind::Bool: return _int ? "True" : "False";
-    case Kind::Int: return std::to_string(_int);
+    case Kind::Null:
+        return "None";
+    case Kind::Bool:
+        return _int ? "True" : "False";
+    case Kind::Int:
+        return std::to_string(_int);
     case Kind::Float: {
         if (std::isnan(_float))
             return "nan";
@@ -214,7 +227,8 @@ std::string Value::repr() const
             s += ".0";
         return s;
     }
-    case Kind::String: return quoted(_string);
+    case Kind::String:
+        return quoted(_string);
     case Kind::List:
     case Kind::Tuple: {
         std::string s = _kind == Kind::List ? "[" : "(";
@@ -243,12 +257,17 @@ std::string Value::repr() const
 bool Value::truthy() const
 {
     switch (_kind) {
-    case Kind::Null: return false;
+    case Kind::Null:
+        return false;
     case Kind::Bool:
-    case Kind::Int: return _int != 0;
-    case Kind::Float: return _float != 0.0;
-    case Kind::String: return !_string.empty();
-    default: return !_items.empty();
+    case Kind::Int:
+        return _int != 0;
+    case Kind::Float:
+        return _float != 0.0;
+    case Kind::String:
+        return !_string.empty();
+    default:
+        return !_items.empty();
     }
 }
 
@@ -257,17 +276,21 @@ bool Value::operator==(const Value &other) const
     if (_kind != other._kind)
         return false;
     switch (_kind) {
-    case Kind::Null: return true;
+    case Kind::Null:
+        return true;
     case Kind::Bool:
-    case Kind::Int: return _int == other._int;
+    case Kind::Int:
+        return _int == other._int;
     case Kind::Float:
         // Bitwise identity for NaN, numeric equality otherwise.
         if (std::isnan(_float) && std::isnan(other._float))
             return true;
         return _float == other._float && std::signbit(_float) == std::signbit(other._float);
-    case Kind::String: return _string == other._string;
-    default: return _items == other._items;
+    case Kind::String:
+        return _string == other._string;
+    default:
+        return _items == other._items;
     }
 }
 
-}  // namespace tavik
+} // namespace tavik

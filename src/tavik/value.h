@@ -7,13 +7,15 @@
 #include <utility>
 #include <vector>
 
-namespace tavik {
+namespace tavik
+{
 
 // A value of the object model carried by OBJECT channels: null, boolean, 64-bit integer,
 // double, text (UTF-8 bytes), list, tuple (a kind of its own, not a list) and a mapping
 // whose keys are values and which keeps insertion order. Comparison is strict: the integer
 // 1, the float 1.0 and true are three different values.
-class Value {
+class Value
+{
 public:
     enum class Kind { Null, Bool, Int, Float, String, List, Tuple, Map };
 
@@ -22,7 +24,9 @@ public:
     Value(bool b) : _kind(Kind::Bool), _int(b ? 1 : 0) {}
     template <class T, std::enable_if_t<std::is_integral<T>::value && !std::is_same<T, bool>::value,
                                         int> = 0>
-    Value(T i) : _kind(Kind::Int), _int(static_cast<int64_t>(i)) {}
+    Value(T i) : _kind(Kind::Int), _int(static_cast<int64_t>(i))
+    {
+    }
     Value(double f) : _kind(Kind::Float), _float(f) {}
     Value(const char *s) : _kind(Kind::String), _string(s) {}
     Value(std::string s) : _kind(Kind::String), _string(std::move(s)) {}
@@ -47,12 +51,12 @@ public:
     // Accessors raise tavik::Error when the value is of another kind.
     bool as_bool() const;
     int64_t as_int() const;
-    double as_float() const;  // also accepts an integer
+    double as_float() const; // also accepts an integer
     const std::string &as_string() const;
     // Items of a list or tuple.
     const std::vector<Value> &items() const;
     std::vector<Value> &items();
-    size_t size() const;  // items of a sequence, entries of a mapping, bytes of a text
+    size_t size() const; // items of a sequence, entries of a mapping, bytes of a text
     const Value &operator[](size_t index) const;
 
     // Mapping access. `find` returns null when the key is absent.
@@ -86,4 +90,4 @@ private:
     std::vector<Value> _items;
 };
 
-}  // namespace tavik
+} // namespace tavik

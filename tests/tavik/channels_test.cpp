@@ -11,7 +11,8 @@ using namespace tavik;
 using tavik_test::settle;
 using tavik_test::waitFor;
 
-namespace {
+namespace
+{
 
 struct Net {
     Context::Ptr a = Context::create();
@@ -39,7 +40,7 @@ std::vector<Value> collect(const SubChannel::Ptr &sub, size_t n, double limit = 
     return got;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Channels, SlotNamesFollowKindNameAndType)
 {
@@ -97,7 +98,8 @@ TEST(Channels, PubSubAcrossSocketsOnlyWithinKindAndType)
     subText->received.bind_function([&](BaseChannel::Ptr) { ++notified; });
     for (int i = 0; i < 50; ++i)
         pubText->send("line " + std::to_string(i));
-    Value code = Value::tuple({Value("print(1)"), Value(3), Value::map({{Value("k"), Value(2.5)}})});
+    Value code =
+        Value::tuple({Value("print(1)"), Value(3), Value::map({{Value("k"), Value(2.5)}})});
     pubObj->send(code);
     // Arrivals while no event is processed give a single notification.
     double end = now() + 10;
@@ -123,7 +125,7 @@ TEST(Channels, ClosedChannelKeepsQueuedMessagesAndRefusesSending)
     sub->close();
     EXPECT_TRUE(sub->closed());
     EXPECT_EQ(sub->recv(NO_WAIT), Value("kept"));
-    EXPECT_EQ(sub->recv(WAIT_FOREVER), Value(""));  // closed and empty: at once
+    EXPECT_EQ(sub->recv(WAIT_FOREVER), Value("")); // closed and empty: at once
     pub->close();
     try {
         pub->send("x");
@@ -144,7 +146,7 @@ TEST(Channels, SyncModeBlocksAndReleasesThePublisher)
     for (int i = 0; i < 40; ++i)
         pub->send("m" + std::to_string(i));
     EXPECT_TRUE(waitFor([&] { return sub->pending() == 40; }));
-    sub->_check_queue();  // 40 > 32: "full"
+    sub->_check_queue(); // 40 > 32: "full"
     EXPECT_TRUE(waitFor([&] { return pub->_send_locked(); }));
     // Reading below 16 says "ok" and the publisher goes free.
     for (int i = 0; i < 30; ++i)
@@ -200,7 +202,7 @@ TEST(Channels, StateSendsOnlyChangesAndLateComersLearnIt)
     state->send("Busy");
     state->send("Busy");
     EXPECT_EQ(ctx->_startup_queue_length(), 1u);
-    state->send("");  // converts to no bytes: ignored
+    state->send(""); // converts to no bytes: ignored
     EXPECT_EQ(state->recv(), Value("Busy"));
     auto obj = StateChannel::create(ctx, "stat-debug", OBJECT);
     EXPECT_TRUE(obj->recv().is_null());

@@ -12,7 +12,8 @@ using namespace tavik;
 using tavik_test::settle;
 using tavik_test::waitFor;
 
-namespace {
+namespace
+{
 
 std::string addr(int port)
 {
@@ -46,7 +47,7 @@ struct Pair {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(Connection, ConnectsAndReportsBothEnds)
 {
@@ -151,8 +152,8 @@ TEST(Connection, BindTriesFurtherPorts)
             c = second->bind(addr(port), 4);
         } catch (const Error &e) {
             EXPECT_EQ(std::string(e.what()),
-                      "Could not bind to any of the 4 ports tried, starting with "
-                          + std::to_string(port) + ".");
+                      "Could not bind to any of the 4 ports tried, starting with " +
+                          std::to_string(port) + ".");
             continue;
         }
         EXPECT_GE(c->port1(), port + 1);
@@ -187,7 +188,8 @@ TEST(Connection, ContextCloseGivesItsReason)
     EXPECT_EQ(wc->reasons[0], "Closed by the context.");
 }
 
-namespace {
+namespace
+{
 
 // A bound context and a raw peer that has shaken hands with it, for broken streams.
 struct RawCase {
@@ -215,14 +217,14 @@ struct RawCase {
     }
     void sendMessage(uint64_t seq, const std::string &text)
     {
-        tavik_test::sendRaw(fd, tavik_test::rawHeader(sub->slot_incoming_number(),
-                                                      0x1234567890abcdefULL, seq, 0, 0,
-                                                      text.size())
-                                    + text);
+        tavik_test::sendRaw(fd,
+                            tavik_test::rawHeader(sub->slot_incoming_number(),
+                                                  0x1234567890abcdefULL, seq, 0, 0, text.size()) +
+                                text);
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(BrokenStreams, ControlPackagesAndMessages)
 {
@@ -247,17 +249,16 @@ TEST(BrokenStreams, BadControlBytesLoseTheStream)
 TEST(BrokenStreams, AbsurdDataLengthLosesTheStream)
 {
     RawCase r;
-    tavik_test::sendRaw(r.fd, tavik_test::rawHeader(r.sub->slot_incoming_number(), 5, 1, 0, 0,
-                                                    uint64_t(1) << 40));
+    tavik_test::sendRaw(
+        r.fd, tavik_test::rawHeader(r.sub->slot_incoming_number(), 5, 1, 0, 0, uint64_t(1) << 40));
     EXPECT_EQ(r.closedReason(), "Lost track of the stream.");
 }
 
 TEST(BrokenStreams, StreamEndingInsideDataIsADrop)
 {
     RawCase r;
-    tavik_test::sendRaw(r.fd, tavik_test::rawHeader(r.sub->slot_incoming_number(), 5, 1, 0, 0,
-                                                    100)
-                                  + "only ten..");
+    tavik_test::sendRaw(
+        r.fd, tavik_test::rawHeader(r.sub->slot_incoming_number(), 5, 1, 0, 0, 100) + "only ten..");
     ::shutdown(r.fd, SHUT_WR);
     EXPECT_EQ(r.closedReason(), "Other end dropped the connection.");
     EXPECT_EQ(r.sub->pending(), 0u);
@@ -330,9 +331,8 @@ TEST(Context, StatesReachANewcomerThroughABroker)
     auto seenA = StateChannel::create(late, "stat-interpreter");
     auto seenBroker = StateChannel::create(late, "stat-broker");
     late->connect(addr(b2->port1()));
-    EXPECT_TRUE(waitFor([&] {
-        return seenA->recv() == Value("Busy") && seenBroker->recv() == Value("Ready");
-    }));
+    EXPECT_TRUE(waitFor(
+        [&] { return seenA->recv() == Value("Busy") && seenBroker->recv() == Value("Ready"); }));
 }
 
 TEST(Context, SlotNotFreeAndUnknownContextMessage)

@@ -12,7 +12,8 @@
 using namespace tavik;
 using tavik_test::waitFor;
 
-namespace {
+namespace
+{
 
 struct Counter {
     int calls = 0;
@@ -27,7 +28,7 @@ void drain()
     process_events(NO_WAIT);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Queues, DiscardModes)
 {
@@ -53,7 +54,7 @@ TEST(Queues, InsertPopAndErrors)
     PackageQueue<int> q(2);
     q.push(1);
     q.push(2);
-    q.insert(0);  // never dropped, may exceed the bound
+    q.insert(0); // never dropped, may exceed the bound
     EXPECT_EQ(q.len(), 3u);
     EXPECT_TRUE(q.full());
     EXPECT_EQ(q.peek(0), 0);
@@ -82,7 +83,7 @@ TEST(Queues, TinyQueueSlowsThenAppends)
     TinyPackageQueue<int> q(4, 6, "old", 0.2);
     for (int i = 0; i < 4; ++i)
         q.push(i);
-    q.push(4);  // at N1 without a reader: waits, then appends anyway
+    q.push(4); // at N1 without a reader: waits, then appends anyway
     EXPECT_EQ(q.len(), 5u);
     // A reader that makes room releases a waiting writer.
     std::atomic<bool> pushed{false};
@@ -121,10 +122,10 @@ TEST(Signals, WeakMemberBindingNeverKeepsOrCallsTheDead)
     sig.emit();
     drain();
     EXPECT_EQ(obj->calls, 1);
-    sig.emit();  // posted while alive, dispatched after death
+    sig.emit(); // posted while alive, dispatched after death
     obj.reset();
-    EXPECT_TRUE(weak.expired());  // binding did not keep it alive
-    drain();                      // not called (would crash or count)
+    EXPECT_TRUE(weak.expired()); // binding did not keep it alive
+    drain();                     // not called (would crash or count)
     sig.emit();
     EXPECT_EQ(sig.handler_count(), 0u);
 
@@ -227,7 +228,7 @@ TEST(EventQueue, DelayedCallsAndStopEventLoop)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         stop_event_loop();
     });
-    start_event_loop();  // returns once stopped, without waiting out its 3 s pass
+    start_event_loop(); // returns once stopped, without waiting out its 3 s pass
     stopper.join();
 }
 

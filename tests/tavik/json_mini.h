@@ -8,12 +8,13 @@
 #include <utility>
 #include <vector>
 
-namespace json_mini {
+namespace json_mini
+{
 
 struct Node {
     enum Type { Null, Bool, Number, String, Array, Object } type = Null;
     bool b = false;
-    std::string text;  // string contents, or the number as written
+    std::string text; // string contents, or the number as written
     std::vector<Node> items;
     std::vector<std::pair<std::string, Node>> members;
 
@@ -39,7 +40,8 @@ struct Node {
     int64_t i64() const { return std::stoll(text); }
 };
 
-class Parser {
+class Parser
+{
 public:
     explicit Parser(const std::string &s) : _s(s) {}
     Node parse()
@@ -54,8 +56,8 @@ public:
 private:
     void ws()
     {
-        while (_i < _s.size() && (_s[_i] == ' ' || _s[_i] == '\n' || _s[_i] == '\r'
-                                  || _s[_i] == '\t'))
+        while (_i < _s.size() &&
+               (_s[_i] == ' ' || _s[_i] == '\n' || _s[_i] == '\r' || _s[_i] == '\t'))
             ++_i;
     }
     Node value()
@@ -77,7 +79,7 @@ private:
                 ws();
                 std::string k = str();
                 ws();
-                ++_i;  // ':'
+                ++_i; // ':'
                 n.members.emplace_back(k, value());
                 ws();
                 if (_s[_i++] == '}')
@@ -147,7 +149,7 @@ private:
     std::string str()
     {
         std::string out;
-        ++_i;  // opening quote
+        ++_i; // opening quote
         while (_s[_i] != '"') {
             char c = _s[_i++];
             if (c != '\\') {
@@ -156,11 +158,21 @@ private:
             }
             char e = _s[_i++];
             switch (e) {
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
             case 'u': {
                 uint32_t cp = std::stoul(_s.substr(_i, 4), nullptr, 16);
                 _i += 4;
@@ -172,7 +184,8 @@ private:
                 utf8(out, cp);
                 break;
             }
-            default: out += e;
+            default:
+                out += e;
             }
         }
         ++_i;
@@ -188,4 +201,4 @@ inline Node parse(const std::string &s)
     return Parser(s).parse();
 }
 
-}  // namespace json_mini
+} // namespace json_mini

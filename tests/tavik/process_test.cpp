@@ -4,9 +4,11 @@
 
 #include "tavik/channels/channels_pubsub.h"
 #include "tavik/channels/channels_reqrep.h"
+#include "tavik/clientserver.h"
 #include "tavik/context.h"
 
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -15,10 +17,12 @@ using namespace tavik;
 using tavik_test::settle;
 using tavik_test::waitFor;
 
-namespace {
+namespace
+{
 
 // A child process of tavik_peer with its standard output on a pipe.
-class Child {
+class Child
+{
 public:
     explicit Child(std::vector<std::string> args)
     {
@@ -82,6 +86,38 @@ private:
     int _out = -1;
 };
 
+// Connects to `port` from a child process that runs as another user ("nobody"), sends `line`
+// and reports whether anything came back: 0 nothing (refused), 1 an answer, other values a
+// failed setup. -1 when this process cannot switch users (not root).
+int answerForOtherUser(int port, const char *line, bool shutdownAfter)
+{
+    if (::geteuid() != 0)
+        return -1;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only plain system calls here: the parent has threads.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+            ::_exit(4);
+        ::send(fd, line, std::strlen(line), MSG_NOSIGNAL);
+        if (shutdownAfter)
+            ::shutdown(fd, SHUT_WR);
+        pollfd p{fd, POLLIN, 0};
+        char buf[64];
+        ssize_t n = ::poll(&p, 1, 5000) > 0 ? ::recv(fd, buf, sizeof buf, 0) : 0;
+        ::_exit(n > 0 ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 5;
+}
+
 struct Watch {
     std::vector<std::string> reasons;
     std::vector<bool> timeouts;
@@ -89,7 +125,7 @@ struct Watch {
     void timedout(Connection::Ptr, bool on) { timeouts.push_back(on); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(CrossProcess, KilledPeerClosesTheConnectionOnce)
 {
@@ -120,7 +156,7 @@ TEST(CrossProcess, StalledPeerTimesOutAndComesBack)
     Child peer({"peer", std::to_string(conn->port1())});
     ASSERT_EQ(sub->recv(10.0), Value("hello"));
     settle(0.3);
-    EXPECT_TRUE(w->timeouts.empty());  // heartbeats keep a quiet peer alive
+    EXPECT_TRUE(w->timeouts.empty()); // heartbeats keep a quiet peer alive
     peer.kill(SIGSTOP);
     EXPECT_TRUE(waitFor([&] { return !w->timeouts.empty(); }));
     EXPECT_EQ(w->timeouts[0], true);
@@ -175,4 +211,35 @@ TEST(CrossProcess, RequestReplyAcrossProcesses)
     EXPECT_EQ(f->result(10), Value(static_cast<int64_t>(replier.pid())));
     auto e = req->call("echo", Value::tuple({Value("ping")}))->result(10);
     EXPECT_EQ(e[0], Value("ping"));
+}
+
+TEST(CrossProcess, PeersOfAnotherUserAreRefused)
+{
+    auto ctx = Context::create();
+    auto conn = ctx->bind("127.0.0.1:0");
+    testing::internal::CaptureStdout();
+    std::string line = handshake_line(0x77, 77);
+    int tavikAnswer = answerForOtherUser(conn->port1(), line.c_str(), false);
+    settle(0.1);
+    std::string out = testing::internal::GetCapturedStdout();
+    if (tavikAnswer < 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    EXPECT_EQ(tavikAnswer, 0);
+    EXPECT_NE(out.find("Tavik: Handshake failed: Handshake failed (peer belongs to another "
+                       "user)."),
+              std::string::npos);
+    EXPECT_TRUE(conn->is_waiting());
+    // This user's own peers are still welcome.
+    auto own = Context::create();
+    own->connect("127.0.0.1:" + std::to_string(conn->port1()));
+    EXPECT_TRUE(waitFor([&] { return conn->is_connected(); }));
+
+    RequestServer server("127.0.0.1:0");
+    server.start();
+    EXPECT_EQ(answerForOtherUser(server.port(), "hello\r\n", true), 0);
+    EXPECT_EQ(do_request("127.0.0.1:" + std::to_string(server.port()), "hello", 5.0)
+                  .value_or(""),
+              "Requested: hello\r\n");
+    server.stop();
+    server.join();
 }

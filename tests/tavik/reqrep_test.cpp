@@ -10,7 +10,8 @@
 using namespace tavik;
 using tavik_test::waitFor;
 
-namespace {
+namespace
+{
 
 struct Net {
     Context::Ptr requester = Context::create();
@@ -36,7 +37,7 @@ std::string idForm(uint64_t id)
     return hexId;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ReqRep, EchoAndMethodsInThreadMode)
 {
@@ -59,9 +60,8 @@ TEST(ReqRep, ErrorsOfTheReplierReachTheCaller)
     Net n;
     auto req = ReqChannel::create(n.requester, "reqp-err");
     auto rep = RepChannel::create(n.replier, "reqp-err");
-    rep->add_method("fail", [](const Value &, const Value &) -> Value {
-        throw Error("it went wrong");
-    });
+    rep->add_method("fail",
+                    [](const Value &, const Value &) -> Value { throw Error("it went wrong"); });
     rep->set_mode(2);
     testing::internal::CaptureStdout();
     try {
@@ -120,7 +120,7 @@ TEST(ReqRep, RequestBeforeTheReplierConnectsSucceeds)
     auto rep = RepChannel::create(n.replier, "reqp-early");
     rep->set_mode(2);
     auto f = req->call("echo", Value::tuple({Value("early")}));
-    tavik_test::settle(0.7);  // pre-requests go out every 0.5 s meanwhile
+    tavik_test::settle(0.7); // pre-requests go out every 0.5 s meanwhile
     EXPECT_FALSE(f->done());
     n.connect();
     EXPECT_EQ(f->result(10)[0], Value("early"));
@@ -177,8 +177,14 @@ TEST(ReqRep, TwoRepliersShareTheWorkEachRequestRunsOnce)
     std::atomic<int> calls1{0}, calls2{0};
     auto rep1 = RepChannel::create(r1, "reqp-two");
     auto rep2 = RepChannel::create(r2, "reqp-two");
-    rep1->add_method("work", [&](const Value &a, const Value &) { ++calls1; return a[0]; });
-    rep2->add_method("work", [&](const Value &a, const Value &) { ++calls2; return a[0]; });
+    rep1->add_method("work", [&](const Value &a, const Value &) {
+        ++calls1;
+        return a[0];
+    });
+    rep2->add_method("work", [&](const Value &a, const Value &) {
+        ++calls2;
+        return a[0];
+    });
     rep1->set_mode(2);
     rep2->set_mode(2);
     auto req = ReqChannel::create(requester, "reqp-two");

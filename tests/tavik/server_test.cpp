@@ -8,14 +8,16 @@
 
 using namespace tavik;
 
-namespace {
+namespace
+{
 
 std::string addr(int port)
 {
     return "127.0.0.1:" + std::to_string(port);
 }
 
-class SlowServer : public RequestServer {
+class SlowServer : public RequestServer
+{
 public:
     using RequestServer::RequestServer;
     ~SlowServer() override
@@ -33,7 +35,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(RequestServer, DefaultReplyAndNoServer)
 {
@@ -107,7 +109,8 @@ TEST(RecvAll, PartialLineAtTimeoutAndCompleteLineAtOnce)
     tavik_test::sendRaw(client, "word\r\nnext");
     EXPECT_EQ(recv_all(server, 30.0, true).value_or("?"), "word\r\n");
     // Undecodable bytes are dropped.
-    tavik_test::sendRaw(client, "\xff\xfe" "ok\r\n");
+    tavik_test::sendRaw(client, "\xff\xfe"
+                                "ok\r\n");
     EXPECT_EQ(recv_all(server, 5.0, true).value_or("?"), "nextok\r\n");
     EXPECT_EQ(send_all(client, "done", true), 6);
     EXPECT_EQ(recv_all(server, 5.0, false).value_or("?"), "done\r\n");

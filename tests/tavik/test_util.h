@@ -13,7 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
-namespace tavik_test {
+namespace tavik_test
+{
 
 // Runs the event queue until `done` holds or `limit` seconds pass; returns `done()`.
 inline bool waitFor(const std::function<bool()> &done, double limit = 10.0)
@@ -87,4 +88,4 @@ inline std::string rawHeader(uint64_t slot, uint64_t sid, uint64_t sseq, uint64_
     return h;
 }
 
-}  // namespace tavik_test
+} // namespace tavik_test

@@ -15,7 +15,8 @@
 using json_mini::Node;
 using tavik::Value;
 
-namespace {
+namespace
+{
 
 const Node &vectors()
 {
@@ -50,10 +51,14 @@ std::string unhex(const std::string &h)
 Value typed(const Node &n)
 {
     switch (n.type) {
-    case Node::Null: return Value();
-    case Node::Bool: return Value(n.b);
-    case Node::Number: return Value(static_cast<int64_t>(n.i64()));
-    case Node::String: return Value(n.text);
+    case Node::Null:
+        return Value();
+    case Node::Bool:
+        return Value(n.b);
+    case Node::Number:
+        return Value(static_cast<int64_t>(n.i64()));
+    case Node::String:
+        return Value(n.text);
     case Node::Array: {
         std::vector<Value> items;
         for (auto &i : n.items)
@@ -90,7 +95,7 @@ Value typed(const Node &n)
     throw std::runtime_error("bad typed value");
 }
 
-}  // namespace
+} // namespace
 
 TEST(WireVectors, SlotAndPortHashes)
 {

@@ -2,9 +2,11 @@
 
 #include <thread>
 
-namespace tavik {
+namespace tavik
+{
 
-namespace {
+namespace
+{
 
 std::string trimLower(const std::string &s)
 {
@@ -19,7 +21,7 @@ std::string trimLower(const std::string &s)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 uint64_t slot_number(const std::string &slotName)
 {
@@ -95,8 +97,8 @@ PackagePtr BaseChannel::_send(std::string bytes, uint64_t dest_id, uint64_t dest
             _sendLockOn = _sendLockDeadline > 0;
         }
     }
-    auto package = std::make_shared<Package>(std::move(bytes), _slotOut, _context->id(), 0,
-                                             dest_id, dest_seq);
+    auto package =
+        std::make_shared<Package>(std::move(bytes), _slotOut, _context->id(), 0, dest_id, dest_seq);
     _context->_send_package(package);
     return package;
 }
@@ -167,4 +169,4 @@ void BaseChannel::_post_received()
         _eventPosted = false;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -11,7 +11,8 @@
 #include <string>
 #include <utility>
 
-namespace tavik {
+namespace tavik
+{
 
 // The slot number of a slot name: the slot hash of the name, trimmed and lower-cased.
 uint64_t slot_number(const std::string &slotName);
@@ -21,7 +22,8 @@ uint64_t slot_number(const std::string &slotName);
 // name and type in other processes exchange messages. Arriving packages wait in the
 // incoming queue; `received` is emitted (on the event thread) once for a batch of arrivals.
 // Channels are owned by shared pointers; make them with the kinds' create().
-class BaseChannel : public std::enable_shared_from_this<BaseChannel> {
+class BaseChannel : public std::enable_shared_from_this<BaseChannel>
+{
 public:
     using Ptr = std::shared_ptr<BaseChannel>;
 
@@ -79,8 +81,7 @@ protected:
     double _sendLockDeadline = 0.0;
     std::atomic<bool> _sendLockOn{false};
 
-    template <class T, class... A>
-    static std::shared_ptr<T> _make(A &&...args)
+    template <class T, class... A> static std::shared_ptr<T> _make(A &&...args)
     {
         auto ch = std::make_shared<T>(std::forward<A>(args)...);
         ch->_init();
@@ -88,4 +89,4 @@ protected:
     }
 };
 
-}  // namespace tavik
+} // namespace tavik

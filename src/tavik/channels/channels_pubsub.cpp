@@ -2,7 +2,8 @@
 
 #include <limits>
 
-namespace tavik {
+namespace tavik
+{
 
 PubChannel::Ptr PubChannel::create(const Context::Ptr &context, const std::string &slot_base,
                                    MessageTypePtr message_type)
@@ -47,9 +48,8 @@ void SubChannel::_initSub()
 {
     auto self = std::static_pointer_cast<SubChannel>(shared_from_this());
     received.bind(Signal<BaseChannel::Ptr>::Handler::guarded(
-        std::weak_ptr<void>(self),
-        [raw = self.get()](BaseChannel::Ptr) { raw->_check_queue(); }, this, "_check_queue",
-        "SubChannel._check_queue"));
+        std::weak_ptr<void>(self), [raw = self.get()](BaseChannel::Ptr) { raw->_check_queue(); },
+        this, "_check_queue", "SubChannel._check_queue"));
 }
 
 void SubChannel::_send_block_message(const char *word)
@@ -192,4 +192,4 @@ std::string SimpleSocket::recv(double block)
     return _sub->recv(block).as_string();
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -5,11 +5,13 @@
 #include <set>
 #include <vector>
 
-namespace tavik {
+namespace tavik
+{
 
 // Publishes messages to every SubChannel of the same name and type in the network. While a
 // subscriber in sync mode says it is full, each send waits up to 1 s for it to catch up.
-class PubChannel : public BaseChannel {
+class PubChannel : public BaseChannel
+{
 public:
     using Ptr = std::shared_ptr<PubChannel>;
     static Ptr create(const Context::Ptr &context, const std::string &slot_base,
@@ -44,7 +46,8 @@ private:
 // Receives what PubChannels of the same name and type publish, in order. In sync mode it
 // asks its publishers to slow down ("full") above 32 waiting messages and lets them go
 // ("ok") below 16.
-class SubChannel : public BaseChannel {
+class SubChannel : public BaseChannel
+{
 public:
     using Ptr = std::shared_ptr<SubChannel>;
     static Ptr create(const Context::Ptr &context, const std::string &slot_base,
@@ -95,7 +98,8 @@ SubChannel::Ptr select_sub_channel(const std::vector<SubChannel::Ptr> &channels)
 // A context with one text publisher and one text subscriber on the same name; two such
 // sockets talk both ways. (It holds its context rather than being one, so that the channels'
 // hold on their context does not keep the socket alive for ever.)
-class SimpleSocket {
+class SimpleSocket
+{
 public:
     using Ptr = std::shared_ptr<SimpleSocket>;
     static Ptr create(const std::string &name = "simplesocket");
@@ -120,4 +124,4 @@ private:
     SubChannel::Ptr _sub;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <thread>
 
-namespace tavik {
+namespace tavik
+{
 
 const char *const ERROR_HANDLING_REQUEST = "tavik_ERROR_HANDLING_REQUEST";
 
@@ -181,10 +182,14 @@ Value Future::result(double timeout)
     _wait(timeout);
     std::lock_guard<std::mutex> lock(_mutex);
     switch (_status) {
-    case CANCELLED: throw CancelledError("Result unavailable because request was cancelled.");
-    case FAILED: throw RemoteError(_error);
-    case FINISHED: return _result;
-    default: throw TimeoutError("Result unavailable within the specified time.");
+    case CANCELLED:
+        throw CancelledError("Result unavailable because request was cancelled.");
+    case FAILED:
+        throw RemoteError(_error);
+    case FINISHED:
+        return _result;
+    default:
+        throw TimeoutError("Result unavailable within the specified time.");
     }
 }
 
@@ -205,10 +210,14 @@ std::optional<std::string> Future::exception(double timeout)
     _wait(timeout);
     std::lock_guard<std::mutex> lock(_mutex);
     switch (_status) {
-    case CANCELLED: throw CancelledError("Exception unavailable because request was cancelled.");
-    case FAILED: return _error;
-    case FINISHED: return std::nullopt;
-    default: throw TimeoutError("Exception unavailable within the specified time.");
+    case CANCELLED:
+        throw CancelledError("Exception unavailable because request was cancelled.");
+    case FAILED:
+        return _error;
+    case FINISHED:
+        return std::nullopt;
+    default:
+        throw TimeoutError("Exception unavailable within the specified time.");
     }
 }
 
@@ -236,13 +245,15 @@ void ReqChannel::_initReq()
     auto self = std::static_pointer_cast<ReqChannel>(shared_from_this());
     std::weak_ptr<ReqChannel> weak = self;
     received.bind(Signal<BaseChannel::Ptr>::Handler::guarded(
-        weak, [weak](BaseChannel::Ptr) {
+        weak,
+        [weak](BaseChannel::Ptr) {
             if (auto s = weak.lock())
                 s->_process_events();
         },
         this, "_process_events", "ReqChannel._process_events"));
     _timer.bind(Signal<>::Handler::guarded(
-        weak, [weak] {
+        weak,
+        [weak] {
             if (auto s = weak.lock())
                 s->_process_events();
         },
@@ -267,8 +278,8 @@ Future::Ptr ReqChannel::call(const std::string &method, const Value &args, const
     {
         std::lock_guard<std::recursive_mutex> lock(_procMutex);
         uint64_t id = ++_counter;
-        future = std::make_shared<Future>(
-            std::static_pointer_cast<ReqChannel>(shared_from_this()), request, id);
+        future = std::make_shared<Future>(std::static_pointer_cast<ReqChannel>(shared_from_this()),
+                                          request, id);
         _open[id] = future;
     }
     _send_control("req?", future->_id);
@@ -331,10 +342,9 @@ void ReqChannel::_process_events()
             _open.erase(it);
             try {
                 Value reply = Unpacker::unpack(p->data);
-                if (reply.is_tuple() && reply.size() == 2 && reply[0].is_string()
-                    && reply[0].as_string() == ERROR_HANDLING_REQUEST)
-                    f->set_exception(reply[1].is_string() ? reply[1].as_string()
-                                                          : reply[1].repr());
+                if (reply.is_tuple() && reply.size() == 2 && reply[0].is_string() &&
+                    reply[0].as_string() == ERROR_HANDLING_REQUEST)
+                    f->set_exception(reply[1].is_string() ? reply[1].as_string() : reply[1].repr());
                 else
                     f->set_result(std::move(reply));
             } catch (const DecodeError &e) {
@@ -397,7 +407,8 @@ void RepChannel::set_mode(int mode)
         std::weak_ptr<RepChannel> weak = self;
         if (!_eventHandler.valid()) {
             _eventHandler = Signal<BaseChannel::Ptr>::Handler::guarded(
-                weak, [weak](BaseChannel::Ptr) {
+                weak,
+                [weak](BaseChannel::Ptr) {
                     if (auto s = weak.lock())
                         s->_process_events();
                 },
@@ -406,7 +417,8 @@ void RepChannel::set_mode(int mode)
         received.bind(_eventHandler);
         _timer.unbind();
         _timer.bind(Signal<>::Handler::guarded(
-            weak, [weak] {
+            weak,
+            [weak] {
                 if (auto s = weak.lock())
                     s->_process_events();
             },
@@ -482,13 +494,13 @@ void RepChannel::_iteration(const PackagePtr &p)
     if (p->dest_seq > REQREP_SEQ_REF) {
         _waiting.erase(std::remove_if(_waiting.begin(), _waiting.end(),
                                       [&](const PackagePtr &w) {
-                                          return w->source_id == p->source_id
-                                                 && w->dest_seq == p->dest_seq;
+                                          return w->source_id == p->source_id &&
+                                                 w->dest_seq == p->dest_seq;
                                       }),
                        _waiting.end());
         if (p->data == "req-") {
-            if (_current && _current->source_id == p->source_id
-                && _current->dest_seq == p->dest_seq)
+            if (_current && _current->source_id == p->source_id &&
+                _current->dest_seq == p->dest_seq)
                 _current.reset();
         } else if (p->data == "req?") {
             _waiting.push_back(p);
@@ -509,8 +521,8 @@ void RepChannel::_iteration(const PackagePtr &p)
 
 Value RepChannel::_call(const Value &request)
 {
-    if (!request.is_tuple() || request.size() != 3 || !request[0].is_string()
-        || !request[1].is_sequence() || !request[2].is_map())
+    if (!request.is_tuple() || request.size() != 3 || !request[0].is_string() ||
+        !request[1].is_sequence() || !request[2].is_map())
         throw Error("Invalid request.");
     const std::string &name = request[0].as_string();
     Method method;
@@ -552,4 +564,4 @@ void RepChannel::_acknowledge()
     }
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -7,17 +7,19 @@
 #include <optional>
 #include <vector>
 
-namespace tavik {
+namespace tavik
+{
 
 // A dest_seq above this marks pre-request traffic for request number dest_seq - 2^63.
 constexpr uint64_t REQREP_SEQ_REF = uint64_t(1) << 63;
-extern const char *const ERROR_HANDLING_REQUEST;  // "tavik_ERROR_HANDLING_REQUEST"
+extern const char *const ERROR_HANDLING_REQUEST; // "tavik_ERROR_HANDLING_REQUEST"
 
 class ReqChannel;
 
 // The pending result of a remote call: pending -> running (acknowledged, request sent) ->
 // finished or failed; pending -> cancelled. Done callbacks run on the event thread.
-class Future : public std::enable_shared_from_this<Future> {
+class Future : public std::enable_shared_from_this<Future>
+{
 public:
     using Ptr = std::shared_ptr<Future>;
     enum Status { PENDING = 0, RUNNING = 1, CANCELLED = 2, FAILED = 3, FINISHED = 4 };
@@ -53,7 +55,7 @@ private:
     friend class ReqChannel;
     void _wait(double timeout);
     void _schedule_callbacks();
-    bool _resend_if_needed(double t);  // false when it cancelled the request
+    bool _resend_if_needed(double t); // false when it cancelled the request
 
     std::weak_ptr<ReqChannel> _channel;
     std::string _request;
@@ -72,7 +74,8 @@ private:
 // Calls methods of a RepChannel of the same name in another context. A call never waits:
 // it returns a Future. Processing of acknowledgements and replies runs at each received
 // notification, at each tick of a 0.5 s timer and while a caller waits on a future.
-class ReqChannel : public BaseChannel {
+class ReqChannel : public BaseChannel
+{
 public:
     using Ptr = std::shared_ptr<ReqChannel>;
     static Ptr create(const Context::Ptr &context, const std::string &slot_base);
@@ -109,7 +112,8 @@ private:
 // every replier also offers `echo(value, sleep=0.0)`. It acknowledges one pre-request at a
 // time, so several repliers share the load. Mode off, event (driven by the event thread) or
 // thread (a thread of its own).
-class RepChannel : public BaseChannel {
+class RepChannel : public BaseChannel
+{
 public:
     using Ptr = std::shared_ptr<RepChannel>;
     using Method = std::function<Value(const Value &args, const Value &kwargs)>;
@@ -150,4 +154,4 @@ private:
     Signal<BaseChannel::Ptr>::Handler _eventHandler;
 };
 
-}  // namespace tavik
+} // namespace tavik

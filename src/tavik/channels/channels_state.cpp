@@ -1,6 +1,7 @@
 #include "tavik/channels/channels_state.h"
 
-namespace tavik {
+namespace tavik
+{
 
 StateChannel::Ptr StateChannel::create(const Context::Ptr &context, const std::string &slot_base,
                                        MessageTypePtr message_type)
@@ -59,7 +60,7 @@ void StateChannel::_recv_package(const PackagePtr &package)
     try {
         v = _messageType->message_from_bytes(package->data);
     } catch (const Error &) {
-        return;  // a state that cannot be read changes nothing
+        return; // a state that cannot be read changes nothing
     }
     {
         std::lock_guard<std::mutex> lock(_stateMutex);
@@ -74,4 +75,4 @@ void StateChannel::_inject_package(const PackagePtr &package)
     _recv_package(package);
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -2,12 +2,14 @@
 
 #include "tavik/channels/channels_base.h"
 
-namespace tavik {
+namespace tavik
+{
 
 // Shares one current value (a state such as "Busy") among all contexts of a network. It
 // keeps no queue: an arriving state replaces the current one; a context that connects later
 // learns every state through send_last().
-class StateChannel : public BaseChannel {
+class StateChannel : public BaseChannel
+{
 public:
     using Ptr = std::shared_ptr<StateChannel>;
     static Ptr create(const Context::Ptr &context, const std::string &slot_base,
@@ -40,4 +42,4 @@ private:
     PackagePtr _currentPackage;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-namespace tavik {
+namespace tavik
+{
 
 const MessageTypePtr BINARY = std::make_shared<BinaryMessageType>();
 const MessageTypePtr TEXT = std::make_shared<TextMessageType>();
@@ -70,7 +71,8 @@ Value ObjectMessageType::message_from_bytes(const std::string &bytes) const
     return Unpacker::unpack(bytes);
 }
 
-namespace {
+namespace
+{
 
 void putU64(std::string &out, uint64_t v)
 {
@@ -103,7 +105,9 @@ void packValue(std::string &out, const Value &value, int depth)
     if (depth > MAX_OBJECT_DEPTH)
         throw Error("Object nested too deeply.");
     switch (value.kind()) {
-    case Value::Kind::Null: out += 'n'; break;
+    case Value::Kind::Null:
+        out += 'n';
+        break;
     case Value::Kind::Bool:
         out += 'b';
         out += value.as_bool() ? '\x01' : '\x00';
@@ -148,7 +152,7 @@ void packValue(std::string &out, const Value &value, int depth)
     throw DecodeError("end_of_data", "Unexpected end of object data.");
 }
 
-}  // namespace
+} // namespace
 
 std::string Packer::pack(const Value &value)
 {
@@ -194,9 +198,12 @@ Value Unpacker::_read(int depth)
 {
     unsigned char type = static_cast<unsigned char>(*_take(1));
     switch (type) {
-    case 'n': return Value();
-    case 'b': return Value(*_take(1) != 0);
-    case 'i': return Value(static_cast<int64_t>(getU64(_take(8))));
+    case 'n':
+        return Value();
+    case 'b':
+        return Value(*_take(1) != 0);
+    case 'i':
+        return Value(static_cast<int64_t>(getU64(_take(8))));
     case 'f': {
         uint64_t bits = getU64(_take(8));
         double d;
@@ -239,4 +246,4 @@ Value Unpacker::_read(int depth)
     }
 }
 
-}  // namespace tavik
+} // namespace tavik

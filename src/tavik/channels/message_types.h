@@ -5,18 +5,23 @@
 #include <memory>
 #include <string>
 
-namespace tavik {
+namespace tavik
+{
 
 // Turns messages into bytes and back. Further types can be added by implementing the three
 // operations. Messages are Values: text for TEXT, raw bytes held in a text value for BINARY.
-class MessageType {
+class MessageType
+{
 public:
     virtual ~MessageType() = default;
     virtual std::string message_to_bytes(const Value &message) const = 0;
     virtual Value message_from_bytes(const std::string &bytes) const = 0;
     virtual std::string message_type_name() const = 0;
     // Variants that may take the contents over instead of copying them.
-    virtual std::string message_to_bytes(Value &&message) const { return message_to_bytes(message); }
+    virtual std::string message_to_bytes(Value &&message) const
+    {
+        return message_to_bytes(message);
+    }
     virtual Value message_from_bytes(std::string &&bytes) const
     {
         return message_from_bytes(static_cast<const std::string &>(bytes));
@@ -26,7 +31,8 @@ public:
 using MessageTypePtr = std::shared_ptr<const MessageType>;
 
 // Bytes unchanged ("bin").
-class BinaryMessageType : public MessageType {
+class BinaryMessageType : public MessageType
+{
 public:
     std::string message_to_bytes(const Value &message) const override;
     Value message_from_bytes(const std::string &bytes) const override;
@@ -36,7 +42,8 @@ public:
 };
 
 // UTF-8 text ("txt").
-class TextMessageType : public MessageType {
+class TextMessageType : public MessageType
+{
 public:
     std::string message_to_bytes(const Value &message) const override;
     Value message_from_bytes(const std::string &bytes) const override;
@@ -46,7 +53,8 @@ public:
 };
 
 // The object encoding ("obj"); empty bytes read as null.
-class ObjectMessageType : public MessageType {
+class ObjectMessageType : public MessageType
+{
 public:
     std::string message_to_bytes(const Value &message) const override;
     Value message_from_bytes(const std::string &bytes) const override;
@@ -61,7 +69,8 @@ extern const MessageTypePtr OBJECT;
 constexpr int MAX_OBJECT_DEPTH = 256;
 
 // Writes the object encoding of a value (one type byte, then its payload, little-endian).
-class Packer {
+class Packer
+{
 public:
     static std::string pack(const Value &value);
     static void pack_into(std::string &out, const Value &value);
@@ -69,7 +78,8 @@ public:
 
 // Reads the object encoding. Counts are checked against the bytes present before anything is
 // allocated, and nesting is limited, so hostile input fails with a DecodeError.
-class Unpacker {
+class Unpacker
+{
 public:
     Unpacker(const char *data, size_t size) : _data(data), _size(size) {}
     Value unpack();
@@ -87,4 +97,4 @@ private:
     size_t _pos = 0;
 };
 
-}  // namespace tavik
+} // namespace tavik

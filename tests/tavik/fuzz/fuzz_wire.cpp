@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (tavik::parse_handshake_line(line, id, pid) == tavik::HandshakeParse::Ok) {
         uint64_t id2 = 0;
         long pid2 = 0;
-        if (tavik::parse_handshake_line(tavik::handshake_line(id, pid), id2, pid2)
-                != tavik::HandshakeParse::Ok
-            || id2 != id || pid2 != pid)
+        if (tavik::parse_handshake_line(tavik::handshake_line(id, pid), id2, pid2) !=
+                tavik::HandshakeParse::Ok ||
+            id2 != id || pid2 != pid)
             std::abort();
     }
     try {
