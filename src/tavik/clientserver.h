@@ -13,7 +13,8 @@ namespace tavik
 // gets one line back, and both sides close. It runs its loop in a thread of its own (and,
 // when asynchronous, handles each connection in a thread of its own), so handle_request
 // must not touch user-interface objects directly. Peers of this machine that belong to
-// another user get no reply.
+// another user get no reply. A class that replaces handle_request() calls stop() and join() in
+// its own destructor, so that no request is handled while it is being destroyed.
 class RequestServer
 {
 public:

@@ -248,8 +248,9 @@ std::optional<std::string> recv_all(int sock, double timeout, bool end_at_crlf, 
 
 void print_line(const std::string &line)
 {
-    static std::mutex m;
-    std::lock_guard<std::mutex> lock(m);
+    // Never destroyed: io threads may still print while the process exits.
+    static std::mutex *m = new std::mutex;
+    std::lock_guard<std::mutex> lock(*m);
     std::string l = line + "\n";
     std::fwrite(l.data(), 1, l.size(), stdout);
     std::fflush(stdout);
