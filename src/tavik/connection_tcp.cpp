@@ -380,7 +380,7 @@ bool TcpConnection::_try_direct_write(const PackagePtr &package)
     if (!is_connected() || !_queue.empty())
         return false;
     std::unique_lock<std::mutex> write(_writeMutex, std::try_to_lock);
-    if (!write.owns_lock() || !_partial.empty() || !_queue.empty())
+    if (!write.owns_lock() || _partial || !_queue.empty())
         return false;
     std::shared_ptr<SocketHandle> sock;
     {
@@ -407,12 +407,9 @@ bool TcpConnection::_try_direct_write(const PackagePtr &package)
     size_t done = static_cast<size_t>(n);
     if (done == total)
         return true;
-    if (done < HEADER_SIZE) {
-        _partial.assign(header + done, HEADER_SIZE - done);
-        _partial += package->data;
-    } else {
-        _partial.assign(package->data, done - HEADER_SIZE, std::string::npos);
-    }
+    // The rest goes out from the package itself, header and data never joined.
+    _partial = package;
+    _partialDone = done;
     write.unlock();
     _queue.append(nullptr); // wakes the sending thread, which writes the rest first
     return true;
@@ -454,8 +451,19 @@ void TcpConnection::_write_all(int fd, const std::vector<PackagePtr> &batch)
     std::vector<char> headers(batch.size() * HEADER_SIZE);
     std::vector<iovec> iov;
     iov.reserve(batch.size() * 2 + 1);
-    if (!_partial.empty())
-        iov.push_back({&_partial[0], _partial.size()});
+    char partialHeader[HEADER_SIZE];
+    if (_partial) {
+        _partial->write_header(partialHeader);
+        if (_partialDone < HEADER_SIZE) {
+            iov.push_back({partialHeader + _partialDone, HEADER_SIZE - _partialDone});
+            if (!_partial->data.empty())
+                iov.push_back({const_cast<char *>(_partial->data.data()), _partial->data.size()});
+        } else {
+            size_t off = _partialDone - HEADER_SIZE;
+            iov.push_back(
+                {const_cast<char *>(_partial->data.data()) + off, _partial->data.size() - off});
+        }
+    }
     for (size_t i = 0; i < batch.size(); ++i) {
         if (!batch[i])
             continue;
@@ -485,7 +493,8 @@ void TcpConnection::_write_all(int fd, const std::vector<PackagePtr> &batch)
             iov[first].iov_len -= left;
         }
     }
-    _partial.clear();
+    _partial.reset();
+    _partialDone = 0;
     _lastWrite = now();
 }
 
@@ -503,7 +512,7 @@ void TcpConnection::_sending_thread(std::shared_ptr<SocketHandle> sock)
             {
                 std::lock_guard<std::mutex> write(_writeMutex);
                 _queue.pop_many(batch, maxBatch, NO_WAIT);
-                if (!batch.empty() || !_partial.empty()) {
+                if (!batch.empty() || _partial) {
                     _write_all(sock->fd, batch);
                     continue;
                 }

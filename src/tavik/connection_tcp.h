@@ -58,7 +58,8 @@ private:
     // its package at once (saving the hand-over to the sending thread). What such a write
     // could not place without waiting is left in `_partial` for the sending thread.
     std::mutex _writeMutex;
-    std::string _partial;
+    PackagePtr _partial;
+    size_t _partialDone = 0;  // bytes of its header and data already sent
     std::atomic<double> _lastWrite{0.0};
     std::atomic<double> _lastSendCall{0.0};
     // Seconds since the previous send below which a package is queued rather than written.

@@ -250,3 +250,23 @@ TEST(Channels, SubscriberThatDoesNotReadHoldsItsBound)
     ASSERT_FALSE(rest.empty());
     EXPECT_EQ(rest.back(), Value("9999"));
 }
+
+TEST(Channels, LargeMessagesArriveWholeAndInOrder)
+{
+    Net n;
+    auto pub = PubChannel::create(n.a, "strm-big", BINARY);
+    auto sub = SubChannel::create(n.b, "strm-big", BINARY);
+    std::string big(4 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 131 + (i >> 12));
+    // The first write of a lone package cannot place 4 MiB at once; the rest follows from
+    // the sending thread before anything sent later.
+    pub->send(Value(big));
+    pub->send("after");
+    pub->send(Value(big.substr(0, 100000)));
+    auto got = collect(sub, 3, 30.0);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_TRUE(got[0].as_string() == big);
+    EXPECT_EQ(got[1], Value("after"));
+    EXPECT_EQ(got[2].as_string().size(), 100000u);
+}
