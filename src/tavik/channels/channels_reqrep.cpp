@@ -515,6 +515,9 @@ void RepChannel::_iteration(const PackagePtr &p)
         std::string text = getErrorMsg(e);
         print_line("tavik.RepChannel: error handling request:\n" + text);
         reply = Value::tuple({Value(ERROR_HANDLING_REQUEST), Value(text)});
+    } catch (...) {
+        print_line("tavik.RepChannel: error handling request:\nunknown error");
+        reply = Value::tuple({Value(ERROR_HANDLING_REQUEST), Value("unknown error")});
     }
     _reply(p, reply);
 }
