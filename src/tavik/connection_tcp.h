@@ -59,7 +59,7 @@ private:
     // could not place without waiting is left in `_partial` for the sending thread.
     std::mutex _writeMutex;
     PackagePtr _partial;
-    size_t _partialDone = 0;  // bytes of its header and data already sent
+    size_t _partialDone = 0; // bytes of its header and data already sent
     std::atomic<double> _lastWrite{0.0};
     std::atomic<double> _lastSendCall{0.0};
     // Seconds since the previous send below which a package is queued rather than written.

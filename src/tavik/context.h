@@ -85,7 +85,7 @@ private:
     uint64_t _sendCounter = 0;
     uint64_t _recvCounter = 0;
     std::map<uint64_t, uint64_t> _sourceMap;
-    uint64_t *_lastSource = nullptr;  // map entries stay where they are
+    uint64_t *_lastSource = nullptr; // map entries stay where they are
     uint64_t _lastSourceId = 0;
 };
 

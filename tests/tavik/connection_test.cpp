@@ -61,6 +61,18 @@ TEST(Connection, ConnectsAndReportsBothEnds)
     EXPECT_EQ(p.cc->port2(), p.hc->port1());
     EXPECT_EQ(p.cc->hostname2(), "127.0.0.1");
     EXPECT_EQ(p.host->connection_count(), 1u);
+    // Nobody listens: retried until the time-out, then reported with the last error.
+    int closedPort = p.hc->port2();
+    p.client->close();
+    try {
+        Context::create()->connect(addr(closedPort), 0.05);
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_EQ(std::string(e.what()).rfind(
+                      "Cannot connect to 127.0.0.1 on " + std::to_string(closedPort) + ": ", 0),
+                  0u)
+            << e.what();
+    }
     try {
         p.cc->set_timeout(0.1);
         FAIL();

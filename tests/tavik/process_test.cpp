@@ -237,8 +237,7 @@ TEST(CrossProcess, PeersOfAnotherUserAreRefused)
     RequestServer server("127.0.0.1:0");
     server.start();
     EXPECT_EQ(answerForOtherUser(server.port(), "hello\r\n", true), 0);
-    EXPECT_EQ(do_request("127.0.0.1:" + std::to_string(server.port()), "hello", 5.0)
-                  .value_or(""),
+    EXPECT_EQ(do_request("127.0.0.1:" + std::to_string(server.port()), "hello", 5.0).value_or(""),
               "Requested: hello\r\n");
     server.stop();
     server.join();

@@ -206,6 +206,12 @@ TEST(WireVectors, DecodeErrors)
         v = inner;
     }
     EXPECT_EQ(depth, deep["depth"].i64());
+    // What the decoder accepts the encoder writes, and one level more it refuses.
+    Value nested;
+    for (int i = 0; i < 256; ++i)
+        nested = Value::list({nested});
+    EXPECT_EQ(tavik::Packer::pack(nested), unhex(deep["hex"].text));
+    EXPECT_THROW(tavik::Packer::pack(Value::list({nested})), tavik::Error);
     // An OBJECT message of no bytes is null.
     EXPECT_TRUE(tavik::OBJECT->message_from_bytes("").is_null());
 }

@@ -102,7 +102,8 @@ void putCount(std::string &out, uint64_t n)
 
 void packValue(std::string &out, const Value &value, int depth)
 {
-    if (depth > MAX_OBJECT_DEPTH)
+    // The same limit as the decoder's, so that whatever is sent can be read.
+    if (depth > MAX_OBJECT_DEPTH && (value.is_sequence() || value.is_map()))
         throw Error("Object nested too deeply.");
     switch (value.kind()) {
     case Value::Kind::Null:
