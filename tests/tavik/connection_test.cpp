@@ -62,8 +62,9 @@ TEST(Connection, ConnectsAndReportsBothEnds)
     EXPECT_EQ(p.cc->hostname2(), "127.0.0.1");
     EXPECT_EQ(p.host->connection_count(), 1u);
     // Nobody listens: retried until the time-out, then reported with the last error.
-    int closedPort = p.hc->port2();
-    p.client->close();
+    // (A freed port of the range the system hands out could be picked as the local port of
+    // the new socket, which then connects to itself; port 1 is outside that range.)
+    int closedPort = 1;
     try {
         Context::create()->connect(addr(closedPort), 0.05);
         FAIL();
