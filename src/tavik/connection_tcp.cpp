@@ -68,6 +68,16 @@ void addressOf(int fd, bool peer, std::string &host, int &port)
     port = ntohs(a.sin_port);
 }
 
+bool isSelfConnected(int fd)
+{
+    sockaddr_in self{}, peer{};
+    socklen_t a = sizeof self, b = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&self), &a) != 0
+        || ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &b) != 0)
+        return false;
+    return self.sin_port == peer.sin_port && self.sin_addr.s_addr == peer.sin_addr.s_addr;
+}
+
 void setBlocking(int fd, bool blocking)
 {
     int flags = ::fcntl(fd, F_GETFL, 0);
@@ -281,6 +291,12 @@ void TcpConnection::_connect(const std::string &host, int port, double timeout)
                 r = 0;
             else
                 errno = pr > 0 ? err : ETIMEDOUT;
+        }
+        if (r == 0 && isSelfConnected(fd)) {
+            // A port nobody listens on can be picked as this socket's own local port, and the
+            // socket then connects to itself: that is no peer.
+            r = -1;
+            errno = ECONNREFUSED;
         }
         if (r == 0)
             break;
