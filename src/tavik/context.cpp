@@ -241,6 +241,11 @@ void Context::_route(
         _context_message(package);
         return;
     }
+    // Most packages of a batch go to the channel of the one before.
+    if (!deposits.empty() && deposits.back().first->slot_incoming_number() == package->slot) {
+        deposits.back().second.push_back(package);
+        return;
+    }
     auto it = _receiving.find(package->slot);
     if (it == _receiving.end())
         return;
