@@ -1,0 +1,664 @@
+#include "tavik/connection_tcp.h"
+
+#include "tavik/context.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tavik
+{
+
+namespace
+{
+
+const char *SENDING = "tavik.SendingThread";
+const char *RECEIVING = "tavik.ReceivingThread";
+const char *UNTRUSTED = "Handshake failed (peer belongs to another user).";
+
+// A reason that ends an io thread.
+struct StopReason {
+    std::string text;
+};
+
+int newSocket()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw SocketError(std::strerror(errno));
+    int size = SOCKET_BUFFER_SIZE;
+    if (size > 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+    return fd;
+}
+
+sockaddr_in makeAddress(const std::string &host, int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1)
+        throw Error("Invalid host address: " + host);
+    return a;
+}
+
+void addressOf(int fd, bool peer, std::string &host, int &port)
+{
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    int r = peer ? ::getpeername(fd, reinterpret_cast<sockaddr *>(&a), &len)
+                 : ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    if (r != 0)
+        return;
+    char buf[INET_ADDRSTRLEN] = {0};
+    ::inet_ntop(AF_INET, &a.sin_addr, buf, sizeof buf);
+    host = buf;
+    port = ntohs(a.sin_port);
+}
+
+bool isSelfConnected(int fd)
+{
+    sockaddr_in self{}, peer{};
+    socklen_t a = sizeof self, b = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&self), &a) != 0
+        || ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &b) != 0)
+        return false;
+    return self.sin_port == peer.sin_port && self.sin_addr.s_addr == peer.sin_addr.s_addr;
+}
+
+void setBlocking(int fd, bool blocking)
+{
+    int flags = ::fcntl(fd, F_GETFL, 0);
+    ::fcntl(fd, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK));
+}
+
+void nameThread(const char *name)
+{
+    // The system keeps 15 characters of a thread name.
+    std::string shortName = std::string(name).substr(0, 15);
+    ::pthread_setname_np(::pthread_self(), shortName.c_str());
+}
+
+} // namespace
+
+SocketHandle::~SocketHandle()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// --- handshake
+
+std::string handshake_as_client(int sock, uint64_t ownId, uint64_t &otherId, long &otherPid)
+{
+    if (!peer_is_trusted(sock))
+        return UNTRUSTED;
+    send_all(sock, handshake_line(ownId, static_cast<long>(::getpid())), false);
+    auto answer = recv_all(sock, 2.0, true, MAX_HANDSHAKE_LINE);
+    uint64_t id = 0;
+    long pid = 0;
+    switch (parse_handshake_line(answer.value_or(std::string()), id, pid)) {
+    case HandshakeParse::TimedOut:
+        return "Handshake timed out.";
+    case HandshakeParse::NotTavik:
+    case HandshakeParse::Failed:
+        return "Handshake failed.";
+    case HandshakeParse::Ok:
+        break;
+    }
+    if (id == ownId)
+        return "Handshake failed (context cannot connect to self).";
+    otherId = id;
+    otherPid = pid;
+    return std::string();
+}
+
+std::string handshake_as_host(int sock, uint64_t ownId, uint64_t &otherId, long &otherPid)
+{
+    if (!peer_is_trusted(sock))
+        return UNTRUSTED;
+    auto request = recv_all(sock, 2.0, true, MAX_HANDSHAKE_LINE);
+    uint64_t id = 0;
+    long pid = 0;
+    switch (parse_handshake_line(request.value_or(std::string()), id, pid)) {
+    case HandshakeParse::TimedOut:
+        return "Handshake timed out.";
+    case HandshakeParse::NotTavik:
+        send_all(sock, "ERROR: this is Tavik.", false);
+        return "Handshake failed.";
+    case HandshakeParse::Failed:
+        send_all(sock, "ERROR: could not parse id.", false);
+        return "Handshake failed.";
+    case HandshakeParse::Ok:
+        break;
+    }
+    send_all(sock, handshake_line(ownId, static_cast<long>(::getpid())), false);
+    if (id == ownId)
+        return "Handshake failed (context cannot connect to self).";
+    otherId = id;
+    otherPid = pid;
+    return std::string();
+}
+
+// --- connection
+
+TcpConnection::TcpConnection(const std::shared_ptr<Context> &context, const std::string &name)
+    : Connection(context, name), _queue(OUTGOING_SLOW_DOWN, _queueMax, _discardMode, 1.0)
+{
+}
+
+TcpConnection::Ptr TcpConnection::create(const std::shared_ptr<Context> &context,
+                                         const std::string &name)
+{
+    return std::make_shared<TcpConnection>(context, name);
+}
+
+TcpConnection::~TcpConnection()
+{
+    if (_sock)
+        ::shutdown(_sock->fd, SHUT_RDWR);
+}
+
+void TcpConnection::_bind(const std::string &host, int port, int max_tries)
+{
+    int fd = newSocket();
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    int tries = std::max(1, max_tries);
+    int bound = -1;
+    std::string lastError;
+    for (int i = 0; i < tries; ++i) {
+        int p = port + (i == 0 ? 0 : static_cast<int>(std::sqrt(static_cast<double>(i))));
+        sockaddr_in a;
+        try {
+            a = makeAddress(host, p);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+            bound = p;
+            break;
+        }
+        lastError = std::strerror(errno);
+    }
+    if (bound < 0) {
+        ::close(fd);
+        if (tries == 1)
+            throw SocketError(lastError);
+        char buf[120];
+        std::snprintf(buf, sizeof buf,
+                      "Could not bind to any of the %i ports tried, starting with %i.", tries,
+                      port);
+        throw Error(buf);
+    }
+    if (::listen(fd, 1) != 0) {
+        std::string err = std::strerror(errno);
+        ::close(fd);
+        throw SocketError(err);
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(_lock);
+        _set_status(STATUS_WAITING, fd);
+    }
+    auto self = std::static_pointer_cast<TcpConnection>(shared_from_this());
+    std::thread([self, fd] { self->_host_thread(fd); }).detach();
+}
+
+void TcpConnection::_host_thread(int listenFd)
+{
+    nameThread("tavik.Host");
+    auto ctx = _context.lock();
+    uint64_t ownId = _id1;
+    ctx.reset();
+    while (status() == STATUS_WAITING) {
+        bool ready = false;
+        try {
+            ready = can_recv(listenFd, 0.25);
+        } catch (const std::exception &) {
+            break;
+        }
+        if (!ready)
+            continue;
+        int s = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (s < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED)
+                continue;
+            break;
+        }
+        if (status() != STATUS_WAITING) {
+            ::close(s);
+            break;
+        }
+        int one = 1;
+        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        uint64_t id2 = 0;
+        long pid2 = 0;
+        std::string reason = handshake_as_host(s, ownId, id2, pid2);
+        if (reason.empty()) {
+            std::lock_guard<std::recursive_mutex> lock(_lock);
+            if (status() != STATUS_WAITING) {
+                ::close(s);
+                break;
+            }
+            _id2 = id2;
+            _pid2 = pid2;
+            ::close(listenFd);
+            listenFd = -1;
+            _set_status(STATUS_HOSTING, s);
+            return;
+        }
+        print_line("Tavik: Handshake failed: " + reason);
+        ::close(s);
+    }
+    if (listenFd >= 0)
+        ::close(listenFd);
+}
+
+void TcpConnection::_connect(const std::string &host, int port, double timeout)
+{
+    timeout = std::max(timeout, 0.01);
+    sockaddr_in a = makeAddress(host, port);
+    double deadline = now() + timeout;
+    int fd = -1;
+    std::string lastError = "timed out";
+    for (;;) {
+        fd = newSocket();
+        setBlocking(fd, false);
+        int r = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        if (r != 0 && errno == EINPROGRESS) {
+            double left = std::max(0.0, deadline - now());
+            pollfd p{fd, POLLOUT, 0};
+            int pr;
+            do {
+                pr = ::poll(&p, 1, static_cast<int>(left * 1000) + 1);
+            } while (pr < 0 && errno == EINTR);
+            int err = 0;
+            socklen_t len = sizeof err;
+            if (pr > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+                r = 0;
+            else
+                errno = pr > 0 ? err : ETIMEDOUT;
+        }
+        if (r == 0 && isSelfConnected(fd)) {
+            // A port nobody listens on can be picked as this socket's own local port, and the
+            // socket then connects to itself: that is no peer.
+            r = -1;
+            errno = ECONNREFUSED;
+        }
+        if (r == 0)
+            break;
+        lastError = std::strerror(errno);
+        ::close(fd);
+        fd = -1;
+        if (now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::duration<double>(timeout / 100));
+        if (now() >= deadline)
+            break;
+    }
+    if (fd < 0) {
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "Cannot connect to %s on %i: %s", host.c_str(), port,
+                      lastError.c_str());
+        throw Error(buf);
+    }
+    setBlocking(fd, true);
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    uint64_t id2 = 0;
+    long pid2 = 0;
+    std::string reason = handshake_as_client(fd, _id1, id2, pid2);
+    if (!reason.empty()) {
+        ::close(fd);
+        {
+            std::lock_guard<std::recursive_mutex> lock(_lock);
+            _status = STATUS_CLOSED;
+        }
+        throw Error("Could not connect: " + reason);
+    }
+    std::lock_guard<std::recursive_mutex> lock(_lock);
+    _id2 = id2;
+    _pid2 = pid2;
+    _set_status(STATUS_CONNECTED, fd);
+}
+
+void TcpConnection::_set_status(int newStatus, int sock)
+{
+    std::lock_guard<std::recursive_mutex> lock(_lock);
+    if (newStatus == STATUS_CLOSED) {
+        _status = STATUS_CLOSED;
+        if (_sock) {
+            ::shutdown(_sock->fd, SHUT_RDWR);
+            _sock.reset();
+        }
+        return;
+    }
+    if (sock >= 0) {
+        addressOf(sock, false, _hostname1, _port1);
+        if (newStatus != STATUS_WAITING)
+            addressOf(sock, true, _hostname2, _port2);
+    }
+    _status = newStatus;
+    if (_verbose)
+        print_line(std::string("Tavik: ") + tavik::status_name(newStatus) + " at " + _hostname1 +
+                   ":" + std::to_string(_port1) + ".");
+    if ((newStatus == STATUS_HOSTING || newStatus == STATUS_CONNECTED) && sock >= 0) {
+        setBlocking(sock, true);
+        _sock = std::make_shared<SocketHandle>(sock);
+        auto self = std::static_pointer_cast<TcpConnection>(shared_from_this());
+        auto handle = _sock;
+        std::thread([self, handle] { self->_sending_thread(handle); }).detach();
+        std::thread([self, handle] { self->_receiving_thread(handle); }).detach();
+    }
+}
+
+void TcpConnection::_flush(double timeout)
+{
+    if (!is_connected())
+        return;
+    _queue.push(make_heartbeat());
+    double deadline = now() + timeout;
+    while (is_connected() && !_queue.empty()) {
+        if (now() > deadline)
+            throw Error("Sending the packages timed out.");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void TcpConnection::_send_package(const PackagePtr &package)
+{
+    // A package that comes alone or nearly so (request, reply, state change) is written at
+    // once; packages that come in quick succession go through the queue, so that the sending thread
+    // hands many of them to the socket in one call.
+    double t = now();
+    double previous = _lastSendCall.exchange(t);
+    int burst = t - previous < DIRECT_WRITE_GAP ? ++_burst : (_burst = 0);
+    if (burst < DIRECT_WRITE_BURST && _try_direct_write(package))
+        return;
+    _queue.push(package);
+}
+
+bool TcpConnection::_try_direct_write(const PackagePtr &package)
+{
+    if (!is_connected() || !_queue.empty())
+        return false;
+    std::unique_lock<std::mutex> write(_writeMutex, std::try_to_lock);
+    if (!write.owns_lock() || _partial || !_queue.empty())
+        return false;
+    std::shared_ptr<SocketHandle> sock;
+    {
+        std::lock_guard<std::recursive_mutex> lock(_lock);
+        sock = _sock;
+    }
+    if (!sock)
+        return false;
+    char header[HEADER_SIZE];
+    package->write_header(header);
+    iovec iov[2] = {{header, HEADER_SIZE},
+                    {const_cast<char *>(package->data.data()), package->data.size()}};
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = package->data.empty() ? 1 : 2;
+    ssize_t n;
+    do {
+        n = ::sendmsg(sock->fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return false; // would block, or an error the io threads will report
+    _lastWrite = now();
+    size_t total = HEADER_SIZE + package->data.size();
+    size_t done = static_cast<size_t>(n);
+    if (done == total)
+        return true;
+    // The rest goes out from the package itself, header and data never joined.
+    _partial = package;
+    _partialDone = done;
+    write.unlock();
+    _queue.append(nullptr); // wakes the sending thread, which writes the rest first
+    return true;
+}
+
+void TcpConnection::_inject_package(const PackagePtr &package)
+{
+    _queue.append(package);
+}
+
+// --- io threads
+
+namespace
+{
+
+template <class F> void runIoThread(Connection &conn, const char *threadName, F body)
+{
+    try {
+        try {
+            body();
+        } catch (const StopReason &stop) {
+            conn.close_on_problem(stop.text);
+        } catch (const SocketError &e) {
+            conn.close_on_problem(std::string(threadName) + ", Socket error. " + e.what());
+        } catch (const std::exception &e) {
+            conn.close_on_problem(std::string(threadName) + ", Error in io thread. " + e.what());
+            print_original_stderr(std::string("Exception in ") + threadName + ".\n" + e.what() +
+                                  "\n");
+        }
+    } catch (...) {
+        // Nothing sensible is left to do (for example while the process exits).
+    }
+}
+
+} // namespace
+
+void TcpConnection::_write_all(int fd, const std::vector<PackagePtr> &batch)
+{
+    std::vector<char> headers(batch.size() * HEADER_SIZE);
+    std::vector<iovec> iov;
+    iov.reserve(batch.size() * 2 + 1);
+    char partialHeader[HEADER_SIZE];
+    if (_partial) {
+        _partial->write_header(partialHeader);
+        if (_partialDone < HEADER_SIZE) {
+            iov.push_back({partialHeader + _partialDone, HEADER_SIZE - _partialDone});
+            if (!_partial->data.empty())
+                iov.push_back({const_cast<char *>(_partial->data.data()), _partial->data.size()});
+        } else {
+            size_t off = _partialDone - HEADER_SIZE;
+            iov.push_back(
+                {const_cast<char *>(_partial->data.data()) + off, _partial->data.size() - off});
+        }
+    }
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (!batch[i])
+            continue;
+        batch[i]->write_header(&headers[i * HEADER_SIZE]);
+        iov.push_back({&headers[i * HEADER_SIZE], HEADER_SIZE});
+        if (!batch[i]->data.empty())
+            iov.push_back({const_cast<char *>(batch[i]->data.data()), batch[i]->data.size()});
+    }
+    size_t first = 0;
+    while (first < iov.size()) {
+        msghdr msg{};
+        msg.msg_iov = &iov[first];
+        msg.msg_iovlen = std::min<size_t>(iov.size() - first, 1024);
+        ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw SocketError(std::strerror(errno));
+        }
+        size_t left = static_cast<size_t>(n);
+        while (first < iov.size() && left >= iov[first].iov_len) {
+            left -= iov[first].iov_len;
+            ++first;
+        }
+        if (left > 0) {
+            iov[first].iov_base = static_cast<char *>(iov[first].iov_base) + left;
+            iov[first].iov_len -= left;
+        }
+    }
+    _partial.reset();
+    _partialDone = 0;
+    _lastWrite = now();
+}
+
+void TcpConnection::_sending_thread(std::shared_ptr<SocketHandle> sock)
+{
+    nameThread(SENDING);
+    runIoThread(*this, SENDING, [&] {
+        std::vector<PackagePtr> batch;
+        const size_t maxBatch = 256;
+        const double heartbeat = TIMEOUT_MIN / 2;
+        _lastWrite = now();
+        for (;;) {
+            std::this_thread::yield();
+            batch.clear();
+            {
+                std::lock_guard<std::mutex> write(_writeMutex);
+                _queue.pop_many(batch, maxBatch, NO_WAIT);
+                if (!batch.empty() || _partial) {
+                    _write_all(sock->fd, batch);
+                    continue;
+                }
+            }
+            double idle = now() - _lastWrite;
+            if (idle < heartbeat && _queue.wait_nonempty(heartbeat - idle)) {
+                // Packages in the queue come in a burst (a lone one is written by its sender):
+                // give the sender a moment to add more, so that one call carries many.
+                if (_queue.len() < COALESCE_COUNT)
+                    std::this_thread::sleep_for(std::chrono::microseconds(COALESCE_MICROS));
+                continue;
+            }
+            if (now() - _lastWrite < heartbeat)
+                continue;
+            // Nothing went out for a while: prove that this end is alive.
+            if (!is_connected())
+                return;
+            std::lock_guard<std::mutex> write(_writeMutex);
+            batch.push_back(make_heartbeat());
+            _write_all(sock->fd, batch);
+        }
+    });
+}
+
+void TcpConnection::_deliver(std::vector<PackagePtr> &packages)
+{
+    if (packages.empty())
+        return;
+    auto ctx = _context.lock();
+    if (ctx) {
+        try {
+            ctx->_recv_packages(packages,
+                                std::static_pointer_cast<TcpConnection>(shared_from_this()));
+        } catch (const std::exception &e) {
+            print_line(std::string("Error depositing package in ReceivingThread.\n") +
+                       getErrorMsg(e));
+        }
+    }
+    packages.clear();
+}
+
+void TcpConnection::_receiving_thread(std::shared_ptr<SocketHandle> sock)
+{
+    nameThread(RECEIVING);
+    runIoThread(*this, RECEIVING, [&] {
+        const size_t bufSize = 256 * 1024;
+        std::vector<char> buf(bufSize);
+        size_t start = 0, end = 0;
+        PackagePtr current;
+        uint64_t currentLength = 0;
+        bool timedOutFlag = false;
+        auto self = shared_from_this();
+        std::vector<PackagePtr> complete;
+        for (;;) {
+            // Cut every complete package out of the buffer.
+            for (;;) {
+                if (!current) {
+                    if (end - start < HEADER_SIZE)
+                        break;
+                    auto p = std::make_shared<Package>();
+                    uint64_t length = 0;
+                    if (Package::from_header(&buf[start], *p, length) !=
+                        Package::HeaderStatus::Valid) {
+                        _deliver(complete);
+                        throw StopReason{"Lost track of the stream."};
+                    }
+                    start += HEADER_SIZE;
+                    if (length == 0) {
+                        if (p->source_seq == 1) {
+                            _deliver(complete);
+                            throw StopReason{"Closed from other end."};
+                        }
+                        continue;
+                    }
+                    current = p;
+                    currentLength = length;
+                    // Grow with the data that actually arrives, never trusting the length.
+                    current->data.reserve(
+                        static_cast<size_t>(std::min<uint64_t>(length, 4u << 20)));
+                }
+                size_t take = static_cast<size_t>(
+                    std::min<uint64_t>(currentLength - current->data.size(), end - start));
+                current->data.append(&buf[start], take);
+                start += take;
+                if (current->data.size() < currentLength)
+                    break;
+                complete.push_back(std::move(current));
+                current.reset();
+            }
+            // Everything cut from this read goes to the context in one go.
+            _deliver(complete);
+            if (start == end) {
+                start = end = 0;
+            } else if (start > 0 && bufSize - end < HEADER_SIZE) {
+                std::memmove(&buf[0], &buf[start], end - start);
+                end -= start;
+                start = 0;
+            }
+            // Read what is there; wait (at most `timeout`) only when nothing is.
+            ssize_t n = ::recv(sock->fd, &buf[end], bufSize - end, MSG_DONTWAIT);
+            if (n > 0) {
+                end += static_cast<size_t>(n);
+                if (timedOutFlag) {
+                    timedOutFlag = false;
+                    timedout.emit(self, false);
+                }
+                continue;
+            }
+            if (n == 0)
+                throw StopReason{"Other end dropped the connection."};
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                throw SocketError(std::strerror(errno));
+            bool readable;
+            try {
+                readable = can_recv(sock->fd, timeout());
+            } catch (const SocketError &e) {
+                throw SocketError(std::string("select(): ") + e.what());
+            }
+            if (!readable) {
+                if (!is_connected())
+                    return;
+                if (!timedOutFlag) {
+                    timedOutFlag = true;
+                    timedout.emit(self, true);
+                }
+            }
+        }
+    });
+}
+
+} // namespace tavik

@@ -1,0 +1,413 @@
+#include "tavik/misc.h"
+
+#include "tavik/core.h"
+#include "tavik/errors.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace tavik
+{
+
+namespace
+{
+
+std::string lower(std::string s)
+{
+    for (auto &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool allDigits(const std::string &s)
+{
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+std::string trim(const std::string &s)
+{
+    size_t b = s.find_first_not_of(" \t\r\n\f\v");
+    if (b == std::string::npos)
+        return std::string();
+    size_t e = s.find_last_not_of(" \t\r\n\f\v");
+    return s.substr(b, e - b + 1);
+}
+
+// Decimal port text; values too long to be a port become 1 << 20 so the range check fires.
+long parsePort(const std::string &s)
+{
+    if (s.size() > 7)
+        return 1 << 20;
+    return std::stol(s);
+}
+
+std::vector<std::string> publicAddresses()
+{
+    std::vector<std::string> out;
+    char name[256] = {0};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return out;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *res = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &res) != 0)
+        return out;
+    for (addrinfo *p = res; p; p = p->ai_next) {
+        char buf[INET_ADDRSTRLEN];
+        auto *sin = reinterpret_cast<sockaddr_in *>(p->ai_addr);
+        if (inet_ntop(AF_INET, &sin->sin_addr, buf, sizeof buf)) {
+            std::string a = buf;
+            bool seen = false;
+            for (auto &o : out)
+                seen = seen || o == a;
+            if (!seen)
+                out.push_back(a);
+        }
+    }
+    freeaddrinfo(res);
+    return out;
+}
+
+double nowSeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool waitReady(int sock, short events, double timeout)
+{
+    double deadline = nowSeconds() + std::max(0.0, timeout);
+    for (;;) {
+        double left = deadline - nowSeconds();
+        int ms = left > 0 ? static_cast<int>(left * 1000 + 0.999) : 0;
+        pollfd p{sock, events, 0};
+        int r = ::poll(&p, 1, ms);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            throw SocketError(std::strerror(errno));
+        }
+        return r > 0;
+    }
+}
+
+} // namespace
+
+Address split_address(const std::string &address)
+{
+    Address a;
+    std::string rest = address;
+    size_t sep = address.rfind("://");
+    if (sep != std::string::npos) {
+        a.protocol = lower(address.substr(0, sep));
+        rest = address.substr(sep + 3);
+    }
+    if (a.protocol.empty())
+        a.protocol = "tcp";
+    size_t colon = rest.find(':');
+    if (colon == std::string::npos)
+        throw Error("Address should be in format 'host:port'.");
+    std::string host = rest.substr(0, colon);
+    std::string portText = rest.substr(colon + 1);
+    std::string lhost = lower(host);
+    if (lhost == "localhost") {
+        host = "127.0.0.1";
+    } else if (lhost.compare(0, 10, "publichost") == 0 &&
+               (lhost.size() == 10 || allDigits(lhost.substr(10)))) {
+        long index = lhost.size() == 10 ? 0 : parsePort(lhost.substr(10));
+        auto addrs = publicAddresses();
+        if (index < 0 || index >= static_cast<long>(addrs.size())) {
+            char buf[80];
+            std::snprintf(buf, sizeof buf, "Invalid index (%li) in public host addresses.", index);
+            throw Error(buf);
+        }
+        host = addrs[static_cast<size_t>(index)];
+    }
+    long port;
+    if (allDigits(portText)) {
+        port = parsePort(portText);
+    } else {
+        size_t plus = portText.find('+');
+        if (plus != std::string::npos) {
+            std::string offset = portText.substr(plus + 1);
+            if (!allDigits(offset))
+                throw Error("Invalid offset in address");
+            port = port_hash(portText.substr(0, plus)) + parsePort(offset);
+        } else {
+            port = port_hash(portText);
+        }
+    }
+    if (port >= 65536)
+        throw Error("The port must be in the range [0, 2^16>.");
+    a.host = host;
+    a.port = static_cast<int>(port);
+    return a;
+}
+
+bool can_send(int sock, double timeout)
+{
+    return waitReady(sock, POLLOUT, timeout);
+}
+
+bool can_recv(int sock, double timeout)
+{
+    return waitReady(sock, POLLIN, timeout);
+}
+
+long send_all(int sock, std::string text, bool shutdown_after_sending)
+{
+    if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)
+        text += "\r\n";
+    size_t sent = 0;
+    while (sent < text.size()) {
+        ssize_t n = ::send(sock, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    if (shutdown_after_sending)
+        ::shutdown(sock, SHUT_WR);
+    return static_cast<long>(sent);
+}
+
+std::optional<std::string> recv_all(int sock, double timeout, bool end_at_crlf, size_t max_bytes)
+{
+    if (timeout <= 0)
+        timeout = 4294967296.0;
+    double deadline = nowSeconds() + timeout;
+    std::string bytes;
+    char buf[8192];
+    while (bytes.size() < max_bytes) {
+        size_t want = std::min(sizeof buf, max_bytes - bytes.size());
+        // Ending at CR LF must not consume what follows the line (the stream may go on with
+        // packages): peek, then take exactly up to the line end.
+        ssize_t n = ::recv(sock, buf, want, MSG_DONTWAIT | (end_at_crlf ? MSG_PEEK : 0));
+        if (n > 0 && end_at_crlf) {
+            size_t take = static_cast<size_t>(n);
+            bool done = false;
+            if (!bytes.empty() && bytes.back() == '\r' && buf[0] == '\n') {
+                take = 1;
+                done = true;
+            } else {
+                for (size_t i = 0; i + 1 < static_cast<size_t>(n); ++i) {
+                    if (buf[i] == '\r' && buf[i + 1] == '\n') {
+                        take = i + 2;
+                        done = true;
+                        break;
+                    }
+                }
+            }
+            n = ::recv(sock, buf, take, MSG_DONTWAIT);
+            if (n > 0) {
+                bytes.append(buf, static_cast<size_t>(n));
+                if (done && static_cast<size_t>(n) == take)
+                    break;
+                continue;
+            }
+        } else if (n > 0) {
+            bytes.append(buf, static_cast<size_t>(n));
+            continue;
+        }
+        if (n == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return std::nullopt;
+        if (nowSeconds() >= deadline)
+            break;
+        // Nothing ready: wait for input (at most 10 ms at a time) and check the deadline.
+        pollfd p{sock, POLLIN, 0};
+        ::poll(&p, 1, 10);
+    }
+    return utf8_clean(bytes);
+}
+
+void print_line(const std::string &line)
+{
+    // Never destroyed: io threads may still print while the process exits.
+    static std::mutex *m = new std::mutex;
+    std::lock_guard<std::mutex> lock(*m);
+    std::string l = line + "\n";
+    std::fwrite(l.data(), 1, l.size(), stdout);
+    std::fflush(stdout);
+}
+
+namespace
+{
+// Taken before anything can redirect descriptor 2.
+const int originalStderr = ::dup(2);
+} // namespace
+
+void print_original_stderr(const std::string &text)
+{
+    int fd = originalStderr >= 0 ? originalStderr : 2;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+}
+
+std::string getErrorMsg(const std::exception &e)
+{
+    return e.what();
+}
+
+std::string utf8_clean(const std::string &s)
+{
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (n == 0) {
+            out += s[i++];
+            continue;
+        }
+        if (n < 0 || i + static_cast<size_t>(n) >= s.size()) {
+            ++i;
+            continue;
+        }
+        bool ok = true;
+        uint32_t cp = n == 0 ? c : n == 1 ? (c & 0x1f) : n == 2 ? (c & 0x0f) : (c & 0x07);
+        for (int k = 1; k <= n; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc >> 6) != 2) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (cc & 0x3f);
+        }
+        // Overlong forms, surrogates and values above the Unicode range are malformed too.
+        static const uint32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
+        if (ok && (cp < minimum[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)))
+            ok = false;
+        if (ok) {
+            out.append(s, i, static_cast<size_t>(n) + 1);
+            i += n + 1;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string handshake_line(uint64_t id, long pid)
+{
+    return "TAVIK!" + hex16(id) + "." + std::to_string(pid) + "\r\n";
+}
+
+HandshakeParse parse_handshake_line(const std::string &line, uint64_t &id, long &pid)
+{
+    if (line.empty())
+        return HandshakeParse::TimedOut;
+    if (line.compare(0, 6, "TAVIK!") != 0)
+        return HandshakeParse::NotTavik;
+    std::string rest = line.substr(6);
+    size_t dot = rest.find('.');
+    if (dot == std::string::npos)
+        return HandshakeParse::Failed;
+    std::string idText = trim(rest.substr(0, dot));
+    std::string pidText = trim(rest.substr(dot + 1));
+    if (idText.empty() || idText.size() > 16 || pidText.empty() || pidText.size() > 18)
+        return HandshakeParse::Failed;
+    uint64_t v = 0;
+    for (char c : idText) {
+        int d = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
+        if (d < 0)
+            return HandshakeParse::Failed;
+        v = (v << 4) | static_cast<uint64_t>(d);
+    }
+    if (!allDigits(pidText))
+        return HandshakeParse::Failed;
+    id = v;
+    pid = std::stol(pidText);
+    return HandshakeParse::Ok;
+}
+
+std::string proc_net_tcp_address(uint32_t addr_network_order, int port)
+{
+    // The kernel prints the address as the 32-bit number in the machine's own byte order.
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%08X:%04X", static_cast<unsigned>(addr_network_order),
+                  static_cast<unsigned>(port));
+    return buf;
+}
+
+std::optional<uid_t> proc_net_tcp_find_uid(const std::string &table, const std::string &local,
+                                           const std::string &remote)
+{
+    std::istringstream in(table);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string sl, loc, rem, st, queues, tr, retr, uid;
+        if (!(fields >> sl >> loc >> rem >> st >> queues >> tr >> retr >> uid))
+            continue;
+        if (sl.empty() || sl.back() != ':')
+            continue;
+        if (loc == local && rem == remote && allDigits(uid))
+            return static_cast<uid_t>(std::stoul(uid));
+    }
+    return std::nullopt;
+}
+
+std::optional<uid_t> socket_peer_uid(int sock)
+{
+    sockaddr_in self{}, peer{};
+    socklen_t len = sizeof self;
+    if (getsockname(sock, reinterpret_cast<sockaddr *>(&self), &len) != 0 ||
+        self.sin_family != AF_INET)
+        return std::nullopt;
+    len = sizeof peer;
+    if (getpeername(sock, reinterpret_cast<sockaddr *>(&peer), &len) != 0 ||
+        peer.sin_family != AF_INET)
+        return std::nullopt;
+    std::ifstream f("/proc/net/tcp");
+    if (!f)
+        return std::nullopt;
+    std::stringstream ss;
+    ss << f.rdbuf();
+    // The other end's socket is listed with its own address as local and ours as remote.
+    return proc_net_tcp_find_uid(ss.str(),
+                                 proc_net_tcp_address(peer.sin_addr.s_addr, ntohs(peer.sin_port)),
+                                 proc_net_tcp_address(self.sin_addr.s_addr, ntohs(self.sin_port)));
+}
+
+bool peer_is_trusted(int sock)
+{
+    auto uid = socket_peer_uid(sock);
+    return !uid || *uid == geteuid();
+}
+
+} // namespace tavik

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace tavik
+{
+
+struct Address {
+    std::string protocol;
+    std::string host;
+    int port = 0;
+};
+
+// "[protocol://]host:port" where host may be localhost or publichost[N], and port a number,
+// a name (its port hash) or name+offset.
+Address split_address(const std::string &address);
+
+// Readiness waits on one socket; an interrupted call is retried, other errors raise.
+bool can_send(int sock, double timeout = 0.0);
+bool can_recv(int sock, double timeout = 0.0);
+
+// Sends the text (CR LF appended when missing) as UTF-8. Returns the bytes sent, -1 on error.
+long send_all(int sock, std::string text, bool shutdown_after_sending = true);
+
+// Collects bytes until the peer shuts down its sending side or, with end_at_crlf, until they
+// end with CR LF (never reading past that line end); a timeout of 0 or less means practically none.
+// At most `max_bytes` are collected (the rest is left unread), so a peer that never ends its line
+// cannot exhaust memory. Returns nothing on a socket error. Undecodable UTF-8 bytes are dropped.
+std::optional<std::string> recv_all(int sock, double timeout = -1, bool end_at_crlf = true,
+                                    size_t max_bytes = 1 << 20);
+
+// Writes one line (a line feed is added) to the standard output in one piece and flushes.
+void print_line(const std::string &line);
+// Writes to the standard error stream the process started with, past any capture of it.
+void print_original_stderr(const std::string &text);
+
+// The text of a caught error as the library reports it.
+std::string getErrorMsg(const std::exception &e);
+
+// Drops malformed UTF-8 sequences.
+std::string utf8_clean(const std::string &bytes);
+
+// --- handshake lines
+
+// "TAVIK!" + 16 hex digits of the id + "." + the process id + CR LF.
+std::string handshake_line(uint64_t id, long pid);
+
+enum class HandshakeParse { Ok, Failed, NotTavik, TimedOut };
+// Reads a received handshake line (as recv_all returned it; empty means nothing arrived).
+HandshakeParse parse_handshake_line(const std::string &line, uint64_t &id, long &pid);
+
+// Longest handshake line accepted; longer ones fail instead of being collected further.
+constexpr size_t MAX_HANDSHAKE_LINE = 256;
+
+// --- peers of local sockets
+
+// The "ADDR:PORT" form of an IPv4 address (network byte order) and port in /proc/net/tcp.
+std::string proc_net_tcp_address(uint32_t addr_network_order, int port);
+// Finds the uid of the socket whose local address is `local` and remote address is `remote`
+// (both in the form above) in the text of /proc/net/tcp.
+std::optional<uid_t> proc_net_tcp_find_uid(const std::string &table, const std::string &local,
+                                           const std::string &remote);
+// The owner of the other end of a connected IPv4 socket when the system can tell (the other
+// end is a socket of this machine listed in /proc/net/tcp); nothing otherwise.
+std::optional<uid_t> socket_peer_uid(int sock);
+// False when the other end belongs to another user of this machine.
+bool peer_is_trusted(int sock);
+
+} // namespace tavik

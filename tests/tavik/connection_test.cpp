@@ -1,0 +1,413 @@
+// Connections and contexts over real sockets on 127.0.0.1, with raw peers for the broken
+// streams a real context never sends.
+#include "test_util.h"
+
+#include "tavik/channels/channels_pubsub.h"
+#include "tavik/channels/channels_state.h"
+#include "tavik/context.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavik;
+using tavik_test::settle;
+using tavik_test::waitFor;
+
+namespace
+{
+
+std::string addr(int port)
+{
+    return "tcp://127.0.0.1:" + std::to_string(port);
+}
+
+// Records what a connection's signals report.
+struct Watch {
+    std::vector<std::string> reasons;
+    std::vector<bool> timeouts;
+    void closed(Connection::Ptr, std::string reason) { reasons.push_back(reason); }
+    void timedout(Connection::Ptr, bool on) { timeouts.push_back(on); }
+    static std::shared_ptr<Watch> on(const Connection::Ptr &c)
+    {
+        auto w = std::make_shared<Watch>();
+        c->closed.bind(w, &Watch::closed, "closed");
+        c->timedout.bind(w, &Watch::timedout, "timedout");
+        return w;
+    }
+};
+
+struct Pair {
+    Context::Ptr host = Context::create();
+    Context::Ptr client = Context::create();
+    Connection::Ptr hc, cc;
+    Pair()
+    {
+        hc = host->bind("127.0.0.1:0");
+        cc = client->connect(addr(hc->port1()));
+        waitFor([&] { return hc->is_connected(); });
+    }
+};
+
+} // namespace
+
+TEST(Connection, ConnectsAndReportsBothEnds)
+{
+    Pair p;
+    ASSERT_TRUE(p.hc->is_connected());
+    EXPECT_EQ(p.hc->status_name(), "hosting");
+    EXPECT_EQ(p.cc->status_name(), "connected");
+    EXPECT_EQ(p.hc->id2(), p.client->id());
+    EXPECT_EQ(p.cc->id2(), p.host->id());
+    EXPECT_EQ(p.cc->pid2(), static_cast<long>(getpid()));
+    EXPECT_EQ(p.cc->port2(), p.hc->port1());
+    EXPECT_EQ(p.cc->hostname2(), "127.0.0.1");
+    EXPECT_EQ(p.host->connection_count(), 1u);
+    // Nobody listens: retried until the time-out, then reported with the last error.
+    // (A freed port of the range the system hands out could be picked as the local port of
+    // the new socket, which then connects to itself; port 1 is outside that range.)
+    int closedPort = 1;
+    try {
+        Context::create()->connect(addr(closedPort), 0.05);
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_EQ(std::string(e.what()).rfind(
+                      "Cannot connect to 127.0.0.1 on " + std::to_string(closedPort) + ": ", 0),
+                  0u)
+            << e.what();
+    }
+    try {
+        p.cc->set_timeout(0.1);
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_STREQ(e.what(), "timeout must be at least 0.50.");
+    }
+}
+
+TEST(Connection, SelfConnectionFailsAndBoundOneGoesOnWaiting)
+{
+    auto ctx = Context::create();
+    auto bound = ctx->bind("127.0.0.1:0");
+    testing::internal::CaptureStdout();
+    try {
+        ctx->connect(addr(bound->port1()));
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_STREQ(e.what(),
+                     "Could not connect: Handshake failed (context cannot connect to self).");
+    }
+    settle(0.05);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Tavik: Handshake failed: Handshake failed (context cannot connect to "
+                       "self)."),
+              std::string::npos);
+    EXPECT_TRUE(bound->is_waiting());
+    auto other = Context::create();
+    other->connect(addr(bound->port1()));
+    EXPECT_TRUE(waitFor([&] { return bound->is_connected(); }));
+}
+
+TEST(Connection, ForeignProtocolAndEndlessLineAreRefused)
+{
+    auto ctx = Context::create();
+    auto bound = ctx->bind("127.0.0.1:0");
+    testing::internal::CaptureStdout();
+    int web = tavik_test::rawConnect(bound->port1());
+    tavik_test::sendRaw(web, "GET / HTTP/1.1\r\n");
+    auto answer = recv_all(web, 3.0, true, 256);
+    ::close(web);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, "ERROR: this is Tavik.\r\n");
+
+    // A handshake line that never ends is cut, not collected for ever: the host gives up on
+    // it and closes, which ends the feeder's sending.
+    int endless = tavik_test::rawConnect(bound->port1());
+    std::thread feeder([&] {
+        std::string chunk(4096, 'A');
+        while (::send(endless, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+        }
+    });
+    feeder.join();
+    ::close(endless);
+
+    int badId = tavik_test::rawConnect(bound->port1());
+    tavik_test::sendRaw(badId, "TAVIK!nothex.12\r\n");
+    auto parseErr = recv_all(badId, 3.0, true, 256);
+    ::close(badId);
+    EXPECT_EQ(parseErr.value_or(""), "ERROR: could not parse id.\r\n");
+    settle(0.05);
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(bound->is_waiting());
+    auto other = Context::create();
+    other->connect(addr(bound->port1()));
+    EXPECT_TRUE(waitFor([&] { return bound->is_connected(); }));
+}
+
+TEST(Connection, BindTriesFurtherPorts)
+{
+    // Ports below the range the system hands out, so that neighbours are rarely in use.
+    int checked = 0;
+    for (int attempt = 0; attempt < 20 && checked == 0; ++attempt) {
+        int port = 20000 + static_cast<int>((getpid() * 7919 + attempt * 131) % 9000);
+        auto first = Context::create();
+        try {
+            first->bind(addr(port));
+        } catch (const Error &) {
+            continue;
+        }
+        auto second = Context::create();
+        try {
+            second->bind(addr(port));
+            FAIL() << "bound a taken port";
+        } catch (const SocketError &) {
+        }
+        Connection::Ptr c;
+        try {
+            c = second->bind(addr(port), 4);
+        } catch (const Error &e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Could not bind to any of the 4 ports tried, starting with " +
+                          std::to_string(port) + ".");
+            continue;
+        }
+        EXPECT_GE(c->port1(), port + 1);
+        EXPECT_LE(c->port1(), port + 3);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 1);
+}
+
+TEST(Connection, CloseEmitsOnceAndPeerSeesDrop)
+{
+    Pair p;
+    auto wh = Watch::on(p.hc);
+    auto wc = Watch::on(p.cc);
+    p.cc->close();
+    p.cc->close();
+    EXPECT_TRUE(waitFor([&] { return !wh->reasons.empty(); }));
+    settle(0.1);
+    ASSERT_EQ(wc->reasons.size(), 1u);
+    EXPECT_EQ(wc->reasons[0], "Closed on command.");
+    ASSERT_EQ(wh->reasons.size(), 1u);
+    EXPECT_EQ(wh->reasons[0], "Other end dropped the connection.");
+    EXPECT_EQ(p.client->connection_count(), 0u);
+}
+
+TEST(Connection, ContextCloseGivesItsReason)
+{
+    Pair p;
+    auto wc = Watch::on(p.cc);
+    p.client->close();
+    EXPECT_TRUE(waitFor([&] { return !wc->reasons.empty(); }));
+    EXPECT_EQ(wc->reasons[0], "Closed by the context.");
+}
+
+namespace
+{
+
+// A bound context and a raw peer that has shaken hands with it, for broken streams.
+struct RawCase {
+    Context::Ptr ctx = Context::create();
+    SubChannel::Ptr sub = SubChannel::create(ctx, "strm-raw");
+    Connection::Ptr conn;
+    std::shared_ptr<Watch> watch;
+    int fd = -1;
+    RawCase()
+    {
+        conn = ctx->bind("127.0.0.1:0");
+        watch = Watch::on(conn);
+        fd = tavik_test::rawPeer(conn->port1());
+        waitFor([&] { return conn->is_connected(); });
+    }
+    ~RawCase()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    std::string closedReason()
+    {
+        waitFor([&] { return !watch->reasons.empty(); });
+        return watch->reasons.empty() ? "(not closed)" : watch->reasons[0];
+    }
+    void sendMessage(uint64_t seq, const std::string &text)
+    {
+        tavik_test::sendRaw(fd,
+                            tavik_test::rawHeader(sub->slot_incoming_number(),
+                                                  0x1234567890abcdefULL, seq, 0, 0, text.size()) +
+                                text);
+    }
+};
+
+} // namespace
+
+TEST(BrokenStreams, ControlPackagesAndMessages)
+{
+    RawCase r;
+    ASSERT_GE(r.fd, 0);
+    // Empty data with source_seq 7 is ignored like a heartbeat.
+    tavik_test::sendRaw(r.fd, tavik_test::rawHeader(1, 0, 7, 0, 0, 0));
+    r.sendMessage(1, "hello");
+    EXPECT_EQ(r.sub->recv(5.0), Value("hello"));
+    EXPECT_TRUE(r.conn->is_connected());
+    tavik_test::sendRaw(r.fd, tavik_test::rawHeader(1, 0, 1, 0, 0, 0));
+    EXPECT_EQ(r.closedReason(), "Closed from other end.");
+}
+
+TEST(BrokenStreams, BadControlBytesLoseTheStream)
+{
+    RawCase r;
+    tavik_test::sendRaw(r.fd, std::string(56, 'x'));
+    EXPECT_EQ(r.closedReason(), "Lost track of the stream.");
+}
+
+TEST(BrokenStreams, AbsurdDataLengthLosesTheStream)
+{
+    RawCase r;
+    tavik_test::sendRaw(
+        r.fd, tavik_test::rawHeader(r.sub->slot_incoming_number(), 5, 1, 0, 0, uint64_t(1) << 40));
+    EXPECT_EQ(r.closedReason(), "Lost track of the stream.");
+}
+
+TEST(BrokenStreams, StreamEndingInsideDataIsADrop)
+{
+    RawCase r;
+    tavik_test::sendRaw(
+        r.fd, tavik_test::rawHeader(r.sub->slot_incoming_number(), 5, 1, 0, 0, 100) + "only ten..");
+    ::shutdown(r.fd, SHUT_WR);
+    EXPECT_EQ(r.closedReason(), "Other end dropped the connection.");
+    EXPECT_EQ(r.sub->pending(), 0u);
+}
+
+TEST(Context, StartupQueueGoesToFirstConnectionInOrder)
+{
+    auto a = Context::create(false, {100, "old"});
+    auto pub = PubChannel::create(a, "strm-early");
+    for (int i = 0; i < 150; ++i)
+        pub->send(std::to_string(i));
+    EXPECT_EQ(a->_startup_queue_length(), 100u);
+    auto b = Context::create();
+    auto sub = SubChannel::create(b, "strm-early");
+    auto bound = a->bind("127.0.0.1:0");
+    b->connect(addr(bound->port1()));
+    std::vector<Value> got;
+    waitFor([&] {
+        for (auto &v : sub->recv_all())
+            got.push_back(v);
+        return got.size() >= 100;
+    });
+    ASSERT_EQ(got.size(), 100u);
+    EXPECT_EQ(got.front(), Value("50"));
+    EXPECT_EQ(got.back(), Value("149"));
+}
+
+TEST(Context, RelaysWithoutDuplicatesOverTwoPaths)
+{
+    // A triangle: A-B, A-C and C-B, so B hears A directly and through C.
+    auto a = Context::create(), b = Context::create(), c = Context::create();
+    auto ab = a->bind("127.0.0.1:0");
+    b->connect(addr(ab->port1()));
+    auto ac = a->bind("127.0.0.1:0");
+    c->connect(addr(ac->port1()));
+    auto cb = c->bind("127.0.0.1:0");
+    b->connect(addr(cb->port1()));
+    waitFor([&] { return ab->is_connected() && ac->is_connected() && cb->is_connected(); });
+    auto pub = PubChannel::create(a, "strm-tri");
+    auto subB = SubChannel::create(b, "strm-tri");
+    auto subC = SubChannel::create(c, "strm-tri");
+    for (int i = 0; i < 20; ++i)
+        pub->send("m" + std::to_string(i));
+    std::vector<Value> gotB, gotC;
+    waitFor([&] {
+        for (auto &v : subB->recv_all())
+            gotB.push_back(v);
+        for (auto &v : subC->recv_all())
+            gotC.push_back(v);
+        return gotB.size() >= 20 && gotC.size() >= 20;
+    });
+    settle(0.3);
+    for (auto &v : subB->recv_all())
+        gotB.push_back(v);
+    EXPECT_EQ(gotB.size(), 20u);
+    EXPECT_EQ(gotC.size(), 20u);
+}
+
+TEST(Context, StatesReachANewcomerThroughABroker)
+{
+    auto a = Context::create(), broker = Context::create(), late = Context::create();
+    auto stateA = StateChannel::create(a, "stat-interpreter");
+    auto stateBroker = StateChannel::create(broker, "stat-broker");
+    stateA->send("Busy");
+    stateBroker->send("Ready");
+    auto b1 = broker->bind("127.0.0.1:0");
+    a->connect(addr(b1->port1()));
+    auto b2 = broker->bind("127.0.0.1:0");
+    waitFor([&] { return b1->is_connected(); });
+    auto seenA = StateChannel::create(late, "stat-interpreter");
+    auto seenBroker = StateChannel::create(late, "stat-broker");
+    late->connect(addr(b2->port1()));
+    EXPECT_TRUE(waitFor(
+        [&] { return seenA->recv() == Value("Busy") && seenBroker->recv() == Value("Ready"); }));
+}
+
+TEST(Context, SlotNotFreeAndUnknownContextMessage)
+{
+    auto ctx = Context::create();
+    auto s1 = SubChannel::create(ctx, "strm-out");
+    try {
+        SubChannel::create(ctx, "strm-out");
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_EQ(std::string(e.what()), "Slot not free: strm-out.txt.sub-pub");
+    }
+    Pair p;
+    testing::internal::CaptureStdout();
+    p.client->_send_package(
+        std::make_shared<Package>("HELLO", SLOT_CONTEXT, p.client->id(), 0, 0, 0));
+    p.client->flush();
+    settle(0.2);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Tavik: Received unknown context message: HELLO"), std::string::npos);
+    EXPECT_TRUE(p.hc->is_connected());
+}
+
+TEST(Context, CloseConnectionMessageClosesTheSendersConnections)
+{
+    Pair p;
+    auto wh = Watch::on(p.hc);
+    p.client->_send_package(
+        std::make_shared<Package>("CLOSE_CONNECTION", SLOT_CONTEXT, p.client->id(), 0, 0, 0));
+    EXPECT_TRUE(waitFor([&] { return !wh->reasons.empty(); }));
+    EXPECT_EQ(wh->reasons[0], "Closed from other end.");
+}
+
+TEST(PeerCheck, ProcNetTcpMatching)
+{
+    const std::string table =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+        "timeout inode\n"
+        "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000  "
+        "      0 111 1 0000000000000000 100 0 0 10 0\n"
+        "   1: 0100007F:C350 0100007F:1F90 01 00000000:00000000 00:00000000 00000000  1001  "
+        "      0 222 1 0000000000000000 20 4 30 10 -1\n"
+        "   2: 0100007F:1F90 0100007F:C350 01 00000000:00000000 00:00000000 00000000  1000  "
+        "      0 333 1 0000000000000000 20 4 30 10 -1\n";
+    uint32_t loopback = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(proc_net_tcp_address(loopback, 8080), "0100007F:1F90");
+    // Our end is 127.0.0.1:8080; the peer's socket is 127.0.0.1:50000, owned by uid 1001.
+    auto uid = proc_net_tcp_find_uid(table, proc_net_tcp_address(loopback, 50000),
+                                     proc_net_tcp_address(loopback, 8080));
+    ASSERT_TRUE(uid.has_value());
+    EXPECT_EQ(*uid, 1001u);
+    EXPECT_FALSE(proc_net_tcp_find_uid(table, "0100007F:0001", "0100007F:1F90").has_value());
+    // A live connection of this process is ours, and so accepted.
+    Pair p;
+    EXPECT_TRUE(p.hc->is_connected());
+    auto ctx = Context::create();
+    auto bound = ctx->bind("127.0.0.1:0");
+    int fd = tavik_test::rawConnect(bound->port1());
+    auto own = socket_peer_uid(fd);
+    if (own) {
+        EXPECT_EQ(*own, geteuid());
+    }
+    EXPECT_TRUE(peer_is_trusted(fd));
+    ::close(fd);
+}
