@@ -4,91 +4,118 @@
 #include <QEvent>
 #include <QMutex>
 #include <QObject>
-#include <QPointer>
 
+#include <atomic>
 #include <cstdio>
 #include <deque>
+#include <iostream>
 
 namespace codeeditor
 {
 
 void printLine(const QString &line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    // Through the C++ stream, which the host program may capture into its log.
+    std::cout << line.toStdString() << std::endl;
 }
 
 namespace
 {
 
-// The hidden object on the main thread that drains the queue when a posted event arrives.
-class CallLaterReceiver : public QObject
-{
-public:
-    struct Item {
-        QString name;
-        std::function<void()> callback;
-    };
-
-    void push(Item item)
-    {
-        QMutexLocker lock(&_mutex);
-        _queue.push_back(std::move(item));
-    }
-
-protected:
-    bool event(QEvent *e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        for (;;) {
-            Item item;
-            {
-                QMutexLocker lock(&_mutex);
-                if (_queue.empty())
-                    break;
-                item = std::move(_queue.front());
-                _queue.pop_front();
-            }
-            try {
-                item.callback();
-            } catch (const std::exception &err) {
-                printLine(QStringLiteral("callback failed: %1:\n%2")
-                              .arg(item.name, QString::fromUtf8(err.what())));
-            } catch (...) {
-                printLine(QStringLiteral("callback failed: %1:\nunknown error").arg(item.name));
-            }
-        }
-        return true;
-    }
-
-private:
-    QMutex _mutex;
-    std::deque<Item> _queue;
+struct Entry {
+    QString name;
+    std::function<void()> callback;
 };
 
-CallLaterReceiver *receiver()
+// Never destroyed: worker threads may still queue calls while the process exits.
+struct Queue {
+    QMutex mutex;
+    std::deque<Entry> entries;
+};
+
+Queue &queue()
 {
-    static QMutex mutex;
-    static QPointer<CallLaterReceiver> instance;
-    QMutexLocker lock(&mutex);
-    if (!instance) {
-        instance = new CallLaterReceiver;
-        // Created by whichever thread calls first, it must live on the main thread.
-        if (QCoreApplication *app = QCoreApplication::instance())
-            instance->moveToThread(app->thread());
-    }
-    return instance;
+    static Queue *q = new Queue;
+    return *q;
 }
+
+std::atomic<CallLaterDispatcher *> g_dispatcher{nullptr};
 
 } // namespace
 
+CallLaterDispatcher *CallLaterDispatcher::instance()
+{
+    if (CallLaterDispatcher *d = g_dispatcher.load(std::memory_order_acquire))
+        return d;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    static QMutex createMutex;
+    bool pending = false;
+    CallLaterDispatcher *d = nullptr;
+    {
+        QMutexLocker lock(&createMutex);
+        d = g_dispatcher.load(std::memory_order_acquire);
+        if (d)
+            return d;
+        // A first call from a worker thread must still bind the dispatcher to the main
+        // thread, or its callbacks would never run there.
+        d = new CallLaterDispatcher;
+        d->moveToThread(app->thread());
+        g_dispatcher.store(d, std::memory_order_release);
+        QMutexLocker qlock(&queue().mutex);
+        pending = !queue().entries.empty();
+    }
+    if (pending)
+        QCoreApplication::postEvent(d, new QEvent(WakeEvent));
+    return d;
+}
+
+bool CallLaterDispatcher::event(QEvent *e)
+{
+    if (e->type() != WakeEvent)
+        return QObject::event(e);
+    runPending();
+    return true;
+}
+
+int CallLaterDispatcher::runPending()
+{
+    int ran = 0;
+    Queue &q = queue();
+    for (;;) {
+        Entry entry;
+        {
+            QMutexLocker lock(&q.mutex);
+            if (q.entries.empty())
+                break;
+            entry = std::move(q.entries.front());
+            q.entries.pop_front();
+        }
+        ++ran;
+        // The lock is released while the callback runs: it may schedule more.
+        const QString name = entry.name.isEmpty() ? QStringLiteral("<callback>") : entry.name;
+        try {
+            entry.callback();
+        } catch (const std::exception &err) {
+            printLine(QStringLiteral("callback failed: %1:\n%2")
+                          .arg(name, QString::fromUtf8(err.what())));
+        } catch (...) {
+            printLine(QStringLiteral("callback failed: %1:\nunknown error").arg(name));
+        }
+    }
+    return ran;
+}
+
 void callLaterNamed(const QString &name, std::function<void()> callback)
 {
-    CallLaterReceiver *r = receiver();
-    r->push({name, std::move(callback)});
-    QCoreApplication::postEvent(r, new QEvent(QEvent::User));
+    {
+        Queue &q = queue();
+        QMutexLocker lock(&q.mutex);
+        q.entries.push_back(Entry{name, std::move(callback)});
+    }
+    if (CallLaterDispatcher *d = CallLaterDispatcher::instance())
+        QCoreApplication::postEvent(d, new QEvent(CallLaterDispatcher::WakeEvent));
 }
 
 } // namespace codeeditor

@@ -4,10 +4,11 @@
 // `callLater` may be called from any thread. Entries go into one locked
 // first-in-first-out queue and a posted event wakes the dispatcher, which lives
 // on the main thread and runs every queued entry in call order. An entry that
-// throws is logged ("callback failed: ...") and the others still run.
+// throws is logged ("callback failed: ...") and the others still run. The
+// program and its editor component share the one queue of the editor component.
 
-#include <QEvent>
-#include <QObject>
+#include "codeeditor/misc.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,32 +16,7 @@
 namespace ruva
 {
 
-class CallLaterDispatcher : public QObject
-{
-    Q_OBJECT
-public:
-    // The single dispatcher, created on first use once an application object
-    // exists, and bound to the application's main thread. Null before that: calls
-    // made so early wait in the queue until the dispatcher is created.
-    static CallLaterDispatcher *instance();
-
-    // Appends an entry and posts one wake-up event. Thread-safe.
-    static void enqueue(std::function<void()> callback, QString name);
-
-    // Runs the queued entries now (main thread only); returns how many ran.
-    int runPending();
-
-    static const QEvent::Type WakeEvent = QEvent::User;
-
-protected:
-    void customEvent(QEvent *event) override;
-
-private:
-    explicit CallLaterDispatcher(QObject *parent = nullptr);
-};
-
-// Formats the log line of a failed deferred call.
-QString callbackFailedMessage(const QString &callback, const QString &error);
+using CallLaterDispatcher = codeeditor::CallLaterDispatcher;
 
 // Schedules `callback` on the main thread; `name` identifies it in the failure log.
 // Arguments travel in the callback's captures (copied at the time of the call).

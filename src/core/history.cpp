@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <iostream>
 
 namespace ruva
 {
@@ -17,8 +18,7 @@ const QLatin1String dateMarker("# ==== ");
 
 void logLine(const QString &message)
 {
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    std::fflush(stderr);
+    std::cerr << message.toStdString() << std::endl;
 }
 
 QString rstrip(const QString &s)

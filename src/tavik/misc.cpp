@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -251,9 +252,8 @@ void print_line(const std::string &line)
     // Never destroyed: io threads may still print while the process exits.
     static std::mutex *m = new std::mutex;
     std::lock_guard<std::mutex> lock(*m);
-    std::string l = line + "\n";
-    std::fwrite(l.data(), 1, l.size(), stdout);
-    std::fflush(stdout);
+    // Through the C++ stream, which the host program may capture into its log.
+    std::cout << line << std::endl;
 }
 
 namespace

@@ -7,6 +7,7 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <iostream>
 
 namespace ruva
 {
@@ -87,9 +88,7 @@ QVector<QPointer<QTranslator>> &installed()
 
 void say(const QString &text)
 {
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::cout << text.toStdString() << std::endl;
 }
 
 } // namespace

@@ -87,14 +87,14 @@ TEST(CallLater, FailingCallbackIsLoggedAndTheOthersStillRun)
 {
     testApp();
     std::ostringstream err;
-    std::streambuf *old = std::cerr.rdbuf(err.rdbuf());
+    std::streambuf *old = std::cout.rdbuf(err.rdbuf());
     std::vector<int> order;
     callLater([&] { order.push_back(1); });
     callLater([] { throw std::runtime_error("boom"); }, QStringLiteral("exploding"));
     callLater([] { throw 42; });
     callLater([&] { order.push_back(4); });
     processUntil([&] { return order.size() == 2; });
-    std::cerr.rdbuf(old);
+    std::cout.rdbuf(old);
     EXPECT_EQ(order, (std::vector<int>{1, 4}));
     EXPECT_NE(err.str().find("callback failed: exploding:\nboom"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("callback failed: <callback>:\nunknown error"), std::string::npos);
