@@ -118,6 +118,13 @@ Value Reader::_value(std::string_view text)
         return _shortList(text);
     if (startsWith(text, "Null") || startsWith(text, "None"))
         return Value();
+    // The writer puts a positive infinity and not-a-number as these words; reading them
+    // back as numbers keeps the value instead of turning it into null.
+    if (startsWith(text, "inf") || startsWith(text, "nan")) {
+        std::string_view word = strip(text.substr(0, text.find('#')));
+        if (word == "inf" || word == "nan")
+            return _number(text);
+    }
     _say("KEL: invalid type on line ", ".");
     return Value();
 }

@@ -214,16 +214,20 @@ TEST(KelRoundTrip, TreeComesBackEqual)
     EXPECT_TRUE(m.lines.empty());
 }
 
-TEST(KelRoundTrip, InfinityAndNanComeBackAsNull)
+TEST(KelRoundTrip, InfinityAndNanComeBack)
 {
     Messages m;
-    Dict d{{"a", std::numeric_limits<double>::infinity()}, {"b", std::nan("")}};
+    const double inf = std::numeric_limits<double>::infinity();
+    Dict d{{"a", inf}, {"b", std::nan("")}, {"c", -inf}, {"l", List{inf, std::nan(""), 1}}};
     DictPtr back = kel::loads(kel::saves(d));
-    EXPECT_TRUE(back->at("a").isNull());
-    EXPECT_TRUE(back->at("b").isNull());
-    // The header's extra line feed makes the first entry line 6.
-    EXPECT_EQ(m.lines, (std::vector<std::string>{"KEL: invalid type on line 6.",
-                                                 "KEL: invalid type on line 7."}));
+    EXPECT_EQ(back->at("a"), Value(inf));
+    EXPECT_TRUE(std::isnan(back->at("b").toFloat()));
+    EXPECT_EQ(back->at("c"), Value(-inf));
+    const List &l = *back->at("l").toList();
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0], Value(inf));
+    EXPECT_TRUE(std::isnan(l[1].toFloat()));
+    EXPECT_TRUE(m.lines.empty());
 }
 
 class KelFiles : public ::testing::Test

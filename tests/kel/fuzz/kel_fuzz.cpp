@@ -12,12 +12,12 @@
 namespace
 {
 
-// Equality after a round trip: entries with a "__" key are not written, and a
-// positive infinity or not-a-number comes back as null.
+// Equality after a round trip: entries with a "__" key are not written, and
+// not-a-number equals nothing, itself included.
 bool same(const kel::Value &a, const kel::Value &b)
 {
-    if (a.isFloat() && (std::isnan(a.toFloat()) || a.toFloat() > 0 && std::isinf(a.toFloat())))
-        return b.isNull();
+    if (a.isFloat() && std::isnan(a.toFloat()))
+        return b.isFloat() && std::isnan(b.toFloat());
     if (a.isDict() && b.isDict()) {
         const auto &ai = a.toDict()->items();
         const auto &bi = b.toDict()->items();
