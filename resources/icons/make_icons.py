@@ -129,18 +129,23 @@ def play(p, cx, cy, s=5.0, c='green'):
     shape(p, poly((cx - s * 0.8, cy - s), (cx + s, cy), (cx - s * 0.8, cy + s)), c, c + '_d')
 
 
-def arrow(p, path, c='blue', w=2.0, hl=3.5, hw=3.5):
-    """Stroke a path and put an arrow head on its end."""
+def head(p, path, hl, hw, c, edge):
+    """An arrow head of length hl and half width hw on the end of a path."""
     end = path.pointAtPercent(1.0)
     a = math.radians(path.angleAtPercent(1.0))
     dx, dy = math.cos(a), -math.sin(a)
     nx, ny = -dy, dx
-    tip = (end.x() + dx * hl, end.y() + dy * hl)
-    head = poly(tip, (end.x() + nx * hw, end.y() + ny * hw), (end.x() - nx * hw, end.y() - ny * hw))
+    shape(p, poly((end.x() + dx * hl, end.y() + dy * hl), (end.x() + nx * hw, end.y() + ny * hw),
+                  (end.x() - nx * hw, end.y() - ny * hw)), c, edge)
+    return end, dx, dy
+
+
+def arrow(p, path, c='blue', w=2.0, hl=3.5, hw=3.5):
+    """Stroke a path and put an arrow head on its end."""
     p.setBrush(Qt.NoBrush)
     p.setPen(pen(c + '_d', w + 2))
     p.drawPath(path)
-    shape(p, head, c, c + '_d')
+    end, dx, dy = head(p, path, hl, hw, c, c + '_d')
     body = QPainterPath(path)
     body.lineTo(end.x() + dx * 1.0, end.y() + dy * 1.0)
     p.setBrush(Qt.NoBrush)
@@ -202,14 +207,14 @@ def pencil(p, x0, y0, x1, y1, w=3.0):
 def balloon(p, x, y, w, h, tail_left=True):
     path = rrect(x, y, w, h, 2.5)
     tx = x + 3 if tail_left else x + w - 3
-    d = -1 if tail_left else 1
-    path.addPath(poly((tx - 1.5, y + h - 1), (tx + 2, y + h - 1), (tx - 0.5 * d - 1 - (0 if tail_left else -2), y + h + 3)))
+    tail_x = tx - 0.5 if tail_left else tx + 1.5
+    path.addPath(poly((tx - 1.5, y + h - 1), (tx + 2, y + h - 1), (tail_x, y + h + 3)))
     shape(p, path.simplified(), 'paper')
     line(p, x + 2.5, y + h / 2 - 1, x + w - 2.5, y + h / 2 - 1, 'rule')
     line(p, x + 2.5, y + h / 2 + 1, x + w - 4.5, y + h / 2 + 1, 'rule')
 
 
-def bars(p, rows, x=1.0, w=14.0, c='text'):
+def bars(p, rows, c='text'):
     """Text lines two pixels high; rows are (top row, left, right)."""
     for top, left, right in rows:
         shape(p, QPainterPath(rrect(left, top, right - left, 2, 0.4)), c, None)
@@ -234,21 +239,21 @@ def bolt(p, cx, cy, s=1.0):
 
 
 def wrench(p, x0, y0, x1, y1):
+    """An open-ended wrench from its handle end (x0, y0) to its jaw (x1, y1)."""
     L = math.hypot(x1 - x0, y1 - y0)
     p.save()
     p.translate(x0, y0)
     p.rotate(math.degrees(math.atan2(y1 - y0, x1 - x0)))
-    path = rrect(0, -1.2, L - 2, 2.4, 1.2)
-    path.addEllipse(QPointF(L - 2, 0), 2.8, 2.8)
-    path = path.simplified()
+    path = rrect(0, -1.5, L - 2, 3, 1.5)
+    path.addEllipse(QPointF(L - 2.5, 0), 3.4, 3.4)
     jaw = QPainterPath()
-    jaw.addRect(QRectF(L - 2, -1.1, 4, 2.2))
-    shape(p, path.subtracted(jaw), 'metal')
+    jaw.addRect(QRectF(L - 2.8, -1.3, 5, 2.6))
+    shape(p, path.simplified().subtracted(jaw), 'metal')
     p.restore()
 
 
 def script_mark(p, cx, cy):
-    gear(p, cx, cy, 2.8, 6, 'metal', 0.35)
+    gear(p, cx, cy, 2.9, 6, 'text', 0.35)
 
 
 # ---------------------------------------------------------------- icons
@@ -333,17 +338,16 @@ def application_refresh(p):
 
 def circle_arrows_white(p, cx, cy):
     """A white circular arrow for a green refresh badge."""
-    path = arc(cx, cy, 2.3, 120, 250)
+    path = arc(cx, cy, 2.3, 100, 250)
     p.setBrush(Qt.NoBrush)
     p.setPen(pen('white', 1.3, Qt.FlatCap))
     p.drawPath(path)
-    shape(p, poly((cx - 2.9, cy - 3.2), (cx + 0.2, cy - 3.0), (cx - 1.6, cy - 0.4)), 'white', None)
+    head(p, path, 1.8, 1.7, 'white', None)
 
 
 @icon
 def application_shell(p):
     frame(p)
-    stroke(p, poly((3.5, 7), (6.5, 9.5), (3.5, 12), closed=False), 'paper', 'edge', 0.01)
     p.setPen(pen('edge', 1.6))
     p.drawPath(poly((3.5, 7), (6.5, 9.5), (3.5, 12), closed=False))
     line(p, 8, 12.2, 12.5, 12.2, 'edge', 1.6)
@@ -360,7 +364,7 @@ def application_view_tile(p):
 @icon
 def application_wrench(p):
     app_with(p)
-    wrench(p, 6.5, 15.0, 13.0, 8.5)
+    wrench(p, 6.0, 15.0, 13.0, 8.0)
 
 
 @icon
@@ -476,7 +480,6 @@ def debug_quit(p):
 
 @icon
 def debug_return(p):
-    stroke(p, poly((3, 5), (3, 14), (13, 14), (13, 5), closed=False), 'text', 'edge', 0.01)
     p.setPen(pen('text', 2.0, Qt.SquareCap))
     p.drawPath(poly((2.5, 5.5), (2.5, 13.5), (13.5, 13.5), (13.5, 5.5), closed=False))
     arrow(p, poly((8, 11.5), (8, 4.5), closed=False), 'blue', 2.2, 3.5, 3.8)
@@ -673,8 +676,8 @@ def plugin_refresh(p):
     circle_arrows_white(p, 11.3, 11.3)
 
 
-def run_arrow(p, cx=11, cy=10.5, s=4.5):
-    play(p, cx, cy, s)
+def run_arrow(p):
+    play(p, 11, 10.5, 4.5)
 
 
 @icon
@@ -721,8 +724,8 @@ def run_mainfile(p):
 @icon
 def run_mainfile_script(p):
     sheet(p, 1.5, 0.5, 10.5, 15, 3.5, rules=False)
-    star(p, 5.3, 4.8, 3.1)
-    script_mark(p, 5.3, 11)
+    star(p, 5.3, 4.6, 3.1)
+    script_mark(p, 4.6, 11.4)
     run_arrow(p)
 
 
@@ -811,8 +814,8 @@ def contact_sheet(icons, background, ink, path):
     p.setFont(QFont('DejaVu Sans', 8))
     for i, (name, small) in enumerate(sorted(icons.items())):
         x, y = (i % cols) * cell_w + 8, (i // cols) * cell_h + 6
-        p.drawImage(x, y, small.scaled(64, 64))
-        p.drawImage(x + 72, y + 24, small)
+        p.drawImage(x, y, small.scaled(16 * zoom, 16 * zoom))
+        p.drawImage(x + 16 * zoom + 8, y + 24, small)
         p.setPen(QColor(ink))
         p.drawText(x, y + 76, name)
     p.end()
