@@ -427,13 +427,7 @@ class Kernel:
             else:
                 self.show_traceback()
         finally:
-            self._state = IDLE
-            if os.getpid() != self._pid:
-                # A forked child came back into the kernel: it has no connection of its own.
-                self.flush_streams()
-                os._exit(0)
-            if self.debugger is not None:
-                self.debugger.after_run()
+            self._after_run()
 
     def run_ipython_cell(self, shell, source):
         """Run a cell through IPython, which shows its own results and errors."""
@@ -448,12 +442,16 @@ class Kernel:
             else:
                 shell.run_cell(source, store_history=True)
         finally:
-            self._state = IDLE
-            if os.getpid() != self._pid:
-                self.flush_streams()
-                os._exit(0)
-            if self.debugger is not None:
-                self.debugger.after_run()
+            self._after_run()
+
+    def _after_run(self):
+        self._state = IDLE
+        if os.getpid() != self._pid:
+            # A forked child came back into the kernel: it has no connection of its own.
+            self.flush_streams()
+            os._exit(0)
+        if self.debugger is not None:
+            self.debugger.after_run()
 
     def run_script(self, path):
         path = os.path.abspath(path)
