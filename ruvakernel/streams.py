@@ -182,12 +182,7 @@ class ErrorStream(io.TextIOBase):
                 except OSError:
                     pass
             return len(text)
-        out = self._stdout_getter()
-        if out is not None:
-            try:
-                out.flush()
-            except (ValueError, RuntimeError):
-                pass
+        self._flush_stdout()
         with self._lock:
             self._parts.append(text)
             self._size += len(text)
@@ -217,13 +212,17 @@ class ErrorStream(io.TextIOBase):
 
     def flush(self):
         if self._parts and os.getpid() == self._pid:
-            out = self._stdout_getter()
-            if out is not None:
-                try:
-                    out.flush()
-                except (ValueError, RuntimeError):
-                    pass
+            self._flush_stdout()
             self.flush_pending()
+
+    def _flush_stdout(self):
+        # What was printed before this error text goes out first, so the two keep their order.
+        out = self._stdout_getter()
+        if out is not None:
+            try:
+                out.flush()
+            except (ValueError, RuntimeError):
+                pass
 
 
 class _ByteWriter(io.RawIOBase):
