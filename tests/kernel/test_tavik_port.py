@@ -328,3 +328,32 @@ def test_simple_sockets_talk_both_ways():
     one.close()
     two.close()
 
+
+
+def test_channels_opened_and_closed_from_several_threads_keep_the_slot_table_whole():
+    import threading
+    context = Context()
+    failures = []
+
+    def churn(n):
+        try:
+            for _ in range(5):
+                channels = [PubChannel(context, "churn%i.%i" % (n, i)) for i in range(60)]
+                for channel in channels:
+                    channel.close()
+        except Exception as err:
+            failures.append(err)
+
+    old = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)  # switch threads often, so unlocked table updates collide
+    try:
+        threads = [threading.Thread(target=churn, args=(n,)) for n in range(4)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        sys.setswitchinterval(old)
+    assert failures == []
+    assert context._sending_channels == {}
+    context.close()
