@@ -169,8 +169,10 @@ void TcpConnection::_bind(const std::string &host, int port, int max_tries)
     int tries = std::max(1, max_tries);
     int bound = -1;
     std::string lastError;
-    for (int i = 0; i < tries; ++i) {
-        int p = port + (i == 0 ? 0 : static_cast<int>(std::sqrt(static_cast<double>(i))));
+    // After failed attempt i the port rises by the integer part of sqrt(i + 1): start port plus
+    // 0, 1, 2, 3, 5, 7, ... as the Python side tries them.
+    int p = port;
+    for (int i = 0; i < tries; p += static_cast<int>(std::sqrt(static_cast<double>(i + 1))), ++i) {
         sockaddr_in a;
         try {
             a = make_address(host, p);
