@@ -146,6 +146,7 @@ class ErrorStream(io.TextIOBase):
         # Held from taking the buffered text until it is sent, so two flushing threads
         # cannot send their parts out of order.
         self._send_lock = threading.Lock()
+        self._buffer = _ByteWriter(self)
 
     @property
     def encoding(self):
@@ -162,7 +163,7 @@ class ErrorStream(io.TextIOBase):
     @property
     def buffer(self):
         """A byte interface, for code that writes bytes to sys.stderr.buffer."""
-        return _ByteWriter(self)
+        return self._buffer
 
     def writable(self):
         return True
@@ -231,12 +232,18 @@ class _ByteWriter(io.RawIOBase):
     def __init__(self, stream):
         io.RawIOBase.__init__(self)
         self._stream = stream
+        # A character cut between two writes waits for the rest of its bytes.
+        self._decoder = codecs.getincrementaldecoder("utf-8")("replace")
+        self._lock = threading.Lock()
 
     def writable(self):
         return True
 
     def write(self, b):
-        self._stream.write(bytes(b).decode("utf-8", "replace"))
+        with self._lock:
+            text = self._decoder.decode(bytes(b))
+        if text:
+            self._stream.write(text)
         return len(b)
 
     def flush(self):
