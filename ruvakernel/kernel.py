@@ -404,11 +404,7 @@ class Kernel:
         return isinstance(mapping, dict) and any(mapping.values())
 
     def run_user_code(self, code_object, globs, locs=None):
-        self.set_status("Busy")
-        self._state = RUNNING
-        debugger = self.debugger
-        if debugger is None and self._breakpoints_present():
-            debugger = self.get_debugger()
+        debugger = self._before_run()
         try:
             if self._interrupt_pending:
                 # Interrupted while the command was on its way in.
@@ -431,11 +427,7 @@ class Kernel:
 
     def run_ipython_cell(self, shell, source):
         """Run a cell through IPython, which shows its own results and errors."""
-        self.set_status("Busy")
-        self._state = RUNNING
-        debugger = self.debugger
-        if debugger is None and self._breakpoints_present():
-            debugger = self.get_debugger()
+        debugger = self._before_run()
         try:
             if debugger is not None and debugger.has_breaks():
                 debugger.run_call(shell.run_cell, source, store_history=True)
@@ -443,6 +435,15 @@ class Kernel:
                 shell.run_cell(source, store_history=True)
         finally:
             self._after_run()
+
+    def _before_run(self):
+        """Marks the kernel busy; returns the debugger, created when breakpoints are set."""
+        self.set_status("Busy")
+        self._state = RUNNING
+        debugger = self.debugger
+        if debugger is None and self._breakpoints_present():
+            debugger = self.get_debugger()
+        return debugger
 
     def _after_run(self):
         self._state = IDLE
