@@ -84,17 +84,7 @@ class Debugger(bdb.Bdb):
 
     def run_code(self, code_object, globs, locs):
         """Run with tracing so that breakpoints stop the code."""
-        self.reset()
-        self.botframe = sys._getframe()
-        self._set_stopinfo(self.botframe, None, -1)
-        self._tracing = True
-        self._kernel.publish_debug_state(1)
-        sys.settrace(self.trace_dispatch)
-        try:
-            exec(code_object, globs, locs)
-        finally:
-            sys.settrace(None)
-            self._tracing = False
+        self.run_call(exec, code_object, globs, locs)
 
     def run_call(self, func, *args, **kwargs):
         """Call func with tracing so that breakpoints stop the code it runs."""

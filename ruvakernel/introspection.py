@@ -171,13 +171,17 @@ class Introspector(RepChannel):
             return None
 
     def dirWithIntermediateResult(self, objectName):
+        return self._with_intermediate(objectName, self._dir_of)
+
+    def _with_intermediate(self, objectName, describe):
+        """Evaluate the expression, keep its value for the next completion, describe it."""
         try:
             obj = bounded(self._evaluate, objectName)
         except Exception:
             return None
         self._bind("__ruva__autocomp", obj)
         try:
-            return bounded(self._dir_of, obj)
+            return bounded(describe, obj)
         except Exception:
             return None
 
@@ -230,15 +234,7 @@ class Introspector(RepChannel):
             return None
 
     def dir2WithIntermediateResult(self, objectName):
-        try:
-            obj = bounded(self._evaluate, objectName)
-        except Exception:
-            return None
-        self._bind("__ruva__autocomp", obj)
-        try:
-            return bounded(self._entries, obj)
-        except Exception:
-            return None
+        return self._with_intermediate(objectName, self._entries)
 
     def help(self, objectName):
         """The documentation text of an object (for the interactive help tool)."""

@@ -404,11 +404,7 @@ class Kernel:
         return isinstance(mapping, dict) and any(mapping.values())
 
     def run_user_code(self, code_object, globs, locs=None):
-        self.set_status("Busy")
-        self._state = RUNNING
-        debugger = self.debugger
-        if debugger is None and self._breakpoints_present():
-            debugger = self.get_debugger()
+        debugger = self._before_run()
         try:
             if self._interrupt_pending:
                 # Interrupted while the command was on its way in.
@@ -427,33 +423,36 @@ class Kernel:
             else:
                 self.show_traceback()
         finally:
-            self._state = IDLE
-            if os.getpid() != self._pid:
-                # A forked child came back into the kernel: it has no connection of its own.
-                self.flush_streams()
-                os._exit(0)
-            if self.debugger is not None:
-                self.debugger.after_run()
+            self._after_run()
 
     def run_ipython_cell(self, shell, source):
         """Run a cell through IPython, which shows its own results and errors."""
-        self.set_status("Busy")
-        self._state = RUNNING
-        debugger = self.debugger
-        if debugger is None and self._breakpoints_present():
-            debugger = self.get_debugger()
+        debugger = self._before_run()
         try:
             if debugger is not None and debugger.has_breaks():
                 debugger.run_call(shell.run_cell, source, store_history=True)
             else:
                 shell.run_cell(source, store_history=True)
         finally:
-            self._state = IDLE
-            if os.getpid() != self._pid:
-                self.flush_streams()
-                os._exit(0)
-            if self.debugger is not None:
-                self.debugger.after_run()
+            self._after_run()
+
+    def _before_run(self):
+        """Marks the kernel busy; returns the debugger, created when breakpoints are set."""
+        self.set_status("Busy")
+        self._state = RUNNING
+        debugger = self.debugger
+        if debugger is None and self._breakpoints_present():
+            debugger = self.get_debugger()
+        return debugger
+
+    def _after_run(self):
+        self._state = IDLE
+        if os.getpid() != self._pid:
+            # A forked child came back into the kernel: it has no connection of its own.
+            self.flush_streams()
+            os._exit(0)
+        if self.debugger is not None:
+            self.debugger.after_run()
 
     def run_script(self, path):
         path = os.path.abspath(path)

@@ -146,6 +146,7 @@ class ErrorStream(io.TextIOBase):
         # Held from taking the buffered text until it is sent, so two flushing threads
         # cannot send their parts out of order.
         self._send_lock = threading.Lock()
+        self._buffer = _ByteWriter(self)
 
     @property
     def encoding(self):
@@ -162,7 +163,7 @@ class ErrorStream(io.TextIOBase):
     @property
     def buffer(self):
         """A byte interface, for code that writes bytes to sys.stderr.buffer."""
-        return _ByteWriter(self)
+        return self._buffer
 
     def writable(self):
         return True
@@ -182,12 +183,7 @@ class ErrorStream(io.TextIOBase):
                 except OSError:
                     pass
             return len(text)
-        out = self._stdout_getter()
-        if out is not None:
-            try:
-                out.flush()
-            except (ValueError, RuntimeError):
-                pass
+        self._flush_stdout()
         with self._lock:
             self._parts.append(text)
             self._size += len(text)
@@ -217,13 +213,17 @@ class ErrorStream(io.TextIOBase):
 
     def flush(self):
         if self._parts and os.getpid() == self._pid:
-            out = self._stdout_getter()
-            if out is not None:
-                try:
-                    out.flush()
-                except (ValueError, RuntimeError):
-                    pass
+            self._flush_stdout()
             self.flush_pending()
+
+    def _flush_stdout(self):
+        # What was printed before this error text goes out first, so the two keep their order.
+        out = self._stdout_getter()
+        if out is not None:
+            try:
+                out.flush()
+            except (ValueError, RuntimeError):
+                pass
 
 
 class _ByteWriter(io.RawIOBase):
@@ -232,12 +232,18 @@ class _ByteWriter(io.RawIOBase):
     def __init__(self, stream):
         io.RawIOBase.__init__(self)
         self._stream = stream
+        # A character cut between two writes waits for the rest of its bytes.
+        self._decoder = codecs.getincrementaldecoder("utf-8")("replace")
+        self._lock = threading.Lock()
 
     def writable(self):
         return True
 
     def write(self, b):
-        self._stream.write(bytes(b).decode("utf-8", "replace"))
+        with self._lock:
+            text = self._decoder.decode(bytes(b))
+        if text:
+            self._stream.write(text)
         return len(b)
 
     def flush(self):

@@ -27,6 +27,8 @@ STOP_HANDSHAKE_SELF = "Handshake failed (context cannot connect to self)."
 STOP_CLOSED_FROM_THERE = "Closed from other end."
 
 HANDSHAKE_PREFIX = "TAVIK!"
+# Longest handshake line accepted; longer ones fail instead of being collected further.
+MAX_HANDSHAKE_LINE = 256
 
 
 class Connection:
@@ -127,7 +129,7 @@ class Connection:
         own_line = handshake_line(self._id1, self._pid1)
         if as_client:
             send_all(sock, own_line, False)
-            response = recv_all(sock, 2.0, True)
+            response = recv_all(sock, 2.0, True, MAX_HANDSHAKE_LINE)
             if not response:
                 return False, STOP_HANDSHAKE_TIMEOUT
             if not response.startswith(HANDSHAKE_PREFIX):
@@ -139,7 +141,7 @@ class Connection:
                 return False, STOP_HANDSHAKE_SELF
             self._id2, self._pid2 = parsed
             return True, None
-        request = recv_all(sock, 2.0, True)
+        request = recv_all(sock, 2.0, True, MAX_HANDSHAKE_LINE)
         if not request:
             return False, STOP_HANDSHAKE_TIMEOUT
         if not request.startswith(HANDSHAKE_PREFIX):

@@ -78,7 +78,12 @@ class TcpConnection(Connection):
             sock = self._make_socket()
             try:
                 sock.connect((hostname, port))
-                break
+                # A port nobody listens on can be picked as this socket's own local port, and
+                # the socket then connects to itself: that is no peer, so try again.
+                if sock.getsockname() != sock.getpeername():
+                    break
+                sock.close()
+                last_error = "Connection refused"
             except (socket.error, OSError) as err:
                 sock.close()
                 last_error = str(err)

@@ -102,26 +102,33 @@ class Context:
 
     def close_channels(self):
         channels = []
-        for ch in list(self._sending_channels.values()) + list(self._receiving_channels.values()):
+        with self._lock:
+            found = list(self._sending_channels.values()) + list(self._receiving_channels.values())
+        for ch in found:
             if ch not in channels:
                 channels.append(ch)
         for ch in channels:
             ch.close()
 
+    # Channels open and close on any thread while the receiving threads look them up, so the
+    # slot tables change only under the lock.
     def _register_sending_channel(self, channel, slot, slotname=""):
-        if slot in self._sending_channels:
-            raise ValueError("Slot not free: " + str(slotname))
-        self._sending_channels[slot] = channel
+        with self._lock:
+            if slot in self._sending_channels:
+                raise ValueError("Slot not free: " + str(slotname))
+            self._sending_channels[slot] = channel
 
     def _register_receiving_channel(self, channel, slot, slotname=""):
-        if slot in self._receiving_channels:
-            raise ValueError("Slot not free: " + str(slotname))
-        self._receiving_channels[slot] = channel
+        with self._lock:
+            if slot in self._receiving_channels:
+                raise ValueError("Slot not free: " + str(slotname))
+            self._receiving_channels[slot] = channel
 
     def _unregister_channel(self, channel):
-        for d in (self._sending_channels, self._receiving_channels):
-            for slot in [s for s, ch in d.items() if ch is channel]:
-                del d[slot]
+        with self._lock:
+            for d in (self._sending_channels, self._receiving_channels):
+                for slot in [s for s, ch in d.items() if ch is channel]:
+                    del d[slot]
 
     def _send_package(self, package):
         with self._lock:
@@ -171,7 +178,9 @@ class Context:
         message = package._data.decode("utf-8", "ignore")
         if message == "NEW_CONNECTION":
             from .channels.channels_state import StateChannel
-            for channel in list(self._sending_channels.values()):
+            with self._lock:
+                channels = list(self._sending_channels.values())
+            for channel in channels:
                 if isinstance(channel, StateChannel):
                     channel.send_last()
         elif message == "CLOSE_CONNECTION":

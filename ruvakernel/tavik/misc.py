@@ -305,14 +305,18 @@ def send_all(sock, text, shutdown_after_sending=True):
     return None
 
 
-def recv_all(sock, timeout=-1, end_at_crlf=True):
-    """Collect bytes until the peer shuts down, CR LF (if asked) or the deadline."""
+def recv_all(sock, timeout=-1, end_at_crlf=True, max_bytes=1 << 20):
+    """Collect bytes until the peer shuts down, CR LF (if asked) or the deadline.
+
+    At most max_bytes are collected, so a peer that never ends its line cannot keep this
+    reading (and growing) for ever.
+    """
     if timeout <= 0:
         timeout = 2.0 ** 32
     deadline = time.time() + timeout
     chunks = bytearray()
     size = 1 if end_at_crlf else 8192
-    while True:
+    while len(chunks) < max_bytes:
         try:
             # Waiting for readability (at most 10 ms at a time) instead of sleeping lets a
             # line that arrives meanwhile be read at once.
@@ -324,7 +328,7 @@ def recv_all(sock, timeout=-1, end_at_crlf=True):
                 break
             continue
         try:
-            data = sock.recv(size)
+            data = sock.recv(min(size, max_bytes - len(chunks)))
         except (socket.error, OSError):
             return None
         if not data:

@@ -14,27 +14,12 @@
 namespace tavik
 {
 
-namespace
-{
-
-sockaddr_in makeAddress(const std::string &host, int port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    if (::inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1)
-        throw Error("Invalid host address: " + host);
-    return a;
-}
-
-} // namespace
-
 RequestServer::RequestServer(const std::string &address, bool asynchronous, bool verbose)
     : _asynchronous(asynchronous), _verbose(verbose)
 {
     Address a = split_address(address);
     _host = a.host;
-    sockaddr_in sa = makeAddress(a.host, a.port);
+    sockaddr_in sa = make_address(a.host, a.port);
     _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (_fd < 0)
         throw SocketError(std::strerror(errno));
@@ -156,7 +141,7 @@ std::optional<std::string> do_request(const std::string &address, const std::str
                                       double timeout)
 {
     Address a = split_address(address);
-    sockaddr_in sa = makeAddress(a.host, a.port);
+    sockaddr_in sa = make_address(a.host, a.port);
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         throw SocketError(std::strerror(errno));

@@ -44,16 +44,6 @@ int newSocket()
     return fd;
 }
 
-sockaddr_in makeAddress(const std::string &host, int port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    if (::inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1)
-        throw Error("Invalid host address: " + host);
-    return a;
-}
-
 void addressOf(int fd, bool peer, std::string &host, int &port)
 {
     sockaddr_in a{};
@@ -72,8 +62,8 @@ bool isSelfConnected(int fd)
 {
     sockaddr_in self{}, peer{};
     socklen_t a = sizeof self, b = sizeof peer;
-    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&self), &a) != 0
-        || ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &b) != 0)
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&self), &a) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &b) != 0)
         return false;
     return self.sin_port == peer.sin_port && self.sin_addr.s_addr == peer.sin_addr.s_addr;
 }
@@ -179,11 +169,13 @@ void TcpConnection::_bind(const std::string &host, int port, int max_tries)
     int tries = std::max(1, max_tries);
     int bound = -1;
     std::string lastError;
-    for (int i = 0; i < tries; ++i) {
-        int p = port + (i == 0 ? 0 : static_cast<int>(std::sqrt(static_cast<double>(i))));
+    // After failed attempt i the port rises by the integer part of sqrt(i + 1): start port plus
+    // 0, 1, 2, 3, 5, 7, ... as the Python side tries them.
+    int p = port;
+    for (int i = 0; i < tries; p += static_cast<int>(std::sqrt(static_cast<double>(i + 1))), ++i) {
         sockaddr_in a;
         try {
-            a = makeAddress(host, p);
+            a = make_address(host, p);
         } catch (...) {
             ::close(fd);
             throw;
@@ -270,7 +262,7 @@ void TcpConnection::_host_thread(int listenFd)
 void TcpConnection::_connect(const std::string &host, int port, double timeout)
 {
     timeout = std::max(timeout, 0.01);
-    sockaddr_in a = makeAddress(host, port);
+    sockaddr_in a = make_address(host, port);
     double deadline = now() + timeout;
     int fd = -1;
     std::string lastError = "timed out";

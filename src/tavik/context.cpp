@@ -41,14 +41,17 @@ void Context::_add_connection(const Connection::Ptr &conn)
     _connections.push_back(conn);
 }
 
+void Context::_clean()
+{
+    std::lock_guard<std::recursive_mutex> lock(_lock);
+    _connections.erase(std::remove_if(_connections.begin(), _connections.end(),
+                                      [](const Connection::Ptr &c) { return !c->is_alive(); }),
+                       _connections.end());
+}
+
 Connection::Ptr Context::bind(const std::string &address, int max_tries, const std::string &name)
 {
-    {
-        std::lock_guard<std::recursive_mutex> lock(_lock);
-        _connections.erase(std::remove_if(_connections.begin(), _connections.end(),
-                                          [](const Connection::Ptr &c) { return !c->is_alive(); }),
-                           _connections.end());
-    }
+    _clean();
     Address a = split_address(address);
     auto conn = TcpConnection::create(shared_from_this(), name);
     conn->_bind(a.host, a.port, max_tries);
@@ -59,12 +62,7 @@ Connection::Ptr Context::bind(const std::string &address, int max_tries, const s
 Connection::Ptr Context::connect(const std::string &address, double timeout,
                                  const std::string &name)
 {
-    {
-        std::lock_guard<std::recursive_mutex> lock(_lock);
-        _connections.erase(std::remove_if(_connections.begin(), _connections.end(),
-                                          [](const Connection::Ptr &c) { return !c->is_alive(); }),
-                           _connections.end());
-    }
+    _clean();
     Address a = split_address(address);
     auto conn = TcpConnection::create(shared_from_this(), name);
     conn->_connect(a.host, a.port, timeout);
@@ -76,9 +74,7 @@ Connection::Ptr Context::connect(const std::string &address, double timeout,
 ConnectionCollection Context::connections()
 {
     std::lock_guard<std::recursive_mutex> lock(_lock);
-    _connections.erase(std::remove_if(_connections.begin(), _connections.end(),
-                                      [](const Connection::Ptr &c) { return !c->is_alive(); }),
-                       _connections.end());
+    _clean();
     ConnectionCollection out;
     for (auto &c : _connections)
         if (c->is_connected())

@@ -67,6 +67,8 @@ public:
 
 private:
     void _add_connection(const Connection::Ptr &conn);
+    // Drops connections that have closed.
+    void _clean();
     void _context_message(const PackagePtr &package);
     // Routes one package; deposits for channels are collected in `deposits`.
     void

@@ -165,6 +165,16 @@ Address split_address(const std::string &address)
     return a;
 }
 
+sockaddr_in make_address(const std::string &host, int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1)
+        throw Error("Invalid host address: " + host);
+    return a;
+}
+
 bool can_send(int sock, double timeout)
 {
     return waitReady(sock, POLLOUT, timeout);

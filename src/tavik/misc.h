@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <netinet/in.h>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -18,6 +19,9 @@ struct Address {
 // "[protocol://]host:port" where host may be localhost or publichost[N], and port a number,
 // a name (its port hash) or name+offset.
 Address split_address(const std::string &address);
+
+// The IPv4 socket address of a dotted host address and port; raises Error when the host is not one.
+sockaddr_in make_address(const std::string &host, int port);
 
 // Readiness waits on one socket; an interrupted call is retried, other errors raise.
 bool can_send(int sock, double timeout = 0.0);

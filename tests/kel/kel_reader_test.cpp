@@ -1,6 +1,8 @@
 // Reading the settings notation: a table of texts, the tree each gives, and the
 // messages it prints.
 
+#include "kel_test_support.h"
+
 #include "util/kel.h"
 
 #include <gtest/gtest.h>
@@ -13,26 +15,11 @@ using kel::Dict;
 using kel::DictPtr;
 using kel::List;
 using kel::Value;
+using kel_test::dict;
+using kel_test::Messages;
 
 namespace
 {
-
-// Collects the messages printed while it lives.
-class Messages
-{
-public:
-    Messages()
-    {
-        kel::setMessageSink([this](const std::string &m) { lines.push_back(m); });
-    }
-    ~Messages() { kel::setMessageSink({}); }
-    std::vector<std::string> lines;
-};
-
-Value dict(std::initializer_list<Dict::Item> items)
-{
-    return Value(std::make_shared<Dict>(items));
-}
 
 struct ReadCase {
     const char *name;

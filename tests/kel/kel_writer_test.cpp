@@ -1,5 +1,7 @@
 // Writing the settings notation, round trips, files and the Dict helpers.
 
+#include "kel_test_support.h"
+
 #include "util/kel.h"
 
 #include <gtest/gtest.h>
@@ -20,25 +22,11 @@ using kel::Dict;
 using kel::DictPtr;
 using kel::List;
 using kel::Value;
+using kel_test::dict;
+using kel_test::Messages;
 
 namespace
 {
-
-class Messages
-{
-public:
-    Messages()
-    {
-        kel::setMessageSink([this](const std::string &m) { lines.push_back(m); });
-    }
-    ~Messages() { kel::setMessageSink({}); }
-    std::vector<std::string> lines;
-};
-
-Value dict(std::initializer_list<Dict::Item> items)
-{
-    return Value(std::make_shared<Dict>(items));
-}
 
 // The text after the four header lines.
 std::string body(const std::string &text)

@@ -131,6 +131,9 @@ def test_large_line_binary_junk_and_closed_stdout(kernel):
         == "('<stdout>', '<stderr>', '<stdin>', False)\n"
     out, err = kernel.run("n = sys.stderr.buffer.write('é\\n'.encode())")
     assert err == "é\n"
+    # A character cut between two writes arrives whole.
+    out, err = kernel.run("b = sys.stderr.buffer; n = b.write(b'\\xc3'); n = b.write(b'\\xa9\\n')")
+    assert err == "é\n"
     out, err = kernel.run("print('\\udcff')")
     assert out == "\\udcff\n"
     kernel.run("sys.stdout.close()")

@@ -328,3 +328,57 @@ def test_simple_sockets_talk_both_ways():
     one.close()
     two.close()
 
+
+
+def test_channels_opened_and_closed_from_several_threads_keep_the_slot_table_whole():
+    import threading
+    context = Context()
+    failures = []
+
+    def churn(n):
+        try:
+            for _ in range(5):
+                channels = [PubChannel(context, "churn%i.%i" % (n, i)) for i in range(60)]
+                for channel in channels:
+                    channel.close()
+        except Exception as err:
+            failures.append(err)
+
+    old = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)  # switch threads often, so unlocked table updates collide
+    try:
+        threads = [threading.Thread(target=churn, args=(n,)) for n in range(4)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        sys.setswitchinterval(old)
+    assert failures == []
+    assert context._sending_channels == {}
+    context.close()
+
+
+def test_handshake_line_that_never_ends_is_refused_without_reading_it_all():
+    ctx = Context()
+    c = ctx.bind("localhost:0")
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 16384)
+    s.connect(("127.0.0.1", c.port1))
+    s.settimeout(10.0)
+    limit = 4 << 20
+    sent = 0
+    chunk = b"TAVIK!" + b"0" * 65530
+    try:
+        while sent < limit:
+            sent += s.send(chunk)
+    except OSError:
+        pass  # the host gave up on the line and closed
+    s.close()
+    assert sent < limit
+    assert until(lambda: c.is_waiting)
+    other = Context()
+    other.connect("localhost:%i" % c.port1)
+    assert until(lambda: c.is_connected)
+    other.close()
+    ctx.close()

@@ -37,6 +37,16 @@ QApplication &app()
     return instance;
 }
 
+// Runs the event loop until `done` holds or the time is up; returns whether it holds.
+template <typename F> bool waitFor(F done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
 // One line per node: type, name, span and the fields that matter for its type.
 void dumpNode(const FictiveObject *node, int depth, QString &out)
 {
@@ -275,15 +285,6 @@ protected:
         ASSERT_TRUE(waitFor([this] { return parser->_getResult(id) != nullptr; }));
     }
 
-    template <typename F> static bool waitFor(F done, int ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
-
     QString id = QStringLiteral("/tmp/some file.py");
     std::unique_ptr<CodeParser> parser;
 };
@@ -370,15 +371,6 @@ class ParserThread : public ::testing::Test
 {
 protected:
     void SetUp() override { app(); }
-
-    template <typename F> static bool waitFor(F done, int ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
 };
 
 TEST_F(ParserThread, NewestTextOfAnEditorIsParsedOnceAndLastAskerFirst)

@@ -176,6 +176,39 @@ TEST(Connection, BindTriesFurtherPorts)
     EXPECT_EQ(checked, 1);
 }
 
+TEST(Connection, BindSkipsFurtherAfterEachFailedTry)
+{
+    // With the start port and the next three taken, the fifth try is start + 5 (the steps
+    // after each failure are 1, 1, 1, 2), not a port already tried.
+    int checked = 0;
+    for (int attempt = 0; attempt < 20 && checked == 0; ++attempt) {
+        int port = 21000 + static_cast<int>((getpid() * 7907 + attempt * 137) % 8000);
+        std::vector<Context::Ptr> taken;
+        for (int i = 0; i < 4; ++i) {
+            auto ctx = Context::create();
+            try {
+                ctx->bind(addr(port + i));
+            } catch (const Error &) {
+                break;
+            }
+            taken.push_back(ctx);
+        }
+        if (taken.size() < 4)
+            continue;
+        auto probe = Context::create();
+        try {
+            EXPECT_EQ(probe->bind(addr(port), 5)->port1(), port + 5);
+        } catch (const Error &e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Could not bind to any of the 5 ports tried, starting with " +
+                          std::to_string(port) + ".");
+            continue;
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 1);
+}
+
 TEST(Connection, CloseEmitsOnceAndPeerSeesDrop)
 {
     Pair p;
