@@ -267,6 +267,21 @@ const Token *tokenAt(const QTextCursor &cursor, int offset)
     return nullptr;
 }
 
+// The token that decides whether auto-closing applies: the token at the cursor, or, at the
+// end of a line, a comment that runs up to the cursor (typing at the end of a comment is
+// typing inside it).
+const Token *contextToken(const QTextCursor &cursor)
+{
+    if (const Token *t = tokenAt(cursor, 0))
+        return t;
+    if (cursor.atBlockEnd()) {
+        const Token *left = tokenAt(cursor, -1);
+        if (left && left->isA(TokenKind::Comment))
+            return left;
+    }
+    return nullptr;
+}
+
 bool isCommentOrString(const Token *t)
 {
     return t && (t->isA(TokenKind::Comment) || t->isA(TokenKind::String));
@@ -310,7 +325,7 @@ void AutoCloseQuotesAndBrackets::_handle(QKeyEvent *event, const Next &next)
     const QChar c = typed.size() == 1 ? typed.at(0) : QChar();
 
     if (event->key() == Qt::Key_Backspace && _brackets) {
-        if (!isCommentOrString(tokenAt(cursor, 0)) && !cursor.hasSelection()) {
+        if (!isCommentOrString(contextToken(cursor)) && !cursor.hasSelection()) {
             const QChar left = charLeft(cursor), right = charRight(cursor);
             if (!left.isNull() && closingPartner(left) == right && !right.isNull())
                 cursor.deleteChar();
@@ -319,7 +334,7 @@ void AutoCloseQuotesAndBrackets::_handle(QKeyEvent *event, const Next &next)
     }
 
     if (_brackets && (!closingPartner(c).isNull() || isClosingBracket(c))) {
-        if (isCommentOrString(tokenAt(cursor, 0)))
+        if (isCommentOrString(contextToken(cursor)))
             return next();
         if (!closingPartner(c).isNull()) {
             if (cursor.hasSelection()) {
@@ -348,7 +363,7 @@ void AutoCloseQuotesAndBrackets::_handle(QKeyEvent *event, const Next &next)
     }
 
     if (_quotes && (c == QLatin1Char('"') || c == QLatin1Char('\''))) {
-        const Token *here = tokenAt(cursor, 0);
+        const Token *here = contextToken(cursor);
         if (here && (here->isA(TokenKind::Comment) || here->kind == TokenKind::MultilineString))
             return next();
         if (here && here->isA(TokenKind::String) && charRight(cursor) != c)

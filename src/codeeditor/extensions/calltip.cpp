@@ -57,6 +57,8 @@ void Calltip::calltipShow(int offset, const QString &richText, bool highlightFun
     QTextCursor start = e->textCursor();
     start.clearSelection();
     start.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, offset);
+    // The anchor stays put when text is typed at it (a new line typed there leaves it behind).
+    start.setKeepPositionOnInsert(true);
     _start = start;
     const QRect r = e->cursorRect(start);
     const QPoint pos = e->viewport()->mapToGlobal(r.topLeft() - QPoint(3, r.height() + 1));

@@ -346,7 +346,13 @@ StyleElementDescriptions BreakPoints::styleElements()
 
 int BreakPoints::_computeWidth() const
 {
-    return _on ? int(std::lround(0.8 * editor()->cursorRect().height())) : 0;
+    if (!_on)
+        return 0;
+    // While the document's layout is being redone the cursor rectangle can be empty.
+    int height = editor()->cursorRect().height();
+    if (height <= 0)
+        height = QFontMetrics(editor()->font()).height();
+    return int(std::lround(0.8 * height));
 }
 
 int BreakPoints::barWidth() const
@@ -361,7 +367,9 @@ void BreakPoints::install()
     _width = _computeWidth();
     _handle = e->_setLeftBarMargin(-1, _width);
     _area->setVisible(_on);
-    QObject::connect(e, &QPlainTextEdit::blockCountChanged, _area, [this] { _track(); });
+    // Tracking runs after every change, not only when the block count changes: replacing
+    // whole lines keeps the count but removes the blocks that breakpoints stand on.
+    QObject::connect(e->document(), &QTextDocument::contentsChange, _area, [this] { _track(); });
 }
 
 void BreakPoints::setShowBreakPoints(bool value)
@@ -458,6 +466,8 @@ void BreakPoints::clearBreakPoints()
 
 void BreakPoints::_track()
 {
+    if (_breakPoints.empty())
+        return;
     bool changed = false;
     std::map<int, Entry> kept;
     for (auto &[line, entry] : _breakPoints) {
