@@ -41,12 +41,47 @@ QRect cursorRectAt(const CodeEditorBase *editor, int position)
     return editor->cursorRect(cursor);
 }
 
+// The cursor rectangle at a position of a block in view, from the block's layout (the same as
+// the editor's cursor rectangle, without building a cursor for each find).
+QRect layoutCursorRect(const CodeEditorBase *editor, const QTextBlock &block,
+                       const QPointF &topLeft, int inBlock)
+{
+    const QTextLayout *layout = block.layout();
+    const QTextLine line = layout ? layout->lineForTextPosition(inBlock) : QTextLine();
+    if (!line.isValid())
+        return cursorRectAt(editor, block.position() + inBlock);
+    const qreal x = topLeft.x() + line.cursorToX(inBlock);
+    const qreal y = topLeft.y() + line.y();
+    return QRect(int(x), int(y), 1, int(line.height()));
+}
+
 // The x of the line after `columns` characters, for the guides and the long-line indicator.
 int columnX(const CodeEditorBase *editor, int columns)
 {
     const QFontMetricsF metrics(editor->font());
     return int(metrics.horizontalAdvance(QString(columns, QLatin1Char('i')))) +
            documentMargin(editor) + int(editor->_contentOffset().x()) + 1;
+}
+
+// Calls f(block, top, bottom) for every block in view, with the viewport y range of the block's
+// first visual line. Walks the block geometry directly, which is much cheaper than cursor
+// rectangles: this runs on every paint.
+template <typename F> void forVisibleBlocks(const CodeEditorBase *editor, F f)
+{
+    const QPointF offset = editor->_contentOffset();
+    const int height = editor->viewport()->height();
+    for (QTextBlock block = editor->_firstVisibleBlock(); block.isValid(); block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        const QRectF r = editor->_blockBoundingGeometry(block).translated(offset);
+        if (r.top() > height)
+            break;
+        const QTextLayout *layout = block.layout();
+        if (!layout || layout->lineCount() == 0)
+            continue;
+        const QRectF line = layout->lineAt(0).rect().translated(r.topLeft());
+        f(block, int(line.top()), int(line.bottom()) - 1);
+    }
 }
 
 bool isOpening(QChar c)
@@ -167,6 +202,12 @@ void HighlightMatchingOccurrences::paintEvent(QPaintEvent *, const Next &next)
             // this keeps the search inside the viewport even when the word is rare.
             for (QTextBlock block = from.block(); block.isValid() && !stopped;
                  block = block.next()) {
+                const QPointF topLeft =
+                    e->_blockBoundingGeometry(block).translated(e->_contentOffset()).topLeft();
+                if (topLeft.y() > height) {
+                    stopped = true;
+                    break;
+                }
                 const QString text = block.text();
                 int offset = block == from.block() ? from.positionInBlock() : 0;
                 QRegularExpressionMatchIterator it = pattern.globalMatch(text, offset);
@@ -179,7 +220,8 @@ void HighlightMatchingOccurrences::paintEvent(QPaintEvent *, const Next &next)
                     const int end = block.position() + m.capturedEnd();
                     if (start == own.selectionStart() && end == own.selectionEnd())
                         continue;
-                    const QRect E = cursorRectAt(e, end), B = cursorRectAt(e, start);
+                    const QRect E = layoutCursorRect(e, block, topLeft, end - block.position());
+                    const QRect B = layoutCursorRect(e, block, topLeft, start - block.position());
                     if (B.top() > height) {
                         stopped = true;
                         break;
@@ -200,9 +242,6 @@ void HighlightMatchingOccurrences::paintEvent(QPaintEvent *, const Next &next)
                 }
                 if (finds >= 500)
                     break;
-                // Below the viewport nothing more is drawn.
-                if (e->_blockBoundingGeometry(block).translated(e->_contentOffset()).top() > height)
-                    stopped = true;
             }
             if (finds >= 500 && !stopped)
                 qWarning().noquote() << "Matching selection highlighting did not break";
@@ -340,12 +379,12 @@ void FullUnderlines::paintEvent(QPaintEvent *, const Next &next)
     CodeEditorBase *e = editor();
     QPainter painter(e->viewport());
     const int margin = documentMargin(e);
-    e->doForVisibleBlocks([&](QTextCursor &cursor) {
-        const BlockData *data = BlockData::of(cursor.block());
+    forVisibleBlocks(e, [&](const QTextBlock &block, int, int bottom) {
+        const BlockData *data = BlockData::of(block);
         if (!data || !data->fullUnderlineFormat)
             return;
         const StyleFormat &format = *data->fullUnderlineFormat;
-        const int y = e->cursorRect(cursor).bottom();
+        const int y = bottom;
         painter.setPen(QPen(format.fore(), 1, format.linestyle()));
         painter.drawLine(margin, y, e->viewport()->width() - 2 * margin, y);
     });
@@ -365,15 +404,18 @@ void IndentationGuides::paintEvent(QPaintEvent *, const Next &next)
     painter.setPen(QPen(format.fore(), 1, format.linestyle()));
     const int w = e->indentWidth();
     const int f = e->indentUsingSpaces() ? 1 : w;
-    e->doForVisibleBlocks([&](QTextCursor &cursor) {
-        const BlockData *data = BlockData::of(cursor.block());
+    // The x of each guide column, measured once per paint.
+    std::vector<int> columns;
+    forVisibleBlocks(e, [&](const QTextBlock &block, int top, int bottom) {
+        const BlockData *data = BlockData::of(block);
         if (!data || data->indentation <= 0)
             return;
-        const QRect r = e->cursorRect(cursor);
-        for (int x = w; x < data->indentation * f; x += w) {
-            const int px = columnX(e, x);
+        for (int x = w, i = 0; x < data->indentation * f; x += w, ++i) {
+            if (size_t(i) >= columns.size())
+                columns.push_back(columnX(e, x));
+            const int px = columns[size_t(i)];
             if (px > 0)
-                painter.drawLine(px, r.top(), px, r.bottom());
+                painter.drawLine(px, top, px, bottom);
         }
     });
 }

@@ -78,17 +78,18 @@ void LineNumberArea::paintEvent(QPaintEvent *)
     painter.setPen(format.fore());
     const int dy = _editor->viewport()->y() - y();
     const int current = _editor->textCursor().blockNumber();
-    QTextCursor cursor = _editor->cursorForPosition(QPoint(0, 0));
-    cursor.movePosition(QTextCursor::StartOfBlock);
-    for (;;) {
-        const int top = _editor->cursorRect(cursor).top() + dy;
-        const int number = cursor.blockNumber();
+    const QPointF offset = _editor->_contentOffset();
+    // Block geometry rather than cursor rectangles: this runs after every paint of the text.
+    for (QTextBlock block = _editor->_firstVisibleBlock(); block.isValid(); block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        const int top = int(_editor->_blockBoundingGeometry(block).translated(offset).top()) + dy;
+        const int number = block.blockNumber();
         painter.setFont(number == current ? bold : normal);
         painter.drawText(QRect(0, top, w - LineNumbers::kMargin, 50), Qt::AlignRight,
                          QString::number(number + 1));
-        if (top > _editor->height() || !cursor.block().next().isValid())
+        if (top > _editor->height())
             break;
-        cursor.movePosition(QTextCursor::NextBlock);
     }
 }
 
@@ -440,9 +441,11 @@ void BreakPoints::toggleBreakpoint(int linenr, bool triState)
             _breakPoints[linenr] = entry;
         }
     } else {
-        QTextCursor cursor(editor()->document());
-        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::MoveAnchor, linenr - 1);
-        const QTextBlock block = withData(cursor.block());
+        // Beyond the end: the last block, under the given line number.
+        QTextBlock found = editor()->document()->findBlockByNumber(linenr - 1);
+        if (!found.isValid())
+            found = editor()->document()->lastBlock();
+        const QTextBlock block = withData(found);
         _breakPoints[linenr] =
             Entry{true, block, withData(block.previous()), withData(block.next())};
     }
