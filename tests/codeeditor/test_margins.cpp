@@ -218,3 +218,24 @@ TEST(BreakPoints, Drawing)
             outline += image.pixelColor(x, y) != back;
     EXPECT_GT(outline, 0);
 }
+
+TEST(BreakPoints, JumpToPreviousAndNextKeepsTheColumn)
+{
+    auto editor = makeEditor();
+    setMarkedText(*editor, lines(20));
+    editor->toggleBreakpoint(4);
+    editor->toggleBreakpoint(15);
+    editor->toggleBreakpoint(15); // disabled ones count too
+    QTextCursor c(editor->document()->findBlockByNumber(9));
+    c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
+    editor->setTextCursor(c);
+    editor->jumpNextBreakpoint();
+    EXPECT_EQ(editor->textCursor().blockNumber(), 14);
+    EXPECT_EQ(editor->textCursor().positionInBlock(), 3);
+    editor->jumpNextBreakpoint();
+    EXPECT_EQ(editor->textCursor().blockNumber(), 14);
+    editor->jumpPreviousBreakpoint();
+    EXPECT_EQ(editor->textCursor().blockNumber(), 3);
+    editor->jumpPreviousBreakpoint();
+    EXPECT_EQ(editor->textCursor().blockNumber(), 3);
+}
