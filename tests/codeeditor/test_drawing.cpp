@@ -223,3 +223,32 @@ TEST(Drawing, ScreenshotOfAllExtensions)
         editor->grab().save(path);
     EXPECT_FALSE(editor->grab().isNull());
 }
+
+TEST(Drawing, FullWidthUnderlineUnderCellHeaders)
+{
+    auto editor = makeDrawingEditor();
+    editor->setStyle({{"Syntax.python.cellcomment", "fore:#008800, underline:full"}});
+    settle();
+    setMarkedText(*editor, "x = 1\n## Cell\ny = 2|");
+    const QTextCursor header(editor->document()->findBlockByNumber(1));
+    const int y = editor->cursorRect(header).bottom();
+    const int width = editor->viewport()->width();
+    const QImage image = grab(*editor);
+    // Across the whole width, not only under the text.
+    EXPECT_GT(countColor(image, QRect(0, y - 1, width, 3), QColor("#008800")), width / 2);
+    const int y0 = editor->cursorRect(QTextCursor(editor->document()->firstBlock())).bottom();
+    EXPECT_EQ(countColor(image, QRect(width / 2, y0 - 1, width / 2, 3), QColor("#008800")), 0);
+}
+
+TEST(Drawing, FocusLossHidesTheCalltip)
+{
+    auto editor = makeEditor();
+    QApplication::setActiveWindow(editor.get());
+    editor->setFocus();
+    setMarkedText(*editor, "f(|");
+    editor->calltipShow(0, "f(x)");
+    ASSERT_TRUE(editor->calltipActive());
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(editor.get(), &out);
+    EXPECT_FALSE(editor->calltipActive());
+}

@@ -371,6 +371,12 @@ void BreakPoints::install()
     // Tracking runs after every change, not only when the block count changes: replacing
     // whole lines keeps the count but removes the blocks that breakpoints stand on.
     QObject::connect(e->document(), &QTextDocument::contentsChange, _area, [this] { _track(); });
+    // A new font or zoom changes the line height that the bullets are sized by.
+    QObject::connect(e, &CodeEditorBase::fontChanged, _area, [this] {
+        _width = _computeWidth();
+        editor()->_setLeftBarMargin(_handle, _width);
+        placeBar(editor(), _area, _handle, _width);
+    });
 }
 
 void BreakPoints::setShowBreakPoints(bool value)
