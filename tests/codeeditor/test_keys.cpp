@@ -179,3 +179,17 @@ TEST(KeyRules, AutoClosingOffByDefault)
     auto editor = makeEditor();
     runCases(*editor, {{"bracket", "f|", {'('}, "f(|"}, {"quote", "x = |", {'"'}, "x = \"|"}});
 }
+
+TEST(KeyRules, TabWithSelectionIndentsEveryTouchedLineAndModifiersPassOn)
+{
+    auto editor = makeEditor();
+    setMarkedText(*editor, "a\n^b\nc|\nd");
+    QTest::keyClick(editor.get(), Qt::Key_Tab);
+    EXPECT_EQ(editor->toPlainText(), "a\n    b\n    c\nd");
+    editor->undo();
+    EXPECT_EQ(editor->toPlainText(), "a\nb\nc\nd");
+    // Control+Tab is not indentation.
+    setMarkedText(*editor, "ab|c");
+    QTest::keyClick(editor.get(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(markedText(*editor), "ab|c");
+}

@@ -239,3 +239,13 @@ TEST(BreakPoints, JumpToPreviousAndNextKeepsTheColumn)
     editor->jumpPreviousBreakpoint();
     EXPECT_EQ(editor->textCursor().blockNumber(), 3);
 }
+
+TEST(LineNumbers, DoubleClickOpensTheGotoLineBox)
+{
+    auto editor = makeEditor();
+    setMarkedText(*editor, lines(5));
+    QWidget *bar = editor->extension<LineNumbers>()->area();
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(3, barY(*editor, bar, 2)));
+    ASSERT_TRUE(editor->extension<LineNumbers>()->choser());
+    EXPECT_TRUE(editor->extension<LineNumbers>()->choser()->isVisible());
+}
