@@ -193,3 +193,20 @@ TEST(KeyRules, TabWithSelectionIndentsEveryTouchedLineAndModifiersPassOn)
     QTest::keyClick(editor.get(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(markedText(*editor), "ab|c");
 }
+
+TEST(KeyRules, ReadOnlyEditorIsNotEdited)
+{
+    auto editor = makeEditor("python3", {{"autoClose_Brackets", true}, {"autoClose_Quotes", true}});
+    editor->setReadOnly(true);
+    runCases(*editor, {
+                          {"tab", "ab|c", {Qt::Key_Tab}, "ab|c"},
+                          {"backspace in indentation", "    |x", {Qt::Key_Backspace}, "    |x"},
+                          {"delete at line end", "a|\n  b", {Qt::Key_Delete}, "a|\n  b"},
+                          {"move lines", "a|\nb", {Stroke(Qt::Key_Down, CtrlShift)}, "a|\nb"},
+                          {"enter", "if x:|", {Qt::Key_Return}, "if x:|"},
+                          {"bracket", "f|", {'('}, "f|"},
+                      });
+    setMarkedText(*editor, "x\n  |");
+    editor->paste();
+    EXPECT_EQ(markedText(*editor), "x\n  |");
+}

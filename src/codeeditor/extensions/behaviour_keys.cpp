@@ -67,6 +67,9 @@ QString plainSelection(const QTextCursor &cursor)
 void Indentation::keyPressEvent(QKeyEvent *event, const Next &next)
 {
     CodeEditorBase *e = editor();
+    // Text cursors edit read-only documents too, so the editing rules stand aside there.
+    if (e->isReadOnly())
+        return next();
     const Qt::KeyboardModifiers mods = modifiersOf(event);
     QTextCursor cursor = e->textCursor();
     if (event->key() == Qt::Key_Tab && mods == Qt::NoModifier) {
@@ -111,7 +114,8 @@ void MoveLinesUpDown::keyPressEvent(QKeyEvent *event, const Next &next)
 {
     const int key = event->key();
     const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
-    if ((key != Qt::Key_Up && key != Qt::Key_Down) || (event->modifiers() & both) != both)
+    if ((key != Qt::Key_Up && key != Qt::Key_Down) || (event->modifiers() & both) != both ||
+        editor()->isReadOnly())
         return next();
     CodeEditorBase *e = editor();
     QTextDocument *doc = e->document();
@@ -202,18 +206,23 @@ void PythonAutoIndent::keyPressEvent(QKeyEvent *event, const Next &next)
 {
     const int key = event->key();
     next();
-    if (key != Qt::Key_Enter && key != Qt::Key_Return)
-        return;
     CodeEditorBase *e = editor();
+    if ((key != Qt::Key_Enter && key != Qt::Key_Return) || e->isReadOnly())
+        return;
     const AutoIndent *option = e->extension<AutoIndent>();
     if (option && !option->autoIndent())
         return;
     QTextCursor cursor = e->textCursor();
     cursor.beginEditBlock();
-    if (!cursor.atBlockStart() && !cursor.hasSelection()) {
-        // Shift+Enter made a line separator; a real block break is wanted.
+    // Shift+Enter made a line separator; a real block break is wanted. Only that character is
+    // replaced: if the key made no line break at all, nothing is removed.
+    if (!cursor.atBlockStart() && !cursor.hasSelection() &&
+        cursor.block().text().at(cursor.positionInBlock() - 1) == QChar::LineSeparator) {
         cursor.deletePreviousChar();
         cursor.insertBlock();
+    } else if (!cursor.atBlockStart()) {
+        cursor.endEditBlock();
+        return;
     }
     const QTextBlock previous = cursor.block().previous();
     if (previous.isValid()) {
@@ -309,6 +318,8 @@ bool isClosingBracket(QChar c)
 
 void AutoCloseQuotesAndBrackets::keyPressEvent(QKeyEvent *event, const Next &next)
 {
+    if (editor()->isReadOnly())
+        return next();
     try {
         _handle(event, next);
     } catch (const std::exception &error) {

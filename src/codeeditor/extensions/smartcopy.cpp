@@ -65,6 +65,8 @@ void SmartCopyAndPaste::cut()
 void SmartCopyAndPaste::_smartPaste(bool select)
 {
     CodeEditorBase *e = editor();
+    if (e->isReadOnly())
+        return;
     const int start = e->textCursor().selectionStart();
     e->QPlainTextEdit::paste();
     int begin = start;
