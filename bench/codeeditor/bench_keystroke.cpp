@@ -157,6 +157,32 @@ int main(int argc, char **argv)
                 "ruva_p99_ms=%.3f ratio_median=%.2f ratio_p99=%.2f\n",
                 lines, pm, p99, rm, r99, rm / pm, r99 / p99);
 
+    // --- Worst case of the bracket search: an unclosed bracket near the top, whose search walks
+    // the stored tokens of the whole document on every paint.
+    {
+        QTextCursor c(ruva.document()->findBlockByNumber(10));
+        c.insertText(QStringLiteral("("));
+        ruva.setTextCursor(c);
+        QTextCursor p(plain.document()->findBlockByNumber(10));
+        p.insertText(QStringLiteral("("));
+        plain.setTextCursor(p);
+        settle();
+        ruva.highlighter()->flush();
+        std::vector<double> pp, rp;
+        for (int round = 0; round < 3; ++round) {
+            const auto a = repaints(&plain, 10);
+            const auto b = repaints(&ruva, 10);
+            pp.insert(pp.end(), a.begin(), a.end());
+            rp.insert(rp.end(), b.begin(), b.end());
+        }
+        std::printf("unclosed_bracket plain_paint_median_ms=%.3f ruva_paint_median_ms=%.3f\n",
+                    percentile(pp, 0.5), percentile(rp, 0.5));
+        ruva.setParser(QString());
+        settle();
+        rp = repaints(&ruva, 10);
+        std::printf("unclosed_bracket_plain_text ruva_paint_median_ms=%.3f\n", percentile(rp, 0.5));
+    }
+
     // --- Paint cost with a 200-line viewport full of occurrences
     QStringList text;
     for (int i = 0; i < 400; ++i)

@@ -202,3 +202,12 @@ TEST(Calltip, ShowStyleAndSuppression)
     EXPECT_EQ(tip->label()->styleSheet(),
               "QLabel { color:#123456; background:#abcdef; border:2px solid #123456; }");
 }
+
+TEST(Completion, CaseSensitiveMatching)
+{
+    Completion t;
+    t.ac->setAutocompleteCaseSensitive(true);
+    setMarkedText(*t.editor, "Pr|");
+    t.editor->autocompleteShow(2, kNames, true);
+    EXPECT_EQ(t.rows(), QStringList({"Pr"}));
+}

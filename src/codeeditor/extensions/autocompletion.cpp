@@ -36,7 +36,7 @@ void AutoCompletion::install()
     _completer = new QCompleter(_model, e);
     _completer->setWidget(e);
     _completer->setCompletionMode(QCompleter::PopupCompletion);
-    _completer->setCaseSensitivity(Qt::CaseInsensitive);
+    _completer->setCaseSensitivity(_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
     _wayland = waylandSession();
     if (_wayland)
         _completer->popup()->setWindowFlags(_completer->popup()->windowFlags() | Qt::ToolTip);
@@ -54,6 +54,7 @@ void AutoCompletion::setAutocompletPopupSize(int width, int height)
 
 void AutoCompletion::setAutocompleteCaseSensitive(bool flag)
 {
+    _caseSensitive = flag;
     if (_completer)
         _completer->setCaseSensitivity(flag ? Qt::CaseSensitive : Qt::CaseInsensitive);
 }

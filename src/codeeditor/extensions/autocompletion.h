@@ -81,6 +81,7 @@ private:
     std::optional<QString> _highlighted;
     std::function<void(bool)> _finished;
     bool _wayland = false;
+    bool _caseSensitive = false;
 };
 
 } // namespace codeeditor
