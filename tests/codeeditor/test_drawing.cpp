@@ -113,8 +113,9 @@ TEST(Drawing, BracketBoxes)
                 EXPECT_GT(countColor(image, charRect(*editor, pos), colors[k]), 0)
                     << c.text.toStdString() << " kind " << k << " at " << pos;
             total[k] = countColor(image, image.rect(), colors[k]);
-            if (expected[k]->isEmpty())
+            if (expected[k]->isEmpty()) {
                 EXPECT_EQ(total[k], 0) << c.text.toStdString() << " kind " << k;
+            }
         }
     }
     editor->setParser("python3");
