@@ -112,6 +112,9 @@ TEST(BreakPoints, TriStateToggling)
     EXPECT_EQ(editor->breakPoints(), QList<int>{4});
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(3, barY(*editor, bar, 4)));
     EXPECT_EQ(editor->breakPointsTriState(), (QList<QPair<int, bool>>{{4, false}}));
+    // Below the text: nothing.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(3, bar->height() - 5));
+    EXPECT_EQ(editor->breakPointsTriState(), (QList<QPair<int, bool>>{{4, false}}));
 
     // The cursor's line by default; clearing keeps disabled ones.
     setMarkedText(*editor, lines(5));

@@ -259,6 +259,12 @@ int BreakPointArea::_lineAt(int y) const
 
 void BreakPointArea::mousePressEvent(QMouseEvent *event)
 {
+    // A press below the last line toggles nothing (not the last line).
+    const QTextBlock last = _editor->document()->lastBlock();
+    const qreal bottom =
+        _editor->_blockBoundingGeometry(last).translated(_editor->_contentOffset()).bottom();
+    if (event->pos().y() + y() - _editor->viewport()->y() > bottom)
+        return;
     _owner->toggleBreakpoint(_lineAt(event->pos().y()), true);
 }
 
