@@ -210,3 +210,21 @@ TEST(KeyRules, ReadOnlyEditorIsNotEdited)
     editor->paste();
     EXPECT_EQ(markedText(*editor), "x\n  |");
 }
+
+TEST(KeyRules, EndGoesToTheVisualLineEndFirst)
+{
+    auto editor = makeEditor();
+    editor->resize(260, 300);
+    settle();
+    QString line;
+    for (int i = 0; i < 20; ++i)
+        line += "word ";
+    setMarkedText(*editor, "|" + line.trimmed());
+    const int length = line.trimmed().size();
+    QTest::keyClick(editor.get(), Qt::Key_End);
+    const int first = editor->textCursor().position();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, length);
+    QTest::keyClick(editor.get(), Qt::Key_End);
+    EXPECT_EQ(editor->textCursor().position(), length);
+}
