@@ -14,6 +14,7 @@
 #include "codeeditor/style.h"
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QVariantMap>
 
 #include <functional>
@@ -114,6 +115,14 @@ public:
     int _setLeftBarMargin(int handle, int width);
     int _getMarginBeforeLeftBar(int handle) const;
     int _leftBarWidth(int handle) const;
+
+    // --- Geometry for extensions (QPlainTextEdit keeps these protected)
+    QPointF _contentOffset() const { return contentOffset(); }
+    QTextBlock _firstVisibleBlock() const { return firstVisibleBlock(); }
+    QRectF _blockBoundingGeometry(const QTextBlock &block) const
+    {
+        return blockBoundingGeometry(block);
+    }
 
     // --- Highlighter and parser
     Highlighter *highlighter() const { return _highlighter; }

@@ -106,6 +106,90 @@ CE_FORWARD(AutoCloseQuotesAndBrackets, bool, autoClose_Brackets, setAutoClose_Br
 CE_FORWARD(AutoCloseQuotesAndBrackets, bool, autoClose_Quotes, setAutoClose_Quotes)
 #undef CE_FORWARD
 
+void CodeEditor::gotoLinePopup()
+{
+    extension<LineNumbers>()->gotoLinePopup();
+}
+QList<int> CodeEditor::breakPoints() const
+{
+    return extension<BreakPoints>()->breakPoints();
+}
+QList<QPair<int, bool>> CodeEditor::breakPointsTriState() const
+{
+    return extension<BreakPoints>()->breakPointsTriState();
+}
+void CodeEditor::toggleBreakpoint(int linenr, bool triState)
+{
+    extension<BreakPoints>()->toggleBreakpoint(linenr, triState);
+}
+void CodeEditor::clearBreakPoints()
+{
+    extension<BreakPoints>()->clearBreakPoints();
+}
+void CodeEditor::jumpPreviousBreakpoint()
+{
+    extension<BreakPoints>()->jumpPreviousBreakpoint();
+}
+void CodeEditor::jumpNextBreakpoint()
+{
+    extension<BreakPoints>()->jumpNextBreakpoint();
+}
+void CodeEditor::setDebugLineIndicator(int linenr, bool active)
+{
+    extension<BreakPoints>()->setDebugLineIndicator(linenr, active);
+}
+
+void CodeEditor::autocompleteShow(int offset, const std::optional<QStringList> &names,
+                                  bool fromObject)
+{
+    autoCompletion()->autocompleteShow(offset, names, fromObject);
+}
+void CodeEditor::autocompleteAccept()
+{
+    autoCompletion()->autocompleteAccept();
+}
+void CodeEditor::autocompleteCancel()
+{
+    autoCompletion()->autocompleteCancel();
+}
+bool CodeEditor::autocompleteActive() const
+{
+    return autoCompletion()->autocompleteActive();
+}
+bool CodeEditor::autocompleteVisible() const
+{
+    return autoCompletion()->autocompleteVisible();
+}
+void CodeEditor::calltipShow(int offset, const QString &richText, bool highlightFunctionName)
+{
+    extension<Calltip>()->calltipShow(offset, richText, highlightFunctionName);
+}
+void CodeEditor::calltipCancel()
+{
+    extension<Calltip>()->calltipCancel();
+}
+bool CodeEditor::calltipActive() const
+{
+    return extension<Calltip>()->calltipActive();
+}
+
+void CodeEditor::copy()
+{
+    extension<SmartCopyAndPaste>()->copy();
+}
+void CodeEditor::cut()
+{
+    extension<SmartCopyAndPaste>()->cut();
+}
+void CodeEditor::paste()
+{
+    extension<SmartCopyAndPaste>()->paste();
+}
+void CodeEditor::pasteAndSelect()
+{
+    extension<SmartCopyAndPaste>()->pasteAndSelect();
+}
+
 void CodeEditor::setParser(const QString &name)
 {
     extension<SyntaxHighlighting>()->setParser(name);

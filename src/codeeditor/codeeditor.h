@@ -14,6 +14,7 @@
 #include "codeeditor/extensions/autocompletion.h"
 #include "codeeditor/extensions/behaviour.h"
 #include "codeeditor/extensions/calltip.h"
+#include "codeeditor/extensions/margins.h"
 
 #include <memory>
 #include <vector>
@@ -70,6 +71,37 @@ public:
     bool autoClose_Quotes() const;
     void setAutoClose_Quotes(bool value);
 
+    // Line numbers and breakpoints.
+    void gotoLinePopup();
+    QList<int> breakPoints() const;
+    QList<QPair<int, bool>> breakPointsTriState() const;
+    void toggleBreakpoint(int linenr = 0, bool triState = true);
+    void clearBreakPoints();
+    void jumpPreviousBreakpoint();
+    void jumpNextBreakpoint();
+    void setDebugLineIndicator(int linenr, bool active = true);
+
+    // The completion list and the call tip.
+    AutoCompletion *autoCompletion() const { return extension<AutoCompletion>(); }
+    void autocompleteShow(int offset = 0, const std::optional<QStringList> &names = {},
+                          bool fromObject = false);
+    void autocompleteAccept();
+    void autocompleteCancel();
+    bool autocompleteActive() const;
+    bool autocompleteVisible() const;
+    void calltipShow(int offset = 0, const QString &richText = QString(),
+                     bool highlightFunctionName = false);
+    void calltipCancel();
+    bool calltipActive() const;
+
+public slots:
+    // Copy, cut and paste keeping the relative indentation of whole lines.
+    void copy();
+    void cut();
+    void paste();
+    void pasteAndSelect();
+
+public:
 protected:
     // For subclasses that add extensions or options of their own before finishing
     // construction with _finishConstruction().

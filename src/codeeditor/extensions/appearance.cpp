@@ -158,36 +158,6 @@ void Wrap::setWrap(bool value)
     editor()->document()->setDefaultTextOption(option);
 }
 
-BreakPoints::BreakPoints(CodeEditorBase *editor) : PaintingExtension(editor)
-{
-    _addOption(QStringLiteral("showBreakPoints"), &BreakPoints::showBreakPoints,
-               &BreakPoints::setShowBreakPoints, true);
-}
-StyleElementDescriptions BreakPoints::styleElements()
-{
-    return {EditorElements::breakPoints()};
-}
-void BreakPoints::setShowBreakPoints(bool value)
-{
-    _on = value;
-    _repaint();
-}
-
-LineNumbers::LineNumbers(CodeEditorBase *editor) : PaintingExtension(editor)
-{
-    _addOption(QStringLiteral("showLineNumbers"), &LineNumbers::showLineNumbers,
-               &LineNumbers::setShowLineNumbers, true);
-}
-StyleElementDescriptions LineNumbers::styleElements()
-{
-    return {EditorElements::lineNumbers()};
-}
-void LineNumbers::setShowLineNumbers(bool value)
-{
-    _on = value;
-    _repaint();
-}
-
 SyntaxHighlighting::SyntaxHighlighting(CodeEditorBase *editor) : Extension(editor)
 {
     _addOption(QStringLiteral("parser"), &SyntaxHighlighting::parserName,

@@ -1,8 +1,8 @@
 #pragma once
 // Extensions that change what the editor shows: the current-line band, matching occurrences,
 // bracket matching, full-width underlines, indentation guides, the long-line indicator,
-// whitespace and line-ending markers, wrapping, the parser choice, and the line-number and
-// breakpoint margins. Each records its options (setters may run before install()) and
+// whitespace and line-ending markers, wrapping and the parser choice (the margins are in
+// margins.h). Each records its options (setters may run before install()) and
 // contributes its style elements to CodeEditor's table.
 
 #include "codeeditor/extensions/extension.h"
@@ -30,6 +30,8 @@ class HighlightCurrentLine : public PaintingExtension
 public:
     explicit HighlightCurrentLine(CodeEditorBase *editor);
     static StyleElementDescriptions styleElements();
+    unsigned handlers() const override { return Paint; }
+    void paintEvent(QPaintEvent *event, const Next &next) override;
     bool highlightCurrentLine() const { return _on; }
     void setHighlightCurrentLine(bool value);
 
@@ -42,6 +44,8 @@ class HighlightMatchingOccurrences : public PaintingExtension
 public:
     explicit HighlightMatchingOccurrences(CodeEditorBase *editor);
     static StyleElementDescriptions styleElements();
+    unsigned handlers() const override { return Paint; }
+    void paintEvent(QPaintEvent *event, const Next &next) override;
     bool highlightMatchingOccurrences() const { return _on; }
     void setHighlightMatchingOccurrences(bool value);
 
@@ -49,11 +53,25 @@ private:
     bool _on = true;
 };
 
+// The result of a bracket search; positions are document positions right after a bracket.
+struct BracketMatch {
+    enum Status { NoMatch, Match, Mismatch };
+    Status status = NoMatch;
+    int corresponding = -1; // the partner found, or the wrong bracket met
+    int offending = -1;     // for a mismatch: the open bracket that the wrong one failed to close
+};
+
 class HighlightMatchingBracket : public PaintingExtension
 {
 public:
     explicit HighlightMatchingBracket(CodeEditorBase *editor);
     static StyleElementDescriptions styleElements();
+    unsigned handlers() const override { return Paint; }
+    void paintEvent(QPaintEvent *event, const Next &next) override;
+    // Searches the partner of bracket `ch` that lies just before `position`: from the stored
+    // tokens when a named parser is set (false when no bracket token ends there), else from
+    // the plain text.
+    bool findMatch(QChar ch, int position, BracketMatch *result) const;
     bool highlightMatchingBracket() const { return _matching; }
     void setHighlightMatchingBracket(bool value);
     bool highlightMisMatchingBracket() const { return _misMatching; }
@@ -69,6 +87,8 @@ class FullUnderlines : public PaintingExtension
 public:
     using PaintingExtension::PaintingExtension;
     static StyleElementDescriptions styleElements() { return {}; }
+    unsigned handlers() const override { return Paint; }
+    void paintEvent(QPaintEvent *event, const Next &next) override;
 };
 
 class IndentationGuides : public PaintingExtension
@@ -76,6 +96,8 @@ class IndentationGuides : public PaintingExtension
 public:
     explicit IndentationGuides(CodeEditorBase *editor);
     static StyleElementDescriptions styleElements();
+    unsigned handlers() const override { return Paint; }
+    void paintEvent(QPaintEvent *event, const Next &next) override;
     bool showIndentationGuides() const { return _on; }
     void setShowIndentationGuides(bool value);
 
@@ -88,6 +110,8 @@ class LongLineIndicator : public PaintingExtension
 public:
     explicit LongLineIndicator(CodeEditorBase *editor);
     static StyleElementDescriptions styleElements();
+    unsigned handlers() const override { return Paint; }
+    void paintEvent(QPaintEvent *event, const Next &next) override;
     int longLineIndicatorPosition() const { return _position; }
     void setLongLineIndicatorPosition(int value);
 
@@ -120,30 +144,6 @@ public:
     static StyleElementDescriptions styleElements() { return {}; }
     bool wrap() const;
     void setWrap(bool value);
-};
-
-class BreakPoints : public PaintingExtension
-{
-public:
-    explicit BreakPoints(CodeEditorBase *editor);
-    static StyleElementDescriptions styleElements();
-    bool showBreakPoints() const { return _on; }
-    void setShowBreakPoints(bool value);
-
-private:
-    bool _on = true;
-};
-
-class LineNumbers : public PaintingExtension
-{
-public:
-    explicit LineNumbers(CodeEditorBase *editor);
-    static StyleElementDescriptions styleElements();
-    bool showLineNumbers() const { return _on; }
-    void setShowLineNumbers(bool value);
-
-private:
-    bool _on = true;
 };
 
 // The parser option: which parser the highlighter runs; owns all syntax style elements.

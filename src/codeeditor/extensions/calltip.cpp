@@ -1,0 +1,114 @@
+#include "codeeditor/extensions/calltip.h"
+
+#include "codeeditor/base.h"
+
+#include <QKeyEvent>
+#include <QTextBlock>
+
+namespace codeeditor
+{
+
+CalltipLabel::CalltipLabel(QWidget *parent) : QLabel(parent)
+{
+    setWindowFlags(windowFlags() | Qt::ToolTip);
+    setTextFormat(Qt::RichText);
+    setIndent(2);
+    hide();
+}
+
+void Calltip::install()
+{
+    CodeEditorBase *e = editor();
+    _label = new CalltipLabel(e);
+    QObject::connect(e, &CodeEditorBase::styleChanged, _label, [this] { _applyStyle(); });
+    QObject::connect(e, &QPlainTextEdit::cursorPositionChanged, _label, [this] {
+        if (_start && calltipActive() &&
+            editor()->textCursor().blockNumber() != _start->blockNumber())
+            calltipCancel();
+    });
+    _applyStyle();
+}
+
+void Calltip::_applyStyle()
+{
+    if (!_label)
+        return;
+    const StyleFormat &format = editor()->getStyleElementFormat(QStringLiteral("Editor.calltip"));
+    const QString fore = format[QStringLiteral("fore")];
+    _label->setStyleSheet(
+        QStringLiteral("QLabel { color:%1; background:%2; border:%3px solid %4; }")
+            .arg(fore, format[QStringLiteral("back")])
+            .arg(format[QStringLiteral("border")].toInt())
+            .arg(fore));
+}
+
+void Calltip::calltipShow(int offset, const QString &richText, bool highlightFunctionName)
+{
+    if (_suppressed || !_label)
+        return;
+    CodeEditorBase *e = editor();
+    QString text = richText;
+    if (highlightFunctionName) {
+        const int paren = text.indexOf(QLatin1Char('('));
+        if (paren > 0)
+            text =
+                QStringLiteral("<b>") + text.left(paren) + QStringLiteral("</b>") + text.mid(paren);
+    }
+    QTextCursor start = e->textCursor();
+    start.clearSelection();
+    start.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, offset);
+    // The anchor stays put when text is typed at it (a new line typed there leaves it behind).
+    start.setKeepPositionOnInsert(true);
+    _start = start;
+    const QRect r = e->cursorRect(start);
+    const QPoint pos = e->viewport()->mapToGlobal(r.topLeft() - QPoint(3, r.height() + 1));
+    if (text.isEmpty()) {
+        _label->hide();
+        return;
+    }
+    if (_label->isVisible() && _label->text() != text)
+        _label->hide();
+    _label->setText(text);
+    _label->setFont(e->font());
+    _label->adjustSize();
+    _label->move(pos);
+    _label->show();
+}
+
+void Calltip::calltipCancel()
+{
+    _start.reset();
+    if (_label)
+        _label->hide();
+    if (_finished)
+        _finished();
+}
+
+bool Calltip::calltipActive() const
+{
+    return _label && _label->isVisible();
+}
+
+void Calltip::keyPressEvent(QKeyEvent *event, const Next &next)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier && calltipActive()) {
+        calltipCancel();
+        _suppressed = true;
+        return;
+    }
+    if (event->text() == QLatin1String("("))
+        _suppressed = false;
+    else if (event->text() == QLatin1String(")"))
+        calltipCancel();
+    next();
+}
+
+void Calltip::focusOutEvent(QFocusEvent *, const Next &next)
+{
+    if (_label)
+        _label->hide();
+    next();
+}
+
+} // namespace codeeditor
