@@ -79,15 +79,27 @@ int Highlighter::_lastVisibleBlock() const
 {
     if (!_attached() || !_editor->isVisible())
         return -1;
-    QWidget *vp = _editor->viewport();
-    return _editor->cursorForPosition(QPoint(vp->width(), vp->height())).blockNumber();
+    // Walk the block geometry down from the first visible block: hit-testing with a text
+    // cursor is not safe while the document reports a change.
+    QTextBlock block = _editor->_firstVisibleBlock();
+    if (!block.isValid())
+        return -1;
+    const qreal bottom = _editor->viewport()->height();
+    const QPointF offset = _editor->_contentOffset();
+    int last = block.blockNumber();
+    for (; block.isValid(); block = block.next()) {
+        if (_editor->_blockBoundingGeometry(block).translated(offset).top() > bottom)
+            break;
+        last = block.blockNumber();
+    }
+    return last;
 }
 
 int Highlighter::_firstVisibleBlock() const
 {
     if (!_attached())
         return 0;
-    return _editor->cursorForPosition(QPoint(0, 0)).blockNumber();
+    return std::max(0, _editor->_firstVisibleBlock().blockNumber());
 }
 
 void Highlighter::_markDirty(int block)
