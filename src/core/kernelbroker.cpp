@@ -183,7 +183,7 @@ void KernelBroker::startKernel()
     try {
         _kernelCon = _context->bind("localhost:RUVA", 256, "kernel");
         port = _kernelCon->port1();
-        if (_info.contains("externalshell_callbackport"))
+        if (_info.get("externalshell_callbackport").truthy())
             _callBackExternal(port);
         else
             _startChild(port);
@@ -373,9 +373,10 @@ void KernelBroker::mainLoopIter()
         return;
     }
     if (_processKind == ProcessKind::Deadline) {
-        if (connections > 0)
+        if (connections > 0) {
+            _hadClients = true; // the shell is there
             startKernel();
-        else if (tavik::now() > _deadline)
+        } else if (tavik::now() > _deadline)
             _processKind = ProcessKind::None;
         return;
     }
@@ -420,6 +421,13 @@ void KernelBroker::_onConnectionTimedOut(tavik::Connection::Ptr conn, bool timed
 {
     if (_destroyed || conn != _kernelCon || !_stat_interpreter)
         return;
+    if (!timedout) {
+        // The packages that ended the silence may already hold the kernel's own new state
+        // (such as "Ready"), relayed before this handler runs; "Busy" must not hide it.
+        const tavik::Value current = _stat_interpreter->recv();
+        if (!current.is_string() || current.as_string() != "Very busy")
+            return;
+    }
     _stat_interpreter->send(tavik::Value(timedout ? "Very busy" : "Busy"));
 }
 

@@ -80,6 +80,18 @@ protected:
         return std::stol("0" + shell.run("import os; print(os.getpid())"));
     }
 
+    // The brokers' states, for failure messages.
+    std::string brokers()
+    {
+        std::string s;
+        for (KernelBroker *b : manager->kernels())
+            s += b->name().toStdString() + ": process " +
+                 std::to_string(static_cast<int>(b->processKind())) + ", pid " +
+                 std::to_string(b->kernelPid()) + (b->isTerminating() ? ", terminating" : "") +
+                 "\n";
+        return s;
+    }
+
     std::unique_ptr<KernelManager> manager;
     std::vector<std::unique_ptr<ShellSide>> shells;
 };
@@ -168,6 +180,27 @@ TEST_F(Broker, InterruptStopsASleepAndPauseStopsInTheDebugger)
     shell.command->send(tavik::Value("DB STOP\n"));
     ASSERT_TRUE(shell.waitFor([&] { return shell.state() == "Ready"; }));
     EXPECT_EQ(shell.run("print('still here')"), "still here\n");
+}
+
+TEST_F(Broker, AKernelSilentForHalfASecondIsVeryBusyThenReadyAgain)
+{
+    ShellSide &shell = readyShell();
+    // A C function called through PyDLL keeps the interpreter lock: not even keep-alive
+    // packages go out meanwhile.
+    std::vector<std::string> states;
+    shell.command->send(tavik::Value("import ctypes; ctypes.PyDLL(None).usleep(1500000)\n"));
+    ASSERT_TRUE(shell.waitFor([&] {
+        const std::string s = shell.state();
+        if (states.empty() || states.back() != s)
+            states.push_back(s);
+        return s == "Very busy";
+    })) << ::testing::PrintToString(states)
+        << shell.text({"out", "err"});
+    ASSERT_TRUE(shell.waitFor([&] { return shell.state() == "Ready"; }));
+    // It stays Ready: the broker's "Busy" for resumed traffic does not come after it.
+    pumpUntil([] { return false; }, 500);
+    EXPECT_EQ(shell.state(), "Ready");
+    EXPECT_EQ(shell.run("print('fine')"), "fine\n");
 }
 
 TEST_F(Broker, RestartWhileBusyStartsANewKernelWithTheNewConfiguration)
@@ -395,7 +428,7 @@ TEST_F(Broker, TheBrokerCleansUpWhenItsShellGoes)
     ASSERT_TRUE(gone.waitFor([&] { return gone.state() == "Busy"; }));
     gone.ctx->close();
 
-    EXPECT_TRUE(pumpUntil([&] { return manager->kernels().empty(); }));
+    EXPECT_TRUE(pumpUntil([&] { return manager->kernels().empty(); })) << brokers();
     EXPECT_TRUE(pumpUntil([&] { return !processRunning(pid1) && !processRunning(pid2); }));
 }
 
