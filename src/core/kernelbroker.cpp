@@ -397,6 +397,16 @@ void KernelBroker::mainLoopIter()
     else if (_hadClients && _processKind == ProcessKind::Child && !isTerminating())
         terminate("because connection was lost");
 
+    if (_resumePending && _stat_interpreter) {
+        // Traffic came back. Said at the next tick rather than at once: the packages that
+        // ended the silence may hold the kernel's own new state (such as "Ready"), relayed
+        // to the shell as they arrive, and "Busy" must not come after it.
+        _resumePending = false;
+        const tavik::Value current = _stat_interpreter->recv();
+        if (current.is_string() && current.as_string() == "Very busy")
+            _stat_interpreter->send(tavik::Value("Busy"));
+    }
+
     if (_ctrl_broker) {
         // Taken first: a restart replaces the channel.
         const std::vector<tavik::Value> commands = _ctrl_broker->recv_all();
@@ -421,14 +431,9 @@ void KernelBroker::_onConnectionTimedOut(tavik::Connection::Ptr conn, bool timed
 {
     if (_destroyed || conn != _kernelCon || !_stat_interpreter)
         return;
-    if (!timedout) {
-        // The packages that ended the silence may already hold the kernel's own new state
-        // (such as "Ready"), relayed before this handler runs; "Busy" must not hide it.
-        const tavik::Value current = _stat_interpreter->recv();
-        if (!current.is_string() || current.as_string() != "Very busy")
-            return;
-    }
-    _stat_interpreter->send(tavik::Value(timedout ? "Very busy" : "Busy"));
+    _resumePending = !timedout;
+    if (timedout)
+        _stat_interpreter->send(tavik::Value("Very busy"));
 }
 
 void KernelBroker::_onKernelDied(const std::string &why, bool isExitCode)
@@ -479,6 +484,7 @@ void KernelBroker::_reset(bool destroy)
     _processKind = ProcessKind::None;
     _terminator.reset();
     _streamReader.reset();
+    _resumePending = false;
 
     if (!destroy || _destroyed)
         return;

@@ -52,6 +52,9 @@ public:
     // Drives a termination for closing down until the kernel has ended, then cleans up.
     void terminateForClosingDown();
 
+    // The manager is going; the broker must not report to it any more.
+    void _forgetManager() { _manager = nullptr; }
+
     // Used by the terminator.
     void _requestKernel(const std::string &method,
                         const tavik::Value &kwargs = tavik::Value::map());
@@ -85,6 +88,7 @@ private:
     std::unique_ptr<StreamReader> _streamReader;
     bool _pending_restart = false;
     bool _hadClients = false;
+    bool _resumePending = false; // the kernel's silence ended; "Busy" is due
     bool _destroyed = false;
     bool _dying = false;
     tavik::Timer _timer{0.2, false};

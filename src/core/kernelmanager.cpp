@@ -20,6 +20,10 @@ KernelManager::~KernelManager()
 {
     app().localKernelManager.clear(this);
     terminateAll();
+    // Brokers that already cleaned up wait for their deferred deletion, which now happens as
+    // children of this object, after its list is gone.
+    for (KernelBroker *broker : findChildren<KernelBroker *>(QString(), Qt::FindDirectChildrenOnly))
+        broker->_forgetManager();
 }
 
 int KernelManager::createKernel(const KernelInfo &info, const QString &name)
