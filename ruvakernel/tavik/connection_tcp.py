@@ -10,7 +10,7 @@ from .misc import TinyPackageQueue, Empty, getErrorMsg, can_recv
 from .connection import (Connection, STATUS_CLOSED, STATUS_WAITING, STATUS_HOSTING,
                          STATUS_CONNECTED, STATUSMAP, STOP_CLOSED_FROM_THERE)
 
-BUFFER_SIZE = 10240
+BUFFER_SIZE = 1 << 20  # as every Tavik peer sets it; small buffers stall large packages
 READ_SIZE = 65536
 
 STOP_DROPPED = "Other end dropped the connection."

@@ -115,6 +115,16 @@ def test_handshake_refuses_foreign_protocols_and_self_connection():
     ctx.close()
 
 
+def test_sockets_have_the_buffer_size_of_every_tavik_peer(pair):
+    # With small buffers, a large package to a peer that only reads (the C++ shell) waits for
+    # delayed acknowledgements, about 20 ms per package.
+    a, b = pair
+    for context in (a, b):
+        sock = context.connections[0]._sock
+        assert sock.getsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF) >= 1 << 20
+        assert sock.getsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF) >= 1 << 20
+
+
 def test_dropped_peer_closes_the_connection_once(pair):
     a, b = pair
     reasons = []

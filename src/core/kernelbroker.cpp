@@ -1,0 +1,517 @@
+#include "core/kernelbroker.h"
+
+#include "core/kernelmanager.h"
+#include "core/kernelterminator.h"
+#include "core/streamreader.h"
+#include "core/valueconversion.h"
+#include "util/folders.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ruva
+{
+
+namespace
+{
+
+// A child whose standard output and error both go into a pipe of our own, read by the
+// StreamReader thread (QProcess's own pipes are read on the main thread only).
+class KernelProcess : public QProcess
+{
+public:
+    KernelProcess(int outFd, QObject *parent) : QProcess(parent), _outFd(outFd) {}
+
+protected:
+    void setupChildProcess() override
+    {
+        // Runs in the child between fork and exec: only async-signal-safe calls here.
+        ::dup2(_outFd, STDOUT_FILENO);
+        ::dup2(_outFd, STDERR_FILENO);
+    }
+
+private:
+    int _outFd;
+};
+
+// The parent of a process on Linux, or 0 when it cannot be told.
+long parentPid(long pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    // "pid (comm) state ppid ...": comm may hold spaces and parentheses.
+    const int close = stat.lastIndexOf(')');
+    if (close < 0)
+        return 0;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    return fields.size() > 1 ? fields[1].toLong() : 0;
+}
+
+bool isSameOrDescendant(long pid, long ancestor)
+{
+    for (int depth = 0; pid > 1 && depth < 8; ++depth) {
+        if (pid == ancestor)
+            return true;
+        pid = parentPid(pid);
+    }
+    return false;
+}
+
+// Sends one line to a listener on 127.0.0.1; raises with the reason on failure.
+void sendLineToLocalPort(int port, const std::string &line, double timeout)
+{
+    if (port <= 0 || port > 65535)
+        throw std::runtime_error("Invalid callback port " + std::to_string(port));
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0) {
+        if (errno != EINPROGRESS)
+            throw std::runtime_error(std::string("connect: ") + std::strerror(errno));
+        if (!tavik::can_send(fd, timeout))
+            throw std::runtime_error("connect: timed out");
+        int err = 0;
+        socklen_t len = sizeof(err);
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+        if (err != 0)
+            throw std::runtime_error(std::string("connect: ") + std::strerror(err));
+    }
+    size_t done = 0;
+    const double deadline = tavik::now() + timeout;
+    while (done < line.size()) {
+        ssize_t n = ::send(fd, line.data() + done, line.size() - done, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (tavik::now() > deadline || !tavik::can_send(fd, deadline - tavik::now()))
+                throw std::runtime_error("send: timed out");
+        } else {
+            throw std::runtime_error(std::string("send: ") + std::strerror(errno));
+        }
+    }
+    ::shutdown(fd, SHUT_WR);
+}
+
+} // namespace
+
+KernelBroker::KernelBroker(KernelManager *manager, const KernelInfo &info, const QString &name)
+    : QObject(manager), _manager(manager), _originalInfo(info), _info(info), _name(name),
+      _context(tavik::Context::create())
+{
+    _timer.bind(_tracker, this, &KernelBroker::mainLoopIter, "KernelBroker.mainLoopIter");
+}
+
+KernelBroker::~KernelBroker()
+{
+    _dying = true;
+    _timer.stop();
+    if (!_destroyed)
+        _reset(true);
+}
+
+int KernelBroker::hostConnectionForIDE(const std::string &address)
+{
+    auto conn = _context->bind(address + ":RUVA+256", 256, "ide");
+    return conn->port1();
+}
+
+void KernelBroker::startKernelIfConnected(double timeout)
+{
+    _processKind = ProcessKind::Deadline;
+    _deadline = tavik::now() + timeout;
+    _timer.start();
+}
+
+void KernelBroker::_makeChannels()
+{
+    _strm_broker = tavik::PubChannel::create(_context, "strm-broker", tavik::TEXT);
+    _strm_raw = tavik::PubChannel::create(_context, "strm-raw", tavik::TEXT);
+    _strm_prompt = tavik::PubChannel::create(_context, "strm-prompt", tavik::TEXT);
+    _ctrl_broker = tavik::SubChannel::create(_context, "ctrl-broker", tavik::TEXT);
+    _stat_startup = tavik::StateChannel::create(_context, "stat-startup", tavik::OBJECT);
+    _stat_interpreter = tavik::StateChannel::create(_context, "stat-interpreter", tavik::TEXT);
+    _reqp_introspect = tavik::ReqChannel::create(_context, "reqp-introspect");
+}
+
+void KernelBroker::_closeChannels()
+{
+    for (tavik::BaseChannel::Ptr ch : std::initializer_list<tavik::BaseChannel::Ptr>{
+             _strm_broker, _strm_raw, _strm_prompt, _ctrl_broker, _stat_startup, _stat_interpreter,
+             _reqp_introspect})
+        if (ch)
+            ch->close();
+    _strm_broker.reset();
+    _strm_raw.reset();
+    _strm_prompt.reset();
+    _ctrl_broker.reset();
+    _stat_startup.reset();
+    _stat_interpreter.reset();
+    _reqp_introspect.reset();
+}
+
+void KernelBroker::startKernel()
+{
+    _closeChannels();
+    _makeChannels();
+    _stat_startup->send(kelToTavik(static_cast<const kel::Dict &>(_info)));
+
+    int port = 0;
+    try {
+        _kernelCon = _context->bind("localhost:RUVA", 256, "kernel");
+        port = _kernelCon->port1();
+        if (_info.get("externalshell_callbackport").truthy())
+            _callBackExternal(port);
+        else
+            _startChild(port);
+    } catch (const std::exception &e) {
+        _pending_restart = false;
+        _processKind = ProcessKind::None;
+        _onKernelDied(e.what(), false);
+        return;
+    }
+
+    // The kernel sends keep-alive packages; half a second of silence means it is stuck.
+    _kernelCon->set_timeout(0.5);
+    _kernelCon->closed.bind(_tracker, this, &KernelBroker::_onConnectionClosed,
+                            "KernelBroker._onConnectionClosed");
+    _kernelCon->timedout.bind(_tracker, this, &KernelBroker::_onConnectionTimedOut,
+                              "KernelBroker._onConnectionTimedOut");
+    _timer.start();
+    _pending_restart = false;
+}
+
+void KernelBroker::_startChild(int port)
+{
+    const QProcessEnvironment env = getEnvFromKernelInfo(_info);
+    const KernelCommand cmd = getProgramFromKernelInfo(_info, port, env);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    auto *proc = new KernelProcess(fds[1], this);
+    proc->setStandardOutputFile(QProcess::nullDevice());
+    proc->setStandardErrorFile(QProcess::nullDevice());
+    proc->setProcessEnvironment(env);
+    proc->setWorkingDirectory(folders().ruvaDir);
+    proc->setProgram(cmd.program);
+    proc->setArguments(cmd.arguments);
+    proc->start(QIODevice::ReadWrite);
+    const bool started = proc->waitForStarted(10000);
+    ::close(fds[1]);
+    if (!started) {
+        const QString error = proc->errorString();
+        proc->kill();
+        proc->waitForFinished(1000);
+        delete proc;
+        ::close(fds[0]);
+        throw std::runtime_error((cmd.program + QStringLiteral(": ") + error).toStdString());
+    }
+    _process = proc;
+    _processKind = ProcessKind::Child;
+    _streamReader = std::make_unique<StreamReader>(fds[0], _strm_raw);
+}
+
+void KernelBroker::_callBackExternal(int port)
+{
+    const kel::Value v = _info.get("externalshell_callbackport");
+    const int cbport = static_cast<int>(
+        v.isString() ? QString::fromStdString(v.toString()).trimmed().toInt() : v.intOr(0));
+    const std::string line =
+        std::to_string(port) + " " + pythonQuoted(kernelStartScript().toStdString()) + "\n";
+    sendLineToLocalPort(cbport, line, 1.0);
+    _processKind = ProcessKind::External;
+}
+
+bool KernelBroker::_childExited()
+{
+    if (!_process)
+        return true;
+    if (_process->state() != QProcess::NotRunning)
+        _process->waitForFinished(0); // takes note of an exit without waiting
+    return _process->state() == QProcess::NotRunning;
+}
+
+int KernelBroker::_childExitCode() const
+{
+    if (!_process)
+        return 0;
+    // A signal's number is given negated, as the kernel's users know it.
+    return _process->exitStatus() == QProcess::CrashExit ? -_process->exitCode()
+                                                         : _process->exitCode();
+}
+
+long KernelBroker::kernelPid() const
+{
+    const long peer = _kernelCon && _kernelCon->is_connected() ? _kernelCon->pid2() : 0;
+    if (_processKind == ProcessKind::External)
+        return peer > 0 ? peer : 0;
+    if (_processKind != ProcessKind::Child || !_process)
+        return 0;
+    const long child = static_cast<long>(_process->processId());
+    // The peer names its own process id; it is only believed for our child or its offspring
+    // (an interpreter started through a wrapper).
+    if (peer > 0 && child > 0 && isSameOrDescendant(peer, child))
+        return peer;
+    return child;
+}
+
+void KernelBroker::terminate(const std::string &reason, const std::string &action, double timeout)
+{
+    _terminator.reset();
+    _terminator = std::make_unique<KernelTerminator>(this, reason, action, timeout);
+}
+
+void KernelBroker::_requestKernel(const std::string &method, const tavik::Value &kwargs)
+{
+    if (!_reqp_introspect)
+        return;
+    try {
+        _reqp_introspect->call(method, tavik::Value::tuple(), kwargs);
+    } catch (const std::exception &e) {
+        tavik::print_line("Could not send " + method + " request to the kernel: " + e.what());
+    }
+}
+
+void KernelBroker::_killKernel()
+{
+    const long pid = kernelPid();
+    if (pid > 0)
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    if (_processKind == ProcessKind::Child && _process && _process->processId() != pid)
+        _process->kill();
+}
+
+void KernelBroker::_publishBroker(const std::string &text)
+{
+    if (_strm_broker)
+        _strm_broker->send(tavik::Value(text));
+}
+
+void KernelBroker::_interrupt(bool pause)
+{
+    if (_processKind == ProcessKind::None) {
+        _publishBroker("Cannot interrupt: process is dead.\n");
+        return;
+    }
+#ifdef Q_OS_WIN
+    _requestKernel("interrupt", pause ? tavik::Value::map({{"signum", 8}}) : tavik::Value::map());
+#else
+    const long pid = kernelPid();
+    if (pid > 0)
+        ::kill(static_cast<pid_t>(pid), pause ? SIGFPE : SIGINT);
+#endif
+}
+
+void KernelBroker::_handleCommand(const std::string &command)
+{
+    if (command == "INT") {
+        _interrupt(false);
+    } else if (command == "PAUSE") {
+        _interrupt(true);
+    } else if (command == "TERM") {
+        if (_processKind == ProcessKind::None)
+            _publishBroker("Cannot terminate: process is dead.\n");
+        else if (!isTerminating())
+            terminate("by user");
+    } else if (command.compare(0, 7, "RESTART") == 0) {
+        if (_processKind == ProcessKind::External) {
+            _publishBroker("Cannot restart an external shell.\n");
+            return;
+        }
+        _pending_restart = true;
+        KernelInfo info(static_cast<const kel::Dict &>(*kel::copy(_originalInfo)));
+        try {
+            const kel::DictPtr given = kel::loads(command.substr(7));
+            for (const auto &item : given->items())
+                info.set(item.first, item.second.truthy() ? item.second : kel::Value(""));
+        } catch (const std::exception &e) {
+            tavik::print_line(std::string("Restart with the original configuration: ") + e.what());
+        }
+        _info = info;
+        if (_processKind == ProcessKind::None)
+            startKernel();
+        else if (!isTerminating())
+            terminate("for restart");
+    }
+}
+
+void KernelBroker::mainLoopIter()
+{
+    if (_destroyed)
+        return;
+    const bool hasProcess = _processKind != ProcessKind::None;
+    const bool hasKernelCon = _kernelCon && _kernelCon->is_connected();
+    const size_t connections = _context->connection_count();
+    const bool hasClients = connections > (hasKernelCon ? 1u : 0u);
+
+    if (!hasProcess && !hasClients) {
+        _reset(true);
+        return;
+    }
+    if (_processKind == ProcessKind::Deadline) {
+        if (connections > 0) {
+            _hadClients = true; // the shell is there
+            startKernel();
+        } else if (tavik::now() > _deadline)
+            _processKind = ProcessKind::None;
+        return;
+    }
+    if (_processKind == ProcessKind::Child) {
+        if (_childExited()) {
+            _onKernelDied(std::to_string(_childExitCode()), true);
+            return;
+        }
+        if (_terminator)
+            _terminator->next();
+    } else if (_processKind == ProcessKind::None && _terminator) {
+        _terminator.reset();
+    }
+
+    // A shell that went away without saying so leaves nobody to use the kernel.
+    if (hasClients)
+        _hadClients = true;
+    else if (_hadClients && _processKind == ProcessKind::Child && !isTerminating())
+        terminate("because connection was lost");
+
+    if (_resumePending && _stat_interpreter) {
+        // Traffic came back. Said at the next tick rather than at once: the packages that
+        // ended the silence may hold the kernel's own new state (such as "Ready"), relayed
+        // to the shell as they arrive, and "Busy" must not come after it.
+        _resumePending = false;
+        const tavik::Value current = _stat_interpreter->recv();
+        if (current.is_string() && current.as_string() == "Very busy")
+            _stat_interpreter->send(tavik::Value("Busy"));
+    }
+
+    if (_ctrl_broker) {
+        // Taken first: a restart replaces the channel.
+        const std::vector<tavik::Value> commands = _ctrl_broker->recv_all();
+        for (const auto &c : commands) {
+            if (_destroyed)
+                return;
+            if (c.is_string())
+                _handleCommand(c.as_string());
+        }
+    }
+}
+
+void KernelBroker::_onConnectionClosed(tavik::Connection::Ptr conn, std::string)
+{
+    if (_destroyed || conn != _kernelCon)
+        return;
+    if (!isTerminating())
+        terminate("because connection was lost", "KILL", 0.5);
+}
+
+void KernelBroker::_onConnectionTimedOut(tavik::Connection::Ptr conn, bool timedout)
+{
+    if (_destroyed || conn != _kernelCon || !_stat_interpreter)
+        return;
+    _resumePending = !timedout;
+    if (timedout)
+        _stat_interpreter->send(tavik::Value("Very busy"));
+}
+
+void KernelBroker::_onKernelDied(const std::string &why, bool isExitCode)
+{
+    std::string message;
+    if (_kernelCon && _kernelCon->is_waiting())
+        message = "The process failed to start.";
+    else if (!_terminator)
+        message = "Kernel process exited.";
+    else if (_terminator->prevAction().empty())
+        message = "The kernel process exited.";
+    else
+        message = _terminator->getMessage("Kernel process");
+
+    // The last console output (such as an interpreter's complaint) goes before the report.
+    if (_streamReader)
+        _streamReader->waitFinished(0.5);
+
+    if (_context->connection_count() > 0 && _strm_broker) {
+        _strm_broker->send(tavik::Value(isExitCode ? "\n" + message + " (" + why + ")\n\n"
+                                                   : "\n" + message + "\n" + why + "\n\n"));
+        _strm_prompt->send(tavik::Value("\b"));
+        _stat_interpreter->send(tavik::Value("Dead"));
+        try {
+            _context->flush(2.0);
+        } catch (const std::exception &) {
+            // A shell that does not read is not waited for.
+        }
+    }
+    _reset(false);
+    if (_pending_restart)
+        startKernel();
+}
+
+void KernelBroker::_reset(bool destroy)
+{
+    if (_kernelCon)
+        _kernelCon->close();
+    _kernelCon.reset();
+    if (_process) {
+        if (_process->state() != QProcess::NotRunning && !_process->waitForFinished(300)) {
+            _process->kill();
+            _process->waitForFinished(2000);
+        }
+        _process->deleteLater();
+    }
+    _process = nullptr;
+    _processKind = ProcessKind::None;
+    _terminator.reset();
+    _streamReader.reset();
+    _resumePending = false;
+
+    if (!destroy || _destroyed)
+        return;
+    _destroyed = true;
+    _timer.unbind();
+    _timer.stop();
+    if (_manager)
+        _manager->_remove(this);
+    _closeChannels();
+    _context->close();
+    if (!_dying)
+        deleteLater();
+}
+
+void KernelBroker::terminateForClosingDown()
+{
+    if (_destroyed)
+        return;
+    terminate("for closing down");
+    while (!_destroyed && _kernelCon && _kernelCon->is_connected() &&
+           _processKind == ProcessKind::Child && !_childExited()) {
+        if (_terminator)
+            _terminator->next();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        tavik::process_events(tavik::NO_WAIT);
+    }
+    _reset(true);
+}
+
+} // namespace ruva

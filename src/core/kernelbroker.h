@@ -1,0 +1,105 @@
+#pragma once
+// The broker between one shell and its kernel process.
+
+#include "core/kernelinfo.h"
+#include "core/tavikheaders.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+
+#include <memory>
+#include <string>
+
+namespace ruva
+{
+
+class KernelManager;
+class KernelTerminator;
+class StreamReader;
+
+// Owns everything about one kernel process: builds its command and environment from the
+// shell's configuration, starts it, relays messages between the shell's context and the
+// kernel's (both connect to the broker's own context), forwards the process's console output,
+// watches whether it lives, carries out the shell's commands on "ctrl-broker" (INT, PAUSE,
+// TERM, RESTART) and reports a kernel's death to the shell. A 0.2 s loop on the main thread
+// drives it. Once it has neither a process nor a shell, it cleans itself up and is deleted.
+class KernelBroker : public QObject
+{
+    Q_OBJECT
+public:
+    // What `_process` holds.
+    enum class ProcessKind { None, Deadline, External, Child };
+
+    KernelBroker(KernelManager *manager, const KernelInfo &info, const QString &name = QString());
+    ~KernelBroker() override;
+
+    // Hosts the connection for the shell's context; returns the bound port.
+    int hostConnectionForIDE(const std::string &address = "localhost");
+    // Starts the kernel as soon as the shell has connected; gives up after `timeout` seconds.
+    void startKernelIfConnected(double timeout = 10.0);
+    void startKernel();
+    void terminate(const std::string &reason = "by user", const std::string &action = "TERM",
+                   double timeout = 0.0);
+    bool isTerminating() const { return static_cast<bool>(_terminator); }
+    void mainLoopIter();
+
+    const QString &name() const { return _name; }
+    const KernelInfo &info() const { return _info; }
+    ProcessKind processKind() const { return _processKind; }
+    // The kernel process's id, when there is one to signal (0 otherwise).
+    long kernelPid() const;
+    // Drives a termination for closing down until the kernel has ended, then cleans up.
+    void terminateForClosingDown();
+
+    // The manager is going; the broker must not report to it any more.
+    void _forgetManager() { _manager = nullptr; }
+
+    // Used by the terminator.
+    void _requestKernel(const std::string &method,
+                        const tavik::Value &kwargs = tavik::Value::map());
+    void _killKernel();
+
+private:
+    void _makeChannels();
+    void _closeChannels();
+    void _startChild(int port);
+    void _callBackExternal(int port);
+    bool _childExited();
+    int _childExitCode() const;
+    void _onKernelDied(const std::string &why, bool isExitCode);
+    void _reset(bool destroy);
+    void _onConnectionClosed(tavik::Connection::Ptr conn, std::string reason);
+    void _onConnectionTimedOut(tavik::Connection::Ptr conn, bool timedout);
+    void _handleCommand(const std::string &command);
+    void _interrupt(bool pause);
+    void _publishBroker(const std::string &text);
+
+    KernelManager *_manager;
+    KernelInfo _originalInfo;
+    KernelInfo _info;
+    QString _name;
+    tavik::Context::Ptr _context;
+    tavik::Connection::Ptr _kernelCon;
+    ProcessKind _processKind = ProcessKind::None;
+    double _deadline = 0.0;
+    QPointer<QProcess> _process;
+    std::unique_ptr<KernelTerminator> _terminator;
+    std::unique_ptr<StreamReader> _streamReader;
+    bool _pending_restart = false;
+    bool _hadClients = false;
+    bool _resumePending = false; // the kernel's silence ended; "Busy" is due
+    bool _destroyed = false;
+    bool _dying = false;
+    tavik::Timer _timer{0.2, false};
+
+    tavik::PubChannel::Ptr _strm_broker, _strm_raw, _strm_prompt;
+    tavik::SubChannel::Ptr _ctrl_broker;
+    tavik::StateChannel::Ptr _stat_startup, _stat_interpreter;
+    tavik::ReqChannel::Ptr _reqp_introspect;
+
+    // Last: handlers bound through it die before the members they use.
+    tavik::Tracker _tracker;
+};
+
+} // namespace ruva

@@ -1,0 +1,71 @@
+#include "core/kernelmanager.h"
+
+#include "core/app.h"
+#include "core/kernelbroker.h"
+#include "core/tavikembedder.h"
+
+#include <algorithm>
+
+namespace ruva
+{
+
+KernelManager::KernelManager(QObject *parent) : QObject(parent)
+{
+    // The brokers' timers and handlers run through the Qt event loop.
+    TavikEmbedder::ensure();
+    app().localKernelManager.set(this);
+}
+
+KernelManager::~KernelManager()
+{
+    app().localKernelManager.clear(this);
+    terminateAll();
+    // Brokers that already cleaned up wait for their deferred deletion, which now happens as
+    // children of this object, after its list is gone.
+    for (KernelBroker *broker : findChildren<KernelBroker *>(QString(), Qt::FindDirectChildrenOnly))
+        broker->_forgetManager();
+}
+
+int KernelManager::createKernel(const KernelInfo &info, const QString &name)
+{
+    const QString brokerName =
+        name.isEmpty() ? QStringLiteral("kernel %1").arg(_kernels.size() + 1) : name;
+    auto *broker = new KernelBroker(this, info, brokerName);
+    _kernels.push_back(broker);
+    int port = 0;
+    try {
+        port = broker->hostConnectionForIDE();
+    } catch (...) {
+        _remove(broker);
+        delete broker;
+        throw;
+    }
+    broker->startKernelIfConnected();
+    return port;
+}
+
+std::vector<std::string> KernelManager::getKernelList() const
+{
+    std::vector<std::string> out;
+    for (KernelBroker *broker : _kernels) {
+        KernelInfo info(static_cast<const kel::Dict &>(broker->info()));
+        info.set("name", broker->name().toStdString());
+        out.push_back(info.tostring());
+    }
+    return out;
+}
+
+void KernelManager::terminateAll()
+{
+    const std::vector<KernelBroker *> snapshot = _kernels;
+    for (KernelBroker *broker : snapshot)
+        if (std::find(_kernels.begin(), _kernels.end(), broker) != _kernels.end())
+            broker->terminateForClosingDown();
+}
+
+void KernelManager::_remove(KernelBroker *broker)
+{
+    _kernels.erase(std::remove(_kernels.begin(), _kernels.end(), broker), _kernels.end());
+}
+
+} // namespace ruva

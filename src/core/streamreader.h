@@ -1,0 +1,49 @@
+#pragma once
+// Forwards a kernel process's console output, line by line, on "strm-raw".
+
+#include "core/tavikheaders.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace ruva
+{
+
+// A background thread reading the read end of the pipe that holds the child's standard output
+// and error together. Each line goes out as one message with its line break, decoded as UTF-8
+// with undecodable bytes dropped; an empty message marks the end of the output. The reader
+// owns the descriptor and closes it when it ends. It never keeps the program alive: when it is
+// destroyed while still reading, its thread is left to end on its own.
+class StreamReader
+{
+public:
+    StreamReader(int fd, tavik::PubChannel::Ptr strm_raw);
+    ~StreamReader();
+    StreamReader(const StreamReader &) = delete;
+    StreamReader &operator=(const StreamReader &) = delete;
+
+    // Sets the exit flag and waits up to `timeout` seconds; true when the thread has ended.
+    bool stop(double timeout = 1.0);
+    // Waits up to `timeout` seconds for the end of the output; true when it has ended.
+    bool waitFinished(double timeout);
+    bool finished() const;
+
+private:
+    struct State {
+        int fd = -1;
+        tavik::PubChannel::Ptr channel;
+        std::atomic<bool> exit{false};
+        std::mutex mutex;
+        std::condition_variable cond;
+        bool done = false;
+    };
+    static void _run(std::shared_ptr<State> state);
+
+    std::shared_ptr<State> _state;
+    std::thread _thread;
+};
+
+} // namespace ruva
