@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include "stdoutcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,43 +24,6 @@ void settle()
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }
-
-// Captures standard output while alive.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        _file = std::tmpfile();
-        _saved = dup(fileno(stdout));
-        dup2(fileno(_file), fileno(stdout));
-    }
-    QString text()
-    {
-        if (_saved < 0)
-            return _text;
-        std::fflush(stdout);
-        dup2(_saved, fileno(stdout));
-        close(_saved);
-        _saved = -1;
-        std::rewind(_file);
-        QByteArray bytes;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, _file)) > 0)
-            bytes.append(buf, int(n));
-        std::fclose(_file);
-        _text = QString::fromUtf8(bytes);
-        return _text;
-    }
-    ~StdoutCapture() { text(); }
-
-private:
-    FILE *_file;
-    int _saved;
-    QString _text;
-};
 
 QStringList blockTexts(const QTextDocument *doc)
 {

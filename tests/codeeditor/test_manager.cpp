@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "stdoutcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,48 +16,6 @@
 #include <vector>
 
 using namespace codeeditor;
-
-namespace
-{
-
-// Captures standard output while alive.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        _file = std::tmpfile();
-        _saved = dup(fileno(stdout));
-        dup2(fileno(_file), fileno(stdout));
-    }
-    QString text()
-    {
-        std::fflush(stdout);
-        dup2(_saved, fileno(stdout));
-        close(_saved);
-        _saved = -1;
-        std::rewind(_file);
-        QByteArray bytes;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, _file)) > 0)
-            bytes.append(buf, int(n));
-        std::fclose(_file);
-        return QString::fromUtf8(bytes);
-    }
-    ~StdoutCapture()
-    {
-        if (_saved >= 0)
-            text();
-    }
-
-private:
-    FILE *_file;
-    int _saved;
-};
-
-} // namespace
 
 TEST(Manager, ParserRegistry)
 {
