@@ -34,7 +34,7 @@ endfunction()
 function(ruva_gtest name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LINK;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LINK})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ruva_test_support ${T_LINK})
   target_compile_definitions(${name} PRIVATE
     RUVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     RUVA_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -3,9 +3,9 @@
 // start until the first Ready, the "1" round trip until Ready and the time until 1,000,000
 // printed lines have arrived complete and in order at the shell-side context.
 
-#include "core/kernelinfo.h"
-#include "core/kernelmanager.h"
-#include "core/tavikheaders.h"
+#include "core/kernel/kernelinfo.h"
+#include "core/kernel/kernelmanager.h"
+#include "core/kernel/tavikheaders.h"
 #include "util/folders.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 // Environment: RUVA_BENCH_PYTHON (default /usr/bin/python3), RUVA_BENCH_STDLIB
 // (default /usr/lib/python3.11).
 
-#include "core/codeparser.h"
+#include "core/editor/codeparser.h"
 #include "util/interpreters.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "core/app.h"
 #include "core/calllater.h"
-#include "core/mainwindow.h"
+#include "core/window/mainwindow.h"
 #include "util/config.h"
 
 #include <QCoreApplication>

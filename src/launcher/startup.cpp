@@ -3,7 +3,7 @@
 #include "core/app.h"
 #include "core/calllater.h"
 #include "core/commandline.h"
-#include "core/mainwindow.h"
+#include "core/window/mainwindow.h"
 #include "core/ruvalogging.h"
 #include "launcher/excepthook.h"
 #include "launcher/testrun.h"

@@ -1,6 +1,6 @@
 #include "launcher/testrun.h"
 
-#include "core/mainwindow.h"
+#include "core/window/mainwindow.h"
 
 #include <cstdio>
 #include <iostream>

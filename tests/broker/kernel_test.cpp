@@ -4,8 +4,8 @@
 #include "shellside.h"
 
 #include "core/app.h"
-#include "core/kernelbroker.h"
-#include "core/kernelmanager.h"
+#include "core/kernel/kernelbroker.h"
+#include "core/kernel/kernelmanager.h"
 
 #include <QDir>
 #include <QFile>

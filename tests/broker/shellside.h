@@ -1,8 +1,9 @@
 #pragma once
 // A shell-side messaging context with the shell's channels, for driving a broker in tests.
 
-#include "core/kernelinfo.h"
-#include "core/tavikheaders.h"
+#include "core/kernel/kernelinfo.h"
+#include "core/kernel/tavikheaders.h"
+#include "support/testapp.h"
 #include "util/folders.h"
 
 #include <QCoreApplication>
@@ -15,29 +16,17 @@
 #include <utility>
 #include <vector>
 
-inline QCoreApplication *testApp()
+inline QApplication *testApp()
 {
-    static int argc = 1;
-    static char name[] = "broker_test";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *app = new QCoreApplication(argc, argv);
+    QApplication *app = ruva_test::app();
     ruva::folders().ruvaDir = QStringLiteral(RUVA_SOURCE_DIR);
     return app;
 }
 
-// Runs the Qt event loop (and so the messaging library's events) until `done` holds or the
-// time-out passes; returns whether it holds.
+// Runs the Qt event loop (and so the messaging library's events) until `done` holds.
 inline bool pumpUntil(const std::function<bool()> &done, int timeoutMs = 30000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    return ruva_test::waitFor(done, timeoutMs);
 }
 
 inline ruva::KernelInfo testInfo(const std::string &extra = std::string())

@@ -1,8 +1,8 @@
 // Kernel configuration, command line, environment and the terminator's wording.
 
-#include "core/kernelinfo.h"
-#include "core/kernelterminator.h"
-#include "core/valueconversion.h"
+#include "core/kernel/kernelinfo.h"
+#include "core/kernel/kernelterminator.h"
+#include "core/kernel/valueconversion.h"
 #include "util/folders.h"
 
 #include <QDir>

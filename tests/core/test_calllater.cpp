@@ -1,6 +1,6 @@
 #include "core/calllater.h"
 
-#include "testapp.h"
+#include "support/testapp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,7 +31,7 @@ template <class F> void processUntil(F done)
 
 TEST(CallLater, RunsLaterOnTheMainThreadNotDuringTheCall)
 {
-    testApp();
+    ruva_test::app();
     bool ran = false;
     std::thread::id where;
     callLater([&] {
@@ -46,7 +46,7 @@ TEST(CallLater, RunsLaterOnTheMainThreadNotDuringTheCall)
 
 TEST(CallLater, CallsFromAnotherThreadRunInCallOrder)
 {
-    testApp();
+    ruva_test::app();
     std::vector<int> order;
     std::thread worker([&] {
         for (int i = 1; i <= 3; ++i)
@@ -59,7 +59,7 @@ TEST(CallLater, CallsFromAnotherThreadRunInCallOrder)
 
 TEST(CallLater, ManyThreadsKeepEachThreadsOrderAndLoseNothing)
 {
-    testApp();
+    ruva_test::app();
     const int threads = 4, perThread = 2000;
     std::vector<std::vector<int>> seen(threads);
     std::vector<std::thread> workers;
@@ -85,7 +85,7 @@ TEST(CallLater, ManyThreadsKeepEachThreadsOrderAndLoseNothing)
 
 TEST(CallLater, FailingCallbackIsLoggedAndTheOthersStillRun)
 {
-    testApp();
+    ruva_test::app();
     std::ostringstream err;
     std::streambuf *old = std::cout.rdbuf(err.rdbuf());
     std::vector<int> order;
@@ -102,7 +102,7 @@ TEST(CallLater, FailingCallbackIsLoggedAndTheOthersStillRun)
 
 TEST(CallLater, CallbackMayScheduleMore)
 {
-    testApp();
+    ruva_test::app();
     std::vector<int> order;
     callLater([&] {
         order.push_back(1);

@@ -1,12 +1,12 @@
 // Stream capture: history, RUVA_LOG, listeners, per-thread lines, status bar.
 
 #include "core/app.h"
-#include "core/mainwindow.h"
+#include "core/window/mainwindow.h"
 #include "core/ruvalogging.h"
 #include "util/config.h"
 #include "util/folders.h"
 
-#include "testapp.h"
+#include "support/testapp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,7 +32,7 @@ class LoggingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        testApp();
+        ruva_test::app();
         qunsetenv("RUVA_LOG");
     }
     void TearDown() override

@@ -1,11 +1,11 @@
 // The minimal main window: title, icons, window state in the configuration.
 
 #include "core/app.h"
-#include "core/mainwindow.h"
+#include "core/window/mainwindow.h"
 #include "util/config.h"
 #include "util/folders.h"
 
-#include "testapp.h"
+#include "support/testapp.h"
 
 #include <QFile>
 #include <QImage>
@@ -23,7 +23,7 @@ class MainWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        testApp();
+        ruva_test::app();
         folders().ruvaDir = QStringLiteral(RUVA_SOURCE_DIR);
         config()->clear();
     }
@@ -72,7 +72,7 @@ TEST_F(MainWindowTest, PublishesItselfAndLoadsTheApplicationIcons)
 
 TEST(RunningMark, GreenTriangleInTheBottomRightCorner)
 {
-    testApp();
+    ruva_test::app();
     QPixmap plain(16, 16);
     plain.fill(Qt::white);
     const QImage marked = withRunningMark(plain).toImage();

@@ -1,6 +1,7 @@
 // Languages, translator loading against the compiled translation files of the
 // build tree, and the label/tooltip/key split of translated texts.
 
+#include "support/testapp.h"
 #include "util/locale.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,7 @@ const QString resourcesDir = QStringLiteral(RUVA_BINARY_DIR "/resources");
 class Locale : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "locale_tests";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ruva_test::app(); }
     void TearDown() override { ruva::setLanguage("English (US)", resourcesDir); }
 
     // Runs setLanguage and returns what it printed.

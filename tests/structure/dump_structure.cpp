@@ -3,7 +3,7 @@
 // Usage: structure_dump FILE...   Output per file: "F <path>", then
 // "<class or empty>\t<type>\t<name>\t<line>" lines.
 
-#include "core/codeparser.h"
+#include "core/editor/codeparser.h"
 
 #include <QFile>
 #include <QTextStream>

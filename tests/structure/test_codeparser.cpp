@@ -1,7 +1,8 @@
 // The source structure parser: the tree it builds, the queries on it, and its
 // background thread with real threads and a real event loop.
 
-#include "core/codeparser.h"
+#include "core/editor/codeparser.h"
+#include "support/testapp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,25 +28,6 @@ using ruva::FictiveObject;
 
 namespace
 {
-
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "structure_codeparser";
-    static char *argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
-}
-
-// Runs the event loop until `done` holds or the time is up; returns whether it holds.
-template <typename F> bool waitFor(F done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 // One line per node: type, name, span and the fields that matter for its type.
 void dumpNode(const FictiveObject *node, int depth, QString &out)
@@ -277,12 +259,12 @@ class ParserQueries : public ::testing::Test
 protected:
     void SetUp() override
     {
-        app();
+        ruva_test::app();
         parser.reset(new CodeParser);
         // The analysis the thread would do, stored the way the thread stores it.
         parser->parseThis(QString::fromUtf8(querySource), id);
         parser->start();
-        ASSERT_TRUE(waitFor([this] { return parser->_getResult(id) != nullptr; }));
+        ASSERT_TRUE(ruva_test::waitFor([this] { return parser->_getResult(id) != nullptr; }));
     }
 
     QString id = QStringLiteral("/tmp/some file.py");
@@ -362,7 +344,7 @@ TEST_F(ParserQueries, ReadsAnEditorsCursor)
               QStringLiteral("work(self, n)"));
     parser->parseThis(&editor, QStringLiteral("editor 2"));
     ASSERT_TRUE(
-        waitFor([this] { return parser->_getResult(QStringLiteral("editor 2")) != nullptr; }));
+        ruva_test::waitFor([this] { return parser->_getResult(QStringLiteral("editor 2")) != nullptr; }));
 }
 
 // ---- the thread ------------------------------------------------------------------------------
@@ -370,7 +352,7 @@ TEST_F(ParserQueries, ReadsAnEditorsCursor)
 class ParserThread : public ::testing::Test
 {
 protected:
-    void SetUp() override { app(); }
+    void SetUp() override { ruva_test::app(); }
 };
 
 TEST_F(ParserThread, NewestTextOfAnEditorIsParsedOnceAndLastAskerFirst)
@@ -383,7 +365,7 @@ TEST_F(ParserThread, NewestTextOfAnEditorIsParsedOnceAndLastAskerFirst)
     parser.parseThis(QStringLiteral("def other(): pass\n"), QStringLiteral("b"));
     parser.parseThis(QStringLiteral("def second(): pass\n"), QStringLiteral("a"));
     parser.start();
-    ASSERT_TRUE(waitFor([&] { return order.size() == 2; }));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(parser.analysisCount(), 2);
     EXPECT_EQ(parser._getResult(QStringLiteral("a"))->rootItem()->children.front()->name,
@@ -400,20 +382,20 @@ TEST_F(ParserThread, ParserDoneOnlyOnceEditorsExist)
     QObject::connect(parser.notifier(), &ruva::ParserNotifier::resultStored, [&] { ++stored; });
     parser.start();
     parser.parseThis(QStringLiteral("x = 1"), QStringLiteral("a"));
-    ASSERT_TRUE(waitFor([&] { return stored == 1; }));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return stored == 1; }));
     EXPECT_EQ(done, 0);
     EXPECT_TRUE(parser._getResult(QStringLiteral("a")));
 
     QObject editors;
     parser.setEditors(&editors);
     parser.parseThis(QStringLiteral("x = 2"), QStringLiteral("a"));
-    ASSERT_TRUE(waitFor([&] { return done == 1; }));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return done == 1; }));
     // The notification arrives on the main thread.
     bool onMain = false;
     QObject::connect(parser.notifier(), &ruva::ParserNotifier::parserDone,
-                     [&] { onMain = QThread::currentThread() == app().thread(); });
+                     [&] { onMain = QThread::currentThread() == ruva_test::app()->thread(); });
     parser.parseThis(QStringLiteral("x = 3"), QStringLiteral("a"));
-    ASSERT_TRUE(waitFor([&] { return done == 2; }));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return done == 2; }));
     EXPECT_TRUE(onMain);
 }
 
@@ -447,9 +429,9 @@ TEST_F(ParserThread, BadTextsDoNotStopTheThread)
     parser.parseThis(QString(3000000, QLatin1Char('"')), QStringLiteral("quotes"));
     parser.parseThis(QStringLiteral("class A(:\n  def f(self\n'''"), QStringLiteral("half"));
     parser.start();
-    ASSERT_TRUE(waitFor([&] { return stored.size() == 3; }));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return stored.size() == 3; }));
     parser.parseThis(QStringLiteral("def fine(): pass"), QStringLiteral("good"));
-    ASSERT_TRUE(waitFor([&] { return stored.size() == 4; }));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return stored.size() == 4; }));
     EXPECT_EQ(parser._getResult(QStringLiteral("good"))->rootItem()->children.size(), 1u);
     EXPECT_TRUE(parser.isRunning());
 }

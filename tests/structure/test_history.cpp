@@ -1,6 +1,6 @@
 // The command history with real files in temporary folders.
 
-#include "core/history.h"
+#include "core/shell/history.h"
 
 #include <QDate>
 #include <QDir>

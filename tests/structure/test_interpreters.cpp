@@ -2,6 +2,8 @@
 // folder, with fake interpreters that are real executable scripts.
 
 #include "util/interpreters.h"
+#include "support/fakeinterpreter.h"
+#include "support/testapp.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,37 +26,9 @@ using ruva::PythonInterpreter;
 namespace
 {
 
-QCoreApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "structure_interpreters";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
-// An executable script at `path` that runs `body`; each run is counted in `path`.runs.
 void fakeInterpreter(const QString &path, const QString &body)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(("#!/bin/sh\necho run >> '" + path + ".runs'\n" + body + "\n").toUtf8());
-    f.close();
-    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-}
-
-QString says(const char *version)
-{
-    return QStringLiteral("echo 'Python %1'").arg(QLatin1String(version));
-}
-
-int runs(const QString &path)
-{
-    QFile f(path + QStringLiteral(".runs"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return f.readAll().count('\n');
+    ASSERT_TRUE(ruva_test::writeFakeInterpreter(path, body)) << path.toStdString();
 }
 
 QStringList paths(const QVector<PythonInterpreter> &list)
@@ -90,7 +64,7 @@ class FakeHome : public ::testing::Test
 protected:
     void SetUp() override
     {
-        app();
+        ruva_test::app();
         root = tmp.path();
         places.home = root + "/home";
         places.exeDir = root + "/app";
@@ -109,13 +83,13 @@ TEST_F(FakeHome, FindsEveryKindOfPlaceOnceAndSortsByVersion)
     // System folder: a symbolic link and its target count once; "m" variants,
     // config scripts and long names are no interpreters.
     const QString bin = root + "/usr/bin";
-    fakeInterpreter(bin + "/python3.9", says("3.9.1"));
-    fakeInterpreter(bin + "/python3.9m", says("3.9.1"));
-    fakeInterpreter(bin + "/python3.9-config", says("3.9.1"));
-    fakeInterpreter(bin + "/python-with-a-long-name", says("3.9.1"));
+    fakeInterpreter(bin + "/python3.9", ruva_test::saysVersion("3.9.1"));
+    fakeInterpreter(bin + "/python3.9m", ruva_test::saysVersion("3.9.1"));
+    fakeInterpreter(bin + "/python3.9-config", ruva_test::saysVersion("3.9.1"));
+    fakeInterpreter(bin + "/python-with-a-long-name", ruva_test::saysVersion("3.9.1"));
     QFile::link(bin + "/python3.9", bin + "/python3");
     // Conda environments, one of them deleted since it was listed.
-    fakeInterpreter(root + "/envs/a/bin/python", says("3.8.5"));
+    fakeInterpreter(root + "/envs/a/bin/python", ruva_test::saysVersion("3.8.5"));
     QDir().mkpath(root + "/envs/a/conda-meta");
     QFile envs(places.home + "/.conda/environments.txt");
     QDir().mkpath(places.home + "/.conda");
@@ -124,15 +98,15 @@ TEST_F(FakeHome, FindsEveryKindOfPlaceOnceAndSortsByVersion)
     envs.close();
     // A virtual environment whose old interpreter answers on standard error.
     fakeInterpreter(places.home + "/.virtualenvs/old/bin/python", "echo 'Python 2.6.9' >&2");
-    fakeInterpreter(places.home + "/.virtualenvs/py27/bin/python", says("2.7.18"));
+    fakeInterpreter(places.home + "/.virtualenvs/py27/bin/python", ruva_test::saysVersion("2.7.18"));
     // Installations in the home folder, and one that is not an interpreter at all.
-    fakeInterpreter(places.home + "/Miniconda3/bin/python", says("3.10.0"));
+    fakeInterpreter(places.home + "/Miniconda3/bin/python", ruva_test::saysVersion("3.10.0"));
     fakeInterpreter(places.home + "/pypy3/bin/pypy", "echo 'Python 3.9.0 (pypy)'");
     fakeInterpreter(places.home + "/python-broken/bin/python", "exit 3");
     // Next to the program: "." and "..", kept relative.
-    fakeInterpreter(places.exeDir + "/python", says("3.11.0"));
-    fakeInterpreter(places.exeDir + "/bin/python", says("3.12.0"));
-    fakeInterpreter(root + "/python", says("3.6.0"));
+    fakeInterpreter(places.exeDir + "/python", ruva_test::saysVersion("3.11.0"));
+    fakeInterpreter(places.exeDir + "/bin/python", ruva_test::saysVersion("3.12.0"));
+    fakeInterpreter(root + "/python", ruva_test::saysVersion("3.6.0"));
 
     const QStringList candidates = ruva::candidatePaths(places);
     EXPECT_EQ(candidates.count(QFileInfo(bin + "/python3.9").canonicalFilePath()), 1);
@@ -152,9 +126,9 @@ TEST_F(FakeHome, FindsEveryKindOfPlaceOnceAndSortsByVersion)
                                      "3.10.0", "3.12.0"}));
     for (const PythonInterpreter &p : all) {
         EXPECT_EQ(p.is_conda(), p.path() == root + "/envs/a/bin/python") << p.path().toStdString();
-        EXPECT_EQ(runs(p.absolutePath()), 1) << p.path().toStdString();
+        EXPECT_EQ(ruva_test::fakeRuns(p.absolutePath()), 1) << p.path().toStdString();
     }
-    EXPECT_EQ(runs(places.home + "/python-broken/bin/python"), 1);
+    EXPECT_EQ(ruva_test::fakeRuns(places.home + "/python-broken/bin/python"), 1);
     const PythonInterpreter &relative = all.last();
     EXPECT_EQ(relative.path(), QStringLiteral("./bin/python"));
     EXPECT_EQ(relative.prefix(), QStringLiteral("."));
@@ -170,25 +144,25 @@ TEST_F(FakeHome, OneFileReachedTwoWaysIsOneCandidate)
 {
     // With the program in a "bin" folder, "./python" and "../bin/python" are one file.
     places.exeDir = root + "/x/bin";
-    fakeInterpreter(places.exeDir + "/python", says("3.7.0"));
+    fakeInterpreter(places.exeDir + "/python", ruva_test::saysVersion("3.7.0"));
     EXPECT_EQ(ruva::candidatePaths(places), (QStringList{"./python", "../bin/python"}));
     const QVector<PythonInterpreter> found = ruva::get_interpreters(QString(), places);
     EXPECT_EQ(paths(found), QStringList{"./python"});
-    EXPECT_EQ(runs(places.exeDir + "/python"), 1);
+    EXPECT_EQ(ruva_test::fakeRuns(places.exeDir + "/python"), 1);
 }
 
 TEST_F(FakeHome, VersionIsAskedOnceAndAHangingInterpreterIsCutOff)
 {
     const QString good = places.home + "/python3/bin/python";
     const QString hangs = places.home + "/python-hangs/bin/python";
-    fakeInterpreter(good, says("3.11.4"));
+    fakeInterpreter(good, ruva_test::saysVersion("3.11.4"));
     fakeInterpreter(hangs, "exec sleep 60");
     {
         PythonInterpreter p(good);
         EXPECT_EQ(p.version(), QStringLiteral("3.11.4"));
         EXPECT_EQ(p.version(), QStringLiteral("3.11.4"));
         EXPECT_EQ(p.version_info(), (QVector<int>{3, 11, 4}));
-        EXPECT_EQ(runs(good), 1);
+        EXPECT_EQ(ruva_test::fakeRuns(good), 1);
         EXPECT_EQ(p.prefix(), places.home + "/python3");
     }
     QVector<PythonInterpreter> both{PythonInterpreter(good), PythonInterpreter(hangs)};
@@ -196,16 +170,16 @@ TEST_F(FakeHome, VersionIsAskedOnceAndAHangingInterpreterIsCutOff)
     EXPECT_EQ(both[0].version(), QStringLiteral("3.11.4"));
     EXPECT_EQ(both[1].version(), QString(""));
     EXPECT_FALSE(both[1].problem().isEmpty());
-    EXPECT_EQ(runs(hangs), 1);
+    EXPECT_EQ(ruva_test::fakeRuns(hangs), 1);
 }
 
 TEST(InterpretersOnThisMachine, SystemPyenvAndTheEnvironmentVariable)
 {
-    app();
+    ruva_test::app();
     QTemporaryDir tmp;
     // Outside every searched folder, named like an interpreter.
     const QString extra = tmp.path() + "/python-extra";
-    fakeInterpreter(extra, says("3.99.1"));
+    fakeInterpreter(extra, ruva_test::saysVersion("3.99.1"));
     qputenv("RUVA_DEFAULT_SHELL_PYTHON_EXE", extra.toUtf8());
     const QVector<PythonInterpreter> found = ruva::get_interpreters("2.7");
     qunsetenv("RUVA_DEFAULT_SHELL_PYTHON_EXE");

@@ -1,4 +1,4 @@
-#include "core/history.h"
+#include "core/shell/history.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The analysis of CodeParser: washing triple-quoted strings, the line scan and
 // the placing of the leaves. Pure functions of the text; safe on any thread.
 
-#include "core/codeparser.h"
+#include "core/editor/codeparser.h"
 
 #include <QRegularExpression>
 #include <QVector>

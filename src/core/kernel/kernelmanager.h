@@ -1,7 +1,7 @@
 #pragma once
 // Creates and tracks the kernel brokers of the program.
 
-#include "core/kernelinfo.h"
+#include "core/kernel/kernelinfo.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "core/kernelinfo.h"
+#include "core/kernel/kernelinfo.h"
 
 #include "util/folders.h"
 

@@ -1,4 +1,4 @@
-#include "core/valueconversion.h"
+#include "core/kernel/valueconversion.h"
 
 namespace ruva
 {

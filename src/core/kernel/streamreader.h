@@ -1,7 +1,7 @@
 #pragma once
 // Forwards a kernel process's console output, line by line, on "strm-raw".
 
-#include "core/tavikheaders.h"
+#include "core/kernel/tavikheaders.h"
 
 #include <atomic>
 #include <condition_variable>

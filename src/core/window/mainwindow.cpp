@@ -1,4 +1,4 @@
-#include "core/mainwindow.h"
+#include "core/window/mainwindow.h"
 
 #include "core/app.h"
 #include "core/commandline.h"

@@ -1,4 +1,4 @@
-#include "core/codeparser.h"
+#include "core/editor/codeparser.h"
 
 #include <QMetaObject>
 #include <QPlainTextEdit>

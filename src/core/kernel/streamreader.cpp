@@ -1,4 +1,4 @@
-#include "core/streamreader.h"
+#include "core/kernel/streamreader.h"
 
 #include <QtGlobal>
 

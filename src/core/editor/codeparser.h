@@ -12,7 +12,7 @@
 // Until an editor collection is registered, results are stored without a
 // notification.
 
-#include "core/fictiveobject.h"
+#include "core/editor/fictiveobject.h"
 
 #include <QHash>
 #include <QObject>

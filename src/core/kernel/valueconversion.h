@@ -1,7 +1,7 @@
 #pragma once
 // Conversions between the settings notation's values and the messaging library's values.
 
-#include "core/tavikheaders.h"
+#include "core/kernel/tavikheaders.h"
 #include "util/kel.h"
 
 namespace ruva

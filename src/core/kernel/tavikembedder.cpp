@@ -1,6 +1,6 @@
-#include "core/tavikembedder.h"
+#include "core/kernel/tavikembedder.h"
 
-#include "core/tavikheaders.h"
+#include "core/kernel/tavikheaders.h"
 
 #include <QCoreApplication>
 #include <QPointer>

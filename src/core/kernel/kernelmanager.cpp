@@ -1,8 +1,8 @@
-#include "core/kernelmanager.h"
+#include "core/kernel/kernelmanager.h"
 
 #include "core/app.h"
-#include "core/kernelbroker.h"
-#include "core/tavikembedder.h"
+#include "core/kernel/kernelbroker.h"
+#include "core/kernel/tavikembedder.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The broker between one shell and its kernel process.
 
-#include "core/kernelinfo.h"
-#include "core/tavikheaders.h"
+#include "core/kernel/kernelinfo.h"
+#include "core/kernel/tavikheaders.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "core/fictiveobject.h"
+#include "core/editor/fictiveobject.h"
 
 namespace ruva
 {

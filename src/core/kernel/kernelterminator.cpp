@@ -1,7 +1,7 @@
-#include "core/kernelterminator.h"
+#include "core/kernel/kernelterminator.h"
 
-#include "core/kernelbroker.h"
-#include "core/tavikheaders.h"
+#include "core/kernel/kernelbroker.h"
+#include "core/kernel/tavikheaders.h"
 
 namespace ruva
 {

@@ -1,9 +1,9 @@
-#include "core/kernelbroker.h"
+#include "core/kernel/kernelbroker.h"
 
-#include "core/kernelmanager.h"
-#include "core/kernelterminator.h"
-#include "core/streamreader.h"
-#include "core/valueconversion.h"
+#include "core/kernel/kernelmanager.h"
+#include "core/kernel/kernelterminator.h"
+#include "core/kernel/streamreader.h"
+#include "core/kernel/valueconversion.h"
 #include "util/folders.h"
 
 #include <QDir>

@@ -1,0 +1,117 @@
+#pragma once
+// What the environment asks of tools. Tools are widgets docked by the tool manager; the
+// environment knows them only through `ToolManager::getTool(id)` and the small interfaces
+// below. Every caller copes with a tool that is not loaded (a null answer): the call is
+// skipped or the documented fallback is used.
+
+#include "core/app.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QTextCursor;
+class QTextEdit;
+
+namespace codeeditor
+{
+class CodeEditor;
+}
+
+namespace ruva
+{
+
+namespace toolids
+{
+inline const QString fileBrowser = QStringLiteral("ruvafilebrowser");
+inline const QString sourceStructure = QStringLiteral("ruvasourcestructure");
+inline const QString interactiveHelp = QStringLiteral("ruvainteractivehelp");
+inline const QString logger = QStringLiteral("ruvalogger");
+inline const QString snippets = QStringLiteral("ruvasnippets");
+} // namespace toolids
+
+// The tool manager as the environment sees it. The concrete manager lives with the tools
+// and is put into app().toolManager by the launcher before the main window is built.
+class ToolManager : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // The widget of a loaded tool (id compared lower-cased), or null.
+    virtual QWidget *getTool(const QString &id) const = 0;
+    // Called when the main window closes: every loaded tool that offers cleanUp() gets it.
+    virtual void cleanUpTools() = 0;
+
+signals:
+    void toolInstanceChange();
+};
+
+// A tool that wants to be told when the main window closes.
+class CleanUpTool
+{
+public:
+    virtual ~CleanUpTool() = default;
+    virtual void cleanUp() = 0;
+};
+
+class FileBrowserTool
+{
+public:
+    virtual ~FileBrowserTool() = default;
+    // A folder for saving a new document, or empty for the home folder.
+    virtual QString getDefaultSavePath() const = 0;
+    virtual void setSearchText(const QString &text, bool setFocus = true) = 0;
+    virtual void setPath(const QString &folder) = 0;
+    virtual QString path() const = 0;
+    // A folder to add to a starting kernel's module search path, or empty.
+    virtual QString getAddToPythonPath() const = 0;
+};
+
+class LoggerTool
+{
+public:
+    virtual ~LoggerTool() = default;
+    virtual void updateZoom() = 0;
+    virtual void updateFont() = 0;
+    virtual codeeditor::CodeEditor *loggerShell() const = 0;
+};
+
+class InteractiveHelpTool
+{
+public:
+    virtual ~InteractiveHelpTool() = default;
+    // Shows help on a dotted name (the spec's setObjectName(name, true)).
+    virtual void setObjectName(const QString &name, bool addToHistory) = 0;
+    // A null name restores what was shown before; source is "autocomplete" or "calltip".
+    virtual void helpFromExtension(const QString &name, const QString &source,
+                                   bool addToHistory) = 0;
+    virtual QTextEdit *browser() const = 0;
+};
+
+class SnippetsTool
+{
+public:
+    virtual ~SnippetsTool() = default;
+    // Names to complete after "name.", or nothing when `name` is not the snippet word.
+    virtual std::optional<QStringList> getAutocompleteNames(const QString &name) = 0;
+    // Expands the word left of the cursor when it is a snippet.
+    virtual void applyAutoCompletion(QTextCursor &cursor) = 0;
+    virtual bool isSnipName(const QString &fullName) = 0;
+    virtual void showHelpForSnip(const QString &fullName) = 0;
+};
+
+// The loaded tool `id` as the interface `T`, or null when it is not loaded or does not
+// offer that interface.
+template <class T> T *toolAs(const QString &id)
+{
+    ToolManager *manager = app().toolManager.get();
+    if (!manager)
+        return nullptr;
+    return dynamic_cast<T *>(manager->getTool(id));
+}
+
+} // namespace ruva

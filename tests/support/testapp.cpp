@@ -1,0 +1,45 @@
+#include "support/testapp.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace ruva_test
+{
+
+QApplication *app()
+{
+    static int argc = 1;
+    static char name[] = "ruva_test";
+    static char *argv[] = {name, nullptr};
+    if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return existing;
+    static QApplication *instance = new QApplication(argc, argv);
+    return instance;
+}
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    app();
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void settle(int ms)
+{
+    app();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+}
+
+} // namespace ruva_test
