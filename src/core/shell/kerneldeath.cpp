@@ -23,18 +23,33 @@ void KernelDeathWatch::addRawOutput(const QString &text)
 
 void KernelDeathWatch::addBrokerText(const QString &text)
 {
-    static const QRegularExpression report(
-        QStringLiteral("(?:process exited|failed to start|terminated|killed|stopped)[^\\n]*"
-                       "\\((-?\\d+)\\)\\s*$"));
-    const QRegularExpressionMatch m = report.match(text);
-    if (m.hasMatch())
-        _exitCode = m.captured(1).toInt();
+    // "\n{message} ({code})\n\n", or "\n{message}\n{error}\n\n" when the start failed.
+    static const QRegularExpression withCode(QStringLiteral("^(.*\\S) \\((-?\\d+)\\)$"));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (!line.startsWith(QLatin1String("The process failed to start")) &&
+            !line.startsWith(QLatin1String("Kernel process")) &&
+            !line.startsWith(QLatin1String("The kernel process")))
+            continue;
+        _exitCode.reset();
+        const QRegularExpressionMatch m = withCode.match(line);
+        if (m.hasMatch()) {
+            _report = line;
+            _exitCode = m.captured(2).toInt();
+        } else {
+            _report = line;
+            if (i + 1 < lines.size() && !lines[i + 1].trimmed().isEmpty())
+                _report += QLatin1Char(' ') + lines[i + 1].trimmed();
+        }
+    }
 }
 
 void KernelDeathWatch::reset()
 {
     _lastLines.clear();
     _partial.clear();
+    _report.clear();
     _exitCode.reset();
 }
 
@@ -70,6 +85,9 @@ QString KernelDeathWatch::describeExitCode(int code)
 QString KernelDeathWatch::explanation() const
 {
     QString out;
+    for (const char *asked : {"by user", "for restart", "for closing down"})
+        if (_report.contains(QLatin1String(asked)))
+            return out;
     if (_exitCode) {
         const int code = *_exitCode;
         if (code < 0)

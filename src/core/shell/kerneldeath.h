@@ -26,9 +26,13 @@ public:
     void reset();
 
     // The explanation for the death that was just reported; empty when there is nothing to
-    // add to the broker's own words.
+    // add to the broker's own words or the end was asked for (terminate, restart, closing).
     QString explanation() const;
 
+    // The broker reported a death since the last reset.
+    bool reported() const { return !_report.isEmpty(); }
+    // The broker's report ("Kernel process exited. (-9)"), "" before one.
+    const QString &report() const { return _report; }
     // The exit code of the last death report; a negative number is a signal.
     std::optional<int> exitCode() const { return _exitCode; }
     // "signal 9 (SIGKILL, killed)", or "exit code 3".
@@ -37,6 +41,7 @@ public:
 private:
     std::deque<QString> _lastLines;
     QString _partial;
+    QString _report;
     std::optional<int> _exitCode;
 };
 
