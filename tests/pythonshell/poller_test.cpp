@@ -43,7 +43,8 @@ protected:
     void runAndGather(const std::string &cmd, size_t outMessages)
     {
         shell->command->send(tavik::Value(cmd));
-        ASSERT_TRUE(pumpUntil([&] { return shell->out->pending() >= outMessages; }));
+        ASSERT_TRUE(pumpUntil([&] { return shell->out->pending() >= outMessages; }))
+            << shell->out->pending();
         ruva_test::settle(300);
     }
 
@@ -73,11 +74,13 @@ TEST_F(Poller, ThousandMessagesLeaveInBatchesOf256AndTheBufferGoesFirst)
 {
     // Without sync mode the kernel does not wait, so all 1000 messages gather.
     shell->out->set_sync_mode(false);
-    runAndGather("for i in range(1000): print(i, end='', flush=True)\n", 1000);
+    runAndGather("for i in range(1000): print(i, end='', flush=True)\n\n", 1000);
     std::vector<size_t> sizes;
     std::string all;
     OutputBatch b = poller.take();
-    EXPECT_EQ(b.stream, "strm-out");
+    while (!b.empty() && b.stream != "strm-out") // the echo of the command
+        b = poller.take();
+    ASSERT_EQ(b.stream, "strm-out");
     // Half of the first batch was not written: it comes back first.
     OutputBatch rest{b.stream, {b.messages.begin() + 128, b.messages.end()}};
     b.messages.resize(128);
