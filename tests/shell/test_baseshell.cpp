@@ -33,6 +33,7 @@ class TestShell : public BaseShell
 public:
     using BaseShell::BaseShell;
     using BaseShell::createMimeDataFromSelection;
+    using BaseShell::dropEvent;
     using BaseShell::findFileLink;
     QStringList executed;
     void executeCommand(const QString &command) override
@@ -323,7 +324,7 @@ TEST_F(ShellTest, DropInsertsTheFirstNonBlankLine)
     data.setText("\n   \nfirst line\nsecond\nthird");
     QDropEvent drop(QPointF(pointAt(2)), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
                     Qt::NoModifier);
-    QCoreApplication::sendEvent(shell->viewport(), &drop);
+    shell->dropEvent(&drop);
     EXPECT_EQ(shell->editLineText(), "x = first line");
     EXPECT_EQ(shell->outputText(), "output\n");
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
@@ -406,13 +407,19 @@ TEST_F(ShellTest, HighlighterMarksMixedIndentationInTheEditLine)
 {
     shell->write("output line\n", 0, QString(), "strm-out");
     shell->write("... ", 2);
-    QTest::keyClicks(shell.get(), " \tx");
-    QCoreApplication::processEvents();
+    shell->setIndentUsingSpaces(true);
+    auto marked = [&](const QString &editLine, const QString &tip, int length) {
+        shell->setEditLineText(editLine);
+        QCoreApplication::processEvents();
+        bool found = false;
+        for (const QTextLayout::FormatRange &r : shell->cursor2().block().layout()->formats())
+            found |= r.format.toolTip() == tip && r.start == 4 && r.length == length;
+        return found;
+    };
+    EXPECT_TRUE(marked(" \tx", "Mixed tabs and spaces", 2));
+    EXPECT_TRUE(marked("\t\tx", "Whitespace differs from document setting", 2));
+    EXPECT_FALSE(marked("    x", "Whitespace differs from document setting", 4));
     const QTextBlock block = shell->cursor2().block();
-    bool mixed = false;
-    for (const QTextLayout::FormatRange &r : block.layout()->formats())
-        mixed |= r.format.toolTip() == "Mixed tabs and spaces" && r.start == 4 && r.length == 2;
-    EXPECT_TRUE(mixed);
     bool boldPrompt = false;
     for (const QTextLayout::FormatRange &r : block.layout()->formats())
         boldPrompt |= r.start == 0 && r.length == 4 && r.format.fontWeight() == QFont::Bold;
