@@ -18,8 +18,10 @@
 #include <QTextDocument>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 
 namespace ruva
 {
@@ -27,8 +29,9 @@ namespace ruva
 namespace
 {
 
-// Output is handed to the console in pieces of about this size, so a poll can stop in time.
+// Output is handed to the console in pieces of at most this size, so a poll can stop in time.
 constexpr size_t ChunkBytes = 32 * 1024;
+constexpr long ChunkLines = 256;
 
 long lineBreaks(const std::string &s)
 {
@@ -259,17 +262,16 @@ void PythonShell::_writeBatch(OutputBatch batch, const QElapsedTimer &clock)
 {
     const QString stream = QString::fromStdString(batch.stream);
     std::vector<std::string> &msgs = batch.messages;
-    const size_t n = msgs.size();
 
     if (batch.stream == channelName(KernelChannel::StrmPrompt)) {
-        _lastPollCount = int(n);
+        _lastPollCount = int(msgs.size());
         write(qs(msgs.back()), 2, QString(), stream);
         emit stateChanged(this);
         emit promptShown(this);
         return;
     }
     if (batch.stream == channelName(KernelChannel::StrmEcho)) {
-        _lastPollCount = int(n);
+        _lastPollCount = int(msgs.size());
         std::string all;
         for (const std::string &m : msgs)
             all += m;
@@ -286,26 +288,57 @@ void PythonShell::_writeBatch(OutputBatch batch, const QElapsedTimer &clock)
     else if (batch.stream == channelName(KernelChannel::StrmErr))
         color = QStringLiteral("#f00");
 
-    // Lines the console would drop at once are not worth writing.
     const long maxLines = document()->maximumBlockCount();
-    size_t i = firstLastingMessage(msgs, 0, maxLines);
-    // Line breaks still to come after each message, so the writer can skip rows that the
-    // rest of the batch pushes out.
-    std::vector<long> after(n + 1, 0);
-    for (size_t k = n; k > i; --k)
-        after[k - 1] = after[k] + lineBreaks(msgs[k - 1]);
+    if (maxLines > 0) {
+        // A flood: when this batch alone fills the console, what follows on the same stream
+        // pushes its lines out again, so read on while this stream has the oldest output and
+        // keep only the lines that will remain. Order is unchanged, memory stays bounded (the
+        // kernel still waits while the channel is full) and nothing doomed is inserted.
+        long breaks = keepLastingLines(msgs, maxLines);
+        while (breaks > maxLines && _poller.buffered() == 0 &&
+               (_pollBudgetMs <= 0 || clock.elapsed() < _pollBudgetMs)) {
+            OutputBatch more = _poller.takeMoreOf(batch.stream);
+            if (more.empty())
+                break;
+            std::move(more.messages.begin(), more.messages.end(), std::back_inserter(msgs));
+            breaks = keepLastingLines(msgs, maxLines);
+        }
+    }
+    const size_t n = msgs.size();
+    long remaining = 0;
+    for (const std::string &m : msgs)
+        remaining += lineBreaks(m);
 
+    // Written in pieces of bounded size, so that a poll can stop once its time is up; what is
+    // left goes back to the write buffer, in front.
+    size_t i = 0;
+    int written = 0;
     while (i < n) {
-        size_t j = i;
         std::string text;
-        while (j < n && (j == i || text.size() + msgs[j].size() <= ChunkBytes))
-            text += msgs[j++];
-        _writeOutput(text, color, stream, maxLines > 0 ? after[j] : 0);
-        i = j;
+        long textBreaks = 0;
+        while (i < n) {
+            std::string &m = msgs[i];
+            const long b = lineBreaks(m);
+            if (!text.empty() && (text.size() + m.size() > ChunkBytes || textBreaks + b > ChunkLines))
+                break;
+            if (text.empty() && (m.size() > ChunkBytes || b > ChunkLines)) {
+                const size_t cut = cutPosition(m, ChunkBytes, ChunkLines);
+                text = m.substr(0, cut);
+                m.erase(0, cut);
+                textBreaks = lineBreaks(text);
+                break;
+            }
+            text += m;
+            textBreaks += b;
+            ++i;
+            ++written;
+        }
+        remaining -= textBreaks;
+        _writeOutput(text, color, stream, maxLines > 0 ? remaining : 0);
         if (i < n && _pollBudgetMs > 0 && clock.elapsed() >= _pollBudgetMs)
             break;
     }
-    _lastPollCount = int(i);
+    _lastPollCount = written;
     if (i < n)
         _poller.giveBack({batch.stream, {std::make_move_iterator(msgs.begin() + long(i)),
                                          std::make_move_iterator(msgs.end())}});
