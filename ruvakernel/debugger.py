@@ -5,6 +5,7 @@ import bdb
 import sys
 import time
 
+from . import protocol
 from .interpreter import Interpreter, is_kernel_file, strip_kernel_frames
 
 _SKIP = ["ruvakernel", "ruvakernel.*", "IPython", "IPython.*"]
@@ -153,7 +154,7 @@ class Debugger(bdb.Bdb):
             kernel._state = previous
             self.active = False
             if self._tracing and not self._postmortem:
-                kernel.set_status("Busy")
+                kernel.set_status(protocol.BUSY)
                 kernel.publish_debug_state(1)
 
     def _frames(self):
@@ -177,7 +178,7 @@ class Debugger(bdb.Bdb):
         while self.active:
             if prompt:
                 self.publish()
-                kernel.publish_prompt(self.prompt(self._interp.more), "Debug")
+                kernel.publish_prompt(self.prompt(self._interp.more), protocol.DEBUG)
             prompt = True
             try:
                 kind, msg = kernel.wait_message()

@@ -1,6 +1,7 @@
 #include "core/kernel/kernelprotocol.h"
 
 #include <cctype>
+#include <utility>
 
 namespace ruva
 {
@@ -197,6 +198,45 @@ CodeMessage CodeMessage::fromValue(const tavik::Value &value)
         msg.changeDir = change->is_bool() ? change->as_bool() : change->as_int() == 1;
     }
     return msg;
+}
+
+std::string signalName(int signal)
+{
+    static const std::pair<int, const char *> names[] = {
+        {1, "SIGHUP"},   {2, "SIGINT"},   {3, "SIGQUIT"},  {4, "SIGILL"},  {6, "SIGABRT"},
+        {7, "SIGBUS"},   {8, "SIGFPE"},   {9, "SIGKILL"},  {11, "SIGSEGV"}, {13, "SIGPIPE"},
+        {14, "SIGALRM"}, {15, "SIGTERM"}, {24, "SIGXCPU"}, {25, "SIGXFSZ"}};
+    for (const auto &n : names)
+        if (n.first == signal)
+            return n.second;
+    return std::string();
+}
+
+std::string KernelDeathReport::causeText() const
+{
+    switch (cause) {
+    case Cause::ExitCode:
+        return std::to_string(code);
+    case Cause::Signal: {
+        const std::string name = signalName(code);
+        return "signal " + std::to_string(code) + (name.empty() ? "" : ", " + name);
+    }
+    case Cause::Error:
+        return error;
+    }
+    return std::string();
+}
+
+std::string KernelDeathReport::text() const
+{
+    std::string out = "\n" + message;
+    out += cause == Cause::Error ? "\n" + error + "\n" : " (" + causeText() + ")\n";
+    if (!lastLines.empty()) {
+        out += "Last output of the process:\n";
+        for (const std::string &line : lastLines)
+            out += "    " + line + "\n";
+    }
+    return out + "\n";
 }
 
 ShellChannels::ShellChannels(const tavik::Context::Ptr &ctx)

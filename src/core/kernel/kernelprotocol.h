@@ -115,6 +115,27 @@ struct CodeMessage {
     static CodeMessage fromValue(const tavik::Value &value);
 };
 
+// How a kernel ended, in the words the broker publishes on "strm-broker" when it died.
+struct KernelDeathReport {
+    enum class Cause { ExitCode, Signal, Error };
+
+    std::string message; // such as "Kernel process exited." or "Kernel process killed by user."
+    Cause cause = Cause::ExitCode;
+    int code = 0;      // the exit code, or the signal's number
+    std::string error; // for Cause::Error: why the process could not be run
+    // The process's own last lines of output (such as an interpreter's complaint).
+    std::vector<std::string> lastLines;
+
+    // "3", "signal 9, SIGKILL", or the error.
+    std::string causeText() const;
+    // "\n{message} ({cause})\n" (an error goes on a line of its own), then the last lines
+    // under "Last output of the process:", then an empty line.
+    std::string text() const;
+};
+
+// The signal's name, such as "SIGKILL"; empty when unknown.
+std::string signalName(int signal);
+
 // The shell side's channels of the table, made on the shell's context in one go; shared by the
 // shell and by everything that plays a shell (the broker's tests, the benchmarks).
 class ShellChannels
