@@ -101,6 +101,28 @@ class Debugger(bdb.Bdb):
             sys.settrace(None)
             self._tracing = False
 
+    def arm(self, frame):
+        """Breakpoints were set while code runs (called in the main thread, from the signal
+        that the kernel sends itself): trace the running frames, so that the breakpoints stop
+        this run too, also in a frame that is running already."""
+        self.refresh_breakpoints()
+        if not self.breaks or self.active:
+            return
+        if not self._tracing:
+            self.reset()
+        f, bottom = frame, None
+        while f is not None:
+            f.f_trace = self.trace_dispatch
+            bottom = f
+            f = f.f_back
+        if not self._tracing:
+            # Stop at breakpoints only, as a run that started with them does.
+            self.botframe = bottom
+            self._set_stopinfo(bottom, None, -1)
+            self._tracing = True
+            self._kernel.publish_debug_state(1)
+        sys.settrace(self.trace_dispatch)
+
     def pause(self, frame):
         """Stop at the next line of the running code (the pause signal)."""
         self._tracing = True

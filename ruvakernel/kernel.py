@@ -50,6 +50,8 @@ class Kernel:
         self._pending = []  # (kind, message) taken from the channels, not yet handled
         self._take_lock = threading.RLock()  # input() may also be called from user threads
         self._status = None  # the status word the kernel last published
+        self._seen_breakpoints = None  # the breakpoint map the running code started with
+        self._arm_requested = False  # the pause signal asks to trace breakpoints, not pause
         self._status_lock = threading.RLock()
         self._threads_reading = 0
         self.config = {}
@@ -468,6 +470,7 @@ class Kernel:
     def _before_run(self):
         """Marks the kernel busy; returns the debugger, created when breakpoints are set."""
         self.set_status(protocol.BUSY)
+        self._seen_breakpoints = self._stat_breakpoints.recv()
         self._state = RUNNING
         debugger = self.debugger
         if debugger is None and self._breakpoints_present():
@@ -491,16 +494,11 @@ class Kernel:
 
     def run_code_block(self, msg):
         """Run a block of code from the editor; False when the message is not one."""
-        if not isinstance(msg, dict):
+        try:
+            code = protocol.CodeMessage.from_message(msg)
+        except protocol.ProtocolError:
             return False
-        source = msg.get("source")
-        fname = msg.get("fname")
-        lineno = msg.get("lineno", 0)
-        cell = msg.get("cellName")
-        if not isinstance(source, str) or not isinstance(fname, str):
-            return False
-        if not isinstance(lineno, int) or isinstance(lineno, bool) or lineno < 0:
-            lineno = 0
+        source, fname, lineno, cell = code.source, code.fname, code.lineno, code.cell_name
         self.interpreter.resetbuffer()
         base = os.path.basename(fname) or fname
         n_lines = source.count("\n") + 1
@@ -516,8 +514,10 @@ class Kernel:
             text = "(executing cell \"%s\" (line %i of \"%s\"))\n" % (
                 str(cell).strip(), lineno + 1, base)
         self.echo(text)
-        if msg.get("changeDir") and os.path.isfile(fname):
-            _chdir(os.path.dirname(os.path.abspath(fname)))
+        folder = os.path.dirname(fname)
+        if code.change_dir and folder and os.path.isdir(folder):
+            # Also for a file not saved yet: its folder is where it will live.
+            _chdir(os.path.abspath(folder))
             self.publish_cd()
         if cell == fname and os.path.isfile(fname):
             self.namespace["__file__"] = fname
@@ -730,7 +730,24 @@ class Kernel:
 
     # ------------------------------------------------------------------ signals and control
 
+    def check_breakpoints(self):
+        """Breakpoints set while code runs take effect in that run: the main thread is asked,
+        through the pause signal, to trace the running code (called by the flusher)."""
+        if self._state != RUNNING or not hasattr(signal, "SIGFPE") or IS_WINDOWS:
+            return
+        mapping = self._stat_breakpoints.recv()
+        if mapping is self._seen_breakpoints:
+            return
+        self._seen_breakpoints = mapping
+        if not isinstance(mapping, dict) or not any(mapping.values()):
+            return
+        self._arm_requested = True
+        os.kill(os.getpid(), signal.SIGFPE)
+
     def _retrigger(self, signum):
+        if self._arm_requested:
+            threading.Timer(0.005, os.kill, (os.getpid(), signum)).start()
+            return
         pause = signum == getattr(signal, "SIGFPE", None)
         threading.Timer(0.005, self.request_interrupt, (8 if pause else None,)).start()
 
@@ -752,6 +769,11 @@ class Kernel:
     def _on_sigfpe(self, signum, frame):
         if guard.in_io():
             guard.deferred = lambda: self._retrigger(signum)
+            return
+        if self._arm_requested:
+            self._arm_requested = False
+            if self._state == RUNNING and frame is not None:
+                self.get_debugger().arm(frame)
             return
         if self._state == RUNNING and frame is not None:
             self.get_debugger().pause(frame)

@@ -331,6 +331,7 @@ class Flusher(threading.Thread):
             try:
                 kernel.flush_streams(background=True)
                 kernel.reassert_status()
+                kernel.check_breakpoints()
                 if count % 10 == 0:
                     kernel.check_connection()
             except Exception:

@@ -6,6 +6,8 @@
 #include "core/app.h"
 #include "core/kernel/kernelbroker.h"
 #include "core/kernel/kernelmanager.h"
+#include "core/window/mainwindow.h"
+#include "support/tempconfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -463,6 +465,20 @@ TEST_F(Broker, ClosingDownEndsEveryKernel)
     EXPECT_TRUE(manager->kernels().empty());
     for (long pid : pids)
         EXPECT_TRUE(pumpUntil([&] { return !processRunning(pid); }, 5000)) << pid;
+}
+
+TEST_F(Broker, ClosingTheMainWindowLeavesNoKernelProcess)
+{
+    ruva_test::TempConfig tempConfig; // closing saves the configuration
+    MainWindow window;
+    window.show();
+    ShellSide &a = readyShell();
+    ShellSide &b = readyShell();
+    const long pidA = pidOf(a), pidB = pidOf(b);
+    ASSERT_TRUE(processRunning(pidA) && processRunning(pidB));
+    ASSERT_TRUE(window.close());
+    EXPECT_TRUE(manager->kernels().empty());
+    EXPECT_TRUE(pumpUntil([&] { return !processRunning(pidA) && !processRunning(pidB); }));
 }
 
 TEST_F(Broker, TheBrokerCleansUpWhenItsShellGoes)
