@@ -99,6 +99,11 @@ def debugger_command(line):
     return word, parts[2].strip() if len(parts) > 2 else ""
 
 
+def debugger_line(word, argument=""):
+    """The command line of a debugger command."""
+    return "DB %s%s\n" % (word, " " + argument if argument else "")
+
+
 class ProtocolError(ValueError):
     """A message that does not have the shape the protocol fixes."""
 

@@ -156,6 +156,55 @@ bool parseStatus(const std::string &word, KernelStatus *status)
     return false;
 }
 
+const std::array<const char *, DebuggerWordCount> &debuggerWords()
+{
+    static const std::array<const char *, DebuggerWordCount> words = {
+        "START", "NEXT", "STEP", "RETURN", "JUMP", "CONTINUE", "STOP", "FRAME"};
+    return words;
+}
+
+std::string debuggerCommand(const std::string &word, const std::string &argument)
+{
+    return "DB " + word + (argument.empty() ? "" : " " + argument) + "\n";
+}
+
+bool parseDebuggerCommand(const std::string &line, std::string *word, std::string *argument)
+{
+    static const char *const space = " \t\r\n\f\v";
+    auto next = [&line](size_t from, size_t *end) {
+        const size_t start = line.find_first_not_of(space, from);
+        if (start == std::string::npos) {
+            *end = std::string::npos;
+            return std::string();
+        }
+        *end = line.find_first_of(space, start);
+        return line.substr(start, *end == std::string::npos ? std::string::npos : *end - start);
+    };
+    size_t end = 0;
+    if (next(0, &end) != "DB" || end == std::string::npos)
+        return false;
+    std::string w = next(end, &end);
+    for (char &c : w)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    bool known = false;
+    for (const char *candidate : debuggerWords())
+        known = known || w == candidate;
+    if (!known)
+        return false;
+    std::string rest;
+    if (end != std::string::npos) {
+        const size_t a = line.find_first_not_of(space, end);
+        const size_t b = line.find_last_not_of(space);
+        if (a != std::string::npos)
+            rest = line.substr(a, b + 1 - a);
+    }
+    if (word)
+        *word = w;
+    if (argument)
+        *argument = rest;
+    return true;
+}
+
 tavik::Value CodeMessage::toValue() const
 {
     return tavik::Value::map({{"source", source},

@@ -93,6 +93,16 @@ const char *statusText(KernelStatus status);
 // The status for a word, compared case-insensitively; false when it is none of them.
 bool parseStatus(const std::string &word, KernelStatus *status);
 
+// The debugger commands on "ctrl-command": "DB " followed by one of these words (JUMP and
+// FRAME with a number). Any other line that begins with "DB" is code.
+constexpr size_t DebuggerWordCount = 8;
+const std::array<const char *, DebuggerWordCount> &debuggerWords();
+// "DB {word} {argument}\n" (without the argument when it is empty).
+std::string debuggerCommand(const std::string &word, const std::string &argument = std::string());
+// Whether a command line is a debugger command; its word (upper case) and the rest of the line.
+bool parseDebuggerCommand(const std::string &line, std::string *word = nullptr,
+                          std::string *argument = nullptr);
+
 // A decoder met a message that does not have the shape the protocol fixes.
 class ProtocolError : public std::runtime_error
 {
