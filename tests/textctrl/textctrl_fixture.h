@@ -126,6 +126,9 @@ private:
 class TextCtrlTest : public ::testing::Test
 {
 protected:
+    // Widgets of derived fixtures are members, so the application must come first.
+    TextCtrlTest() { ruva_test::app(); }
+
     void SetUp() override
     {
         ruva_test::app();
