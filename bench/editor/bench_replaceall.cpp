@@ -64,7 +64,8 @@ double measure(const QString &text, int runs, const char *name,
     std::vector<double> times;
     int count = 0;
     for (int r = 0; r < runs; ++r) {
-        codeeditor::CodeEditor editor(nullptr, {{QStringLiteral("parser"), QStringLiteral("python")}});
+        codeeditor::CodeEditor editor(nullptr,
+                                      {{QStringLiteral("parser"), QStringLiteral("python")}});
         editor.resize(800, 600);
         editor.show();
         editor.setPlainText(text);
@@ -96,8 +97,9 @@ int main(int argc, char **argv)
 
     const double ours = measure(text, runs, "replaceAll (find/replace bar)",
                                 [&](codeeditor::CodeEditor *e) { return bar.replaceAll(e); });
-    const double loop = measure(text, runs, "find+insert loop, same editor",
-                                [](codeeditor::CodeEditor *e) { return baselineLoop(e->document()); });
+    const double loop =
+        measure(text, runs, "find+insert loop, same editor",
+                [](codeeditor::CodeEditor *e) { return baselineLoop(e->document()); });
 
     std::vector<double> bare;
     for (int r = 0; r < runs; ++r) {

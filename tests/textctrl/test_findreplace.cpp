@@ -32,8 +32,7 @@ protected:
         }
         bar = new FindReplaceWidget(&window);
         layout->addWidget(bar);
-        bar->setEditorSource([this] { return editors.value(current); },
-                             [this] { return editors; });
+        bar->setEditorSource([this] { return editors.value(current); }, [this] { return editors; });
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
@@ -140,8 +139,8 @@ TEST_P(FindModes, SuccessiveMatches)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindModes,
     ::testing::Values(
-        ModeCase{"plain_ignores_case", "Cat cat concatenate", "cat", false, false, false,
-                 {0, 4, 11}},
+        ModeCase{
+            "plain_ignores_case", "Cat cat concatenate", "cat", false, false, false, {0, 4, 11}},
         ModeCase{"match_case", "Cat cat concatenate", "Cat", true, false, false, {0}},
         ModeCase{"whole_words", "cat concatenate cat.x", "cat", false, true, false, {0, 16}},
         ModeCase{"whole_words_escape", "a.b axb a.b", "a.b", false, true, false, {0, 8}},
@@ -186,8 +185,7 @@ TEST_F(FindTest, ReplaceAllIsOneUndoStepAndKeepsTheCursor)
     bar->replaceEdit()->setText(QStringLiteral("lion"));
     ASSERT_FALSE(editor()->document()->isUndoAvailable());
     EXPECT_EQ(bar->replaceAll(), 6);
-    EXPECT_EQ(editor()->toPlainText(),
-              QStringLiteral("lion\nlion conlionenate\nxlion lion\nlion"));
+    EXPECT_EQ(editor()->toPlainText(), QStringLiteral("lion\nlion conlionenate\nxlion lion\nlion"));
     // The remembered selection followed the edits.
     EXPECT_EQ(editor()->textCursor().selectionStart(), 17);
     EXPECT_EQ(editor()->textCursor().selectedText(), QStringLiteral("enate"));

@@ -94,8 +94,7 @@ public:
         EXPECT_TRUE(addToHistory);
         objectNames.push_back(name);
     }
-    void helpFromExtension(const QString &name, const QString &source,
-                           bool addToHistory) override
+    void helpFromExtension(const QString &name, const QString &source, bool addToHistory) override
     {
         fromExtension.push_back({name, source, addToHistory});
     }

@@ -173,10 +173,22 @@ codeeditor::CodeEditor *FindReplaceWidget::currentEditor() const
     return _current ? _current() : nullptr;
 }
 
-bool FindReplaceWidget::matchCase() const { return _caseCheck->isChecked(); }
-bool FindReplaceWidget::regExp() const { return _regExp->isChecked(); }
-bool FindReplaceWidget::wholeWord() const { return _wholeWord->isChecked(); }
-bool FindReplaceWidget::autoHide() const { return _autoHide->isChecked(); }
+bool FindReplaceWidget::matchCase() const
+{
+    return _caseCheck->isChecked();
+}
+bool FindReplaceWidget::regExp() const
+{
+    return _regExp->isChecked();
+}
+bool FindReplaceWidget::wholeWord() const
+{
+    return _wholeWord->isChecked();
+}
+bool FindReplaceWidget::autoHide() const
+{
+    return _autoHide->isChecked();
+}
 
 FindReplaceWidget::ReplaceKind FindReplaceWidget::replaceKind() const
 {
@@ -358,7 +370,8 @@ int FindReplaceWidget::replaceAll(codeeditor::CodeEditor *editor)
     if (!editor || text.isEmpty())
         return 0;
     QTextDocument *doc = editor->document();
-    const Qt::CaseSensitivity cs = _caseCheck->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const Qt::CaseSensitivity cs =
+        _caseCheck->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
 
     std::optional<QRegularExpression> re;
     if (_regExp->isChecked())
