@@ -32,7 +32,8 @@ double nowSeconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-QString tr(const char *text)
+// The bar's texts share the translation context "search".
+QString searchText(const char *text)
 {
     return translate("search", QString::fromUtf8(text));
 }
@@ -68,7 +69,7 @@ FindReplaceWidget::FindReplaceWidget(QWidget *parent) : QFrame(parent)
     QFont small(QStringLiteral("helvetica"));
     small.setPointSize(7);
     _hidebut->setFont(small);
-    _hidebut->setToolTip(tr("Hide search widget (Escape)"));
+    _hidebut->setToolTip(searchText("Hide search widget (Escape)"));
     auto *col1 = new QVBoxLayout;
     col1->addWidget(_hidebut);
     col1->addStretch(1);
@@ -77,12 +78,12 @@ FindReplaceWidget::FindReplaceWidget(QWidget *parent) : QFrame(parent)
 
     // Column 2: find.
     _findText = new QLineEdit(this);
-    _findText->setToolTip(tr("Find pattern"));
-    _findText->setPlaceholderText(tr("Find pattern"));
-    _findPrev = new QPushButton(tr("Previous"), this);
-    _findPrev->setToolTip(tr("Find previous occurrence of the pattern."));
-    _findNext = new QPushButton(tr("Next"), this);
-    _findNext->setToolTip(tr("Find next occurrence of the pattern."));
+    _findText->setToolTip(searchText("Find pattern"));
+    _findText->setPlaceholderText(searchText("Find pattern"));
+    _findPrev = new QPushButton(searchText("Previous"), this);
+    _findPrev->setToolTip(searchText("Find previous occurrence of the pattern."));
+    _findNext = new QPushButton(searchText("Next"), this);
+    _findNext->setToolTip(searchText("Find next occurrence of the pattern."));
     auto *col2 = new QVBoxLayout;
     col2->addWidget(_findText);
     auto *findRow = new QHBoxLayout;
@@ -95,12 +96,12 @@ FindReplaceWidget::FindReplaceWidget(QWidget *parent) : QFrame(parent)
 
     // Column 3: replace.
     _replaceText = new QLineEdit(this);
-    _replaceText->setToolTip(tr("Replace pattern"));
-    _replaceText->setPlaceholderText(tr("Replace pattern"));
-    _replaceBut = new QPushButton(tr("Replace"), this);
-    _replaceBut->setToolTip(tr("Replace this match."));
+    _replaceText->setToolTip(searchText("Replace pattern"));
+    _replaceText->setPlaceholderText(searchText("Replace pattern"));
+    _replaceBut = new QPushButton(searchText("Replace"), this);
+    _replaceBut->setToolTip(searchText("Replace this match."));
     _replaceKind = new QComboBox(this);
-    _replaceKind->addItems({tr("one"), tr("all in this file"), tr("all in all files")});
+    _replaceKind->addItems({searchText("one"), searchText("all in this file"), searchText("all in all files")});
     auto *col3 = new QVBoxLayout;
     col3->addWidget(_replaceText);
     auto *replaceRow = new QHBoxLayout;
@@ -112,14 +113,14 @@ FindReplaceWidget::FindReplaceWidget(QWidget *parent) : QFrame(parent)
     layout->addSpacing(10);
 
     // Columns 4 and 5: options.
-    _caseCheck = new QCheckBox(tr("Match case"), this);
-    _caseCheck->setToolTip(tr("Find words that match case."));
-    _regExp = new QCheckBox(tr("RegExp"), this);
-    _regExp->setToolTip(tr("Find using regular expressions."));
-    _wholeWord = new QCheckBox(tr("Whole words"), this);
-    _wholeWord->setToolTip(tr("Find only whole words."));
-    _autoHide = new QCheckBox(tr("Auto hide"), this);
-    _autoHide->setToolTip(tr("Hide search/replace when unused for 10 s."));
+    _caseCheck = new QCheckBox(searchText("Match case"), this);
+    _caseCheck->setToolTip(searchText("Find words that match case."));
+    _regExp = new QCheckBox(searchText("RegExp"), this);
+    _regExp->setToolTip(searchText("Find using regular expressions."));
+    _wholeWord = new QCheckBox(searchText("Whole words"), this);
+    _wholeWord->setToolTip(searchText("Find only whole words."));
+    _autoHide = new QCheckBox(searchText("Auto hide"), this);
+    _autoHide->setToolTip(searchText("Hide search/replace when unused for 10 s."));
     auto *col4 = new QVBoxLayout;
     col4->addWidget(_caseCheck);
     col4->addWidget(_regExp);
