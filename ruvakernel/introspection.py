@@ -35,21 +35,27 @@ def bounded(func, *args, timeout=LOOK_TIMEOUT):
     stop the helper then: a look that keeps running after its answer only burns the user's
     time (code blocked in a C call stops when it comes back to Python)."""
     result = []
+    finished = threading.Event()
 
     def target():
         try:
-            result.append((True, func(*args)))
+            try:
+                result.append((True, func(*args)))
+            except _StopLook:
+                pass
+            except BaseException as err:
+                result.append((False, err))
+            finally:
+                finished.set()
         except _StopLook:
-            pass
-        except BaseException as err:
-            result.append((False, err))
+            pass  # a second stop request that came while the first was handled
 
     thread = threading.Thread(target=target, name="ruvakernel.Look")
     thread.daemon = True
     thread.start()
     thread.join(timeout)
     if not result:
-        _stop_thread(thread)
+        _stop_thread(thread, finished)
         raise _Abandoned("Introspection timed out.")
     ok, value = result[0]
     if not ok:
@@ -57,16 +63,22 @@ def bounded(func, *args, timeout=LOOK_TIMEOUT):
     return value
 
 
-def _stop_thread(thread):
-    """Raise _StopLook in a thread (repeated while it still runs, since code may catch it)."""
-    for _ in range(50):
-        if not thread.is_alive() or thread.ident is None:
-            return
-        ctypes.pythonapi.PyThreadState_SetAsyncExc(ctypes.c_ulong(thread.ident),
-                                                   ctypes.py_object(_StopLook))
-        thread.join(0.02)
-    if thread.is_alive():
-        ctypes.pythonapi.PyThreadState_SetAsyncExc(ctypes.c_ulong(thread.ident), None)
+def _stop_thread(thread, finished):
+    """Raise _StopLook in the look's thread, again while it still runs (code may catch it),
+    from a helper thread so that the answer does not wait. One stuck in a C call stops when
+    the call returns, with the last request still pending."""
+
+    def stop():
+        for _ in range(50):
+            if finished.is_set() or not thread.is_alive() or thread.ident is None:
+                return
+            ctypes.pythonapi.PyThreadState_SetAsyncExc(ctypes.c_ulong(thread.ident),
+                                                       ctypes.py_object(_StopLook))
+            thread.join(0.02)
+
+    stopper = threading.Thread(target=stop, name="ruvakernel.StopLook")
+    stopper.daemon = True
+    stopper.start()
 
 
 # ------------------------------------------------------------------ static look-ups
