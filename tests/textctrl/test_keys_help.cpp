@@ -4,6 +4,7 @@
 #include "textctrl_fixture.h"
 
 #include <QAction>
+#include <QCompleter>
 #include <QMainWindow>
 #include <QTest>
 
@@ -120,8 +121,8 @@ TEST_F(KeysTest, ArrowsMoveTheCallTip)
 TEST_F(KeysTest, CtrlOrAltWithALetterReachesTheWindowShortcuts)
 {
     int triggered = 0;
-    for (const QKeySequence &seq : {QKeySequence(Qt::CTRL | Qt::Key_K),
-                                    QKeySequence(Qt::ALT | Qt::Key_J)}) {
+    for (const QKeySequence &seq :
+         {QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::ALT | Qt::Key_J)}) {
         auto *action = new QAction(&window);
         action->setShortcut(seq);
         QObject::connect(action, &QAction::triggered, [&] { ++triggered; });
@@ -198,7 +199,9 @@ TEST_F(HelpTest, HighlightedCompletionEntryAndClosingTheList)
     };
     ctrl.introspectText(QStringLiteral("os.pa"));
     ASSERT_TRUE(ctrl.autocompleteActive());
-    ctrl.updateHelpFromAutocomplete(QStringLiteral("path"));
+    // The completer reports the entry the user moved to.
+    QCompleter *completer = ctrl.autoCompletion()->completer();
+    QMetaObject::invokeMethod(completer, "highlighted", Q_ARG(QString, QStringLiteral("path")));
     ASSERT_FALSE(help->fromExtension.empty());
     EXPECT_EQ(help->fromExtension.back().name, QStringLiteral("os.path"));
     EXPECT_EQ(help->fromExtension.back().source, QStringLiteral("autocomplete"));

@@ -173,16 +173,15 @@ TEST_P(AcceptKeys, ParsedFromText)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, AcceptKeys,
-    ::testing::Values(
-        KeysCase{QStringLiteral("Tab"), {Qt::Key_Tab}},
-        KeysCase{QStringLiteral("Tab, Enter"), {Qt::Key_Tab, Qt::Key_Enter, Qt::Key_Return}},
-        KeysCase{QStringLiteral("eNTER"), {Qt::Key_Enter, Qt::Key_Return}},
-        KeysCase{QStringLiteral("Return"), {Qt::Key_Return}},
-        KeysCase{QStringLiteral("tab,,  ( ;"), {Qt::Key_Tab, '(', ';'}},
-        KeysCase{QStringLiteral("Bogus, space"), {Qt::Key_Space}},
-        KeysCase{QStringLiteral(""), {}},
-        KeysCase{QVariant(5), {Qt::Key_Tab}},
-        KeysCase{QVariant(), {Qt::Key_Tab}}));
+    ::testing::Values(KeysCase{QStringLiteral("Tab"), {Qt::Key_Tab}},
+                      KeysCase{QStringLiteral("Tab, Enter"),
+                               {Qt::Key_Tab, Qt::Key_Enter, Qt::Key_Return}},
+                      KeysCase{QStringLiteral("eNTER"), {Qt::Key_Enter, Qt::Key_Return}},
+                      KeysCase{QStringLiteral("Return"), {Qt::Key_Return}},
+                      KeysCase{QStringLiteral("tab,,  ( ;"), {Qt::Key_Tab, '(', ';'}},
+                      KeysCase{QStringLiteral("Bogus, space"), {Qt::Key_Space}},
+                      KeysCase{QStringLiteral(""), {}}, KeysCase{QVariant(5), {Qt::Key_Tab}},
+                      KeysCase{QVariant(), {Qt::Key_Tab}}));
 
 // --- Configuration
 

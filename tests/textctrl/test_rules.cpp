@@ -16,9 +16,9 @@ namespace
 struct RuleCase {
     const char *line;
     bool advanced;
-    const char *callTip;  // the call tip's name
+    const char *callTip; // the call tip's name
     bool callTipIntermediate;
-    const char *object;   // the completion's name
+    const char *object; // the completion's name
     const char *needle;
     bool autoCompIntermediate;
 };

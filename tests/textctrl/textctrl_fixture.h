@@ -94,8 +94,7 @@ public:
         EXPECT_TRUE(addToHistory);
         objectNames.push_back(name);
     }
-    void helpFromExtension(const QString &name, const QString &source,
-                           bool addToHistory) override
+    void helpFromExtension(const QString &name, const QString &source, bool addToHistory) override
     {
         fromExtension.push_back({name, source, addToHistory});
     }
@@ -126,6 +125,9 @@ private:
 class TextCtrlTest : public ::testing::Test
 {
 protected:
+    // Widgets of derived fixtures are members, so the application must come first.
+    TextCtrlTest() { ruva_test::app(); }
+
     void SetUp() override
     {
         ruva_test::app();
