@@ -240,7 +240,7 @@ TEST_F(Shell, KernelKilledFromOutsideSaysWhyAndRestarts)
     QSignalSpy died(shell.get(), &PythonShell::kernelDied);
     ::kill(pid, SIGKILL);
     ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Dead"; })) << out();
-    EXPECT_TRUE(waitOutput("signal 9 (SIGKILL, killed)")) << out();
+    EXPECT_TRUE(waitOutput("(signal 9, SIGKILL)")) << out();
     ASSERT_EQ(died.count(), 1);
     EXPECT_TRUE(died.at(0).at(1).toString().contains("signal 9")) << out();
     EXPECT_EQ(shell->promptText(), "");

@@ -348,9 +348,7 @@ void PythonShell::_writeOutput(const std::string &text, const QString &color,
                                const QString &stream, long reservedRows)
 {
     const QString t = qs(text);
-    if (stream == QLatin1String(channelName(KernelChannel::StrmRaw)))
-        _death.addRawOutput(t);
-    else if (stream == QLatin1String(channelName(KernelChannel::StrmBroker)))
+    if (stream == QLatin1String(channelName(KernelChannel::StrmBroker)))
         _death.addBrokerText(t);
     write(t, 0, color, stream, int(std::min<long>(reservedRows, INT_MAX)));
 }
@@ -411,7 +409,7 @@ void PythonShell::_setState(const QString &state)
                       _state != QLatin1String(statusText(KernelStatus::Dead));
     _state = state;
     if (died) {
-        // Whatever the broker still sends is written first; then the plain words.
+        // The broker's report (already waiting) is written before the death is announced.
         for (OutputBatch b = _poller.take(SIZE_MAX); !b.empty(); b = _poller.take(SIZE_MAX)) {
             QElapsedTimer unbounded;
             const int budget = _pollBudgetMs;
@@ -419,14 +417,8 @@ void PythonShell::_setState(const QString &state)
             _writeBatch(std::move(b), unbounded);
             _pollBudgetMs = budget;
         }
-        const QString why = _death.explanation();
-        if (!why.isEmpty())
-            write(why, 0, app().flags.darkSyntax.load() ? QStringLiteral("#fff")
-                                                         : QStringLiteral("#000"),
-                  QLatin1String(channelName(KernelChannel::StrmBroker)));
-        QString summary = _death.report();
-        if (!why.isEmpty())
-            summary += (summary.isEmpty() ? QString() : QStringLiteral("\n")) + why.trimmed();
+        const QString summary =
+            _death.reported() ? _death.report() : tr("The kernel process ended.");
         emit kernelDied(this, summary);
     }
     emit stateChanged(this);
