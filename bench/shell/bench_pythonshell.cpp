@@ -91,15 +91,25 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     auto shell = std::make_unique<PythonShell>(nullptr, benchInfo());
+    const double constructedMs = double(clock.nsecsElapsed()) / 1e6;
     shell->resize(800, 600);
     shell->show();
-    if (!waitFor([&] { return ready(shell.get()); }, 60000)) {
+    double startupInfoMs = 0;
+    if (!waitFor(
+            [&] {
+                if (startupInfoMs == 0 && !shell->version().isEmpty())
+                    startupInfoMs = double(clock.nsecsElapsed()) / 1e6;
+                return ready(shell.get());
+            },
+            60000)) {
         std::fprintf(stderr, "the kernel did not start\n");
         return 1;
     }
     const double readyMs = double(clock.nsecsElapsed()) / 1e6;
     if (mode == QLatin1String("ready")) {
-        std::printf("ready %.1f ms\n", readyMs);
+        std::printf("ready %.1f ms (shell constructed and broker asked at %.1f ms, kernel's "
+                    "start-up information at %.1f ms)\n",
+                    readyMs, constructedMs, startupInfoMs);
     } else {
         shell->setEditLineText(QStringLiteral("for i in range(%1): print(i)").arg(n));
         // The block needs its empty line: the second Enter sends it.

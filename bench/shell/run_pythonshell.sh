@@ -4,12 +4,14 @@ set -e
 BUILD=${1:-build-bench}
 BIN="$BUILD/bench/bin/shell_bench_pythonshell"
 RUNS=${RUNS:-3}
+# The same interpreter as the kernel, block-buffered as a pipe normally is.
+unset PYTHONUNBUFFERED
 pipe() { # python3 printing N lines into a pipe, wall time in ms
-    python3 - "$1" <<'PY'
+    /usr/bin/python3 - "$1" <<'PY'
 import subprocess, sys, time
 n = int(sys.argv[1])
 t = time.perf_counter()
-p = subprocess.Popen(["python3", "-c", "for i in range(%d): print(i)" % n],
+p = subprocess.Popen(["/usr/bin/python3", "-c", "for i in range(%d): print(i)" % n],
                      stdout=subprocess.PIPE)
 while p.stdout.read(1 << 16):
     pass

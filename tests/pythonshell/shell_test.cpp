@@ -297,9 +297,10 @@ TEST_F(Shell, ThousandMessagesAreWrittenInPollsOf256)
         shell->poll();
         if (shell->lastPollMessageCount() > 0)
             counts.push_back(shell->lastPollMessageCount());
-        EXPECT_EQ(shell->pollInterval(), shell->lastPollMessageCount() > 0
-                                             ? PythonShell::BusyInterval
-                                             : PythonShell::IdleInterval);
+        const int expected = shell->writeBufferSize() > 0 ? 0
+                             : shell->lastPollMessageCount() > 0 ? PythonShell::BusyInterval
+                                                                 : PythonShell::IdleInterval;
+        EXPECT_EQ(shell->pollInterval(), expected);
     }
     const std::vector<int> expected = {256, 256, 256, 232};
     const auto at = std::search(counts.begin(), counts.end(), expected.begin(), expected.end());

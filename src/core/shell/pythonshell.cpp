@@ -251,7 +251,9 @@ void PythonShell::poll()
         _handleAction(action);
     }
 
-    const int interval = busy ? BusyInterval : IdleInterval;
+    // Output still waiting in the write buffer is written by the next poll as soon as the
+    // event loop has had its turn (painting, keys), so a flood is not slowed by the timer.
+    const int interval = _poller.buffered() > 0 ? 0 : busy ? BusyInterval : IdleInterval;
     if (_timer.interval() != interval)
         _timer.setInterval(interval);
 
