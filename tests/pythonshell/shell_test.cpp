@@ -204,6 +204,19 @@ TEST_F(Shell, PauseStopsInTheDebuggerAndStepsThroughTheFile)
     EXPECT_EQ(shell->debugMode(), 0);
 }
 
+TEST_F(Shell, CodeFromAFileIsNormalisedAndRunsAtItsLines)
+{
+    // Indented lines with a tab, a blank line inside, trailing comment and blank lines: the
+    // common indentation goes, the tail goes, and a traceback names the file's own line.
+    shell->executeCode("    if True:\n\t    print('inner')\n\n    print('outer')\n"
+                       "    # trailing comment\n\n",
+                       "/tmp/cell.py", 10, QStringLiteral("cell"));
+    ASSERT_TRUE(waitOutput("inner\nouter\n")) << out();
+    shell->executeCode("x = 1\n1 / 0\n", "/tmp/other.py", 41);
+    EXPECT_TRUE(waitOutput("other.py\", line 43")) << out();
+    EXPECT_TRUE(waitOutput("ZeroDivisionError")) << out();
+}
+
 TEST_F(Shell, RestartGivesAFreshKernelAndKeepsTheText)
 {
     type("marker = 1");

@@ -107,6 +107,15 @@ PythonShell::PythonShell(QWidget *parent, kel::DictPtr info) : BaseShell(parent)
 
 PythonShell::~PythonShell()
 {
+    // A shell deleted without closeShell() still ends its kernel.
+    if (!_closing && !_connectionLost && _context && !_context->connections().empty()) {
+        try {
+            _channels->ctrl_broker->send(tavik::Value("TERM"));
+            _context->flush();
+        } catch (const std::exception &) {
+            // The broker went meanwhile; it cleans itself up.
+        }
+    }
     _closing = true;
     _timer.stop();
     if (_context)
