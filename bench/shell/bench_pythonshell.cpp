@@ -130,10 +130,7 @@ int main(int argc, char **argv)
         clock.restart();
         pressEnter(shell.get());
         const bool done = waitFor(
-            [&] {
-                return ready(shell.get()) && shell->outputText().endsWith(lastLine);
-            },
-            600000);
+            [&] { return ready(shell.get()) && shell->outputText().endsWith(lastLine); }, 600000);
         const double floodMs = double(clock.nsecsElapsed()) / 1e6;
         probe.stop();
         if (!done) {

@@ -42,7 +42,10 @@ long lineBreaks(const std::string &s)
     return n;
 }
 
-QString qs(const std::string &s) { return QString::fromUtf8(s.data(), int(s.size())); }
+QString qs(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), int(s.size()));
+}
 
 QStringList textList(const tavik::Value *v)
 {
@@ -55,7 +58,10 @@ QStringList textList(const tavik::Value *v)
     return out;
 }
 
-void logLine(const QString &text) { std::cout << text.toStdString() << std::endl; }
+void logLine(const QString &text)
+{
+    std::cout << text.toStdString() << std::endl;
+}
 
 } // namespace
 
@@ -89,8 +95,8 @@ PythonShell::PythonShell(QWidget *parent, kel::DictPtr info) : BaseShell(parent)
     connect(this, &QWidget::customContextMenuRequested, this, &PythonShell::_showContextMenu);
 
     if (EditorLink *link = editorLink())
-        _breakPointsLink = connect(link, &EditorLink::breakPointsChanged, this,
-                                   &PythonShell::sendBreakPoints);
+        _breakPointsLink =
+            connect(link, &EditorLink::breakPointsChanged, this, &PythonShell::sendBreakPoints);
     // A console without a broker stays read-only, wherever the cursor goes.
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         if (_connectionLost)
@@ -330,7 +336,8 @@ void PythonShell::_writeBatch(OutputBatch batch, const QElapsedTimer &clock)
         while (i < n) {
             std::string &m = msgs[i];
             const long b = lineBreaks(m);
-            if (!text.empty() && (text.size() + m.size() > ChunkBytes || textBreaks + b > ChunkLines))
+            if (!text.empty() &&
+                (text.size() + m.size() > ChunkBytes || textBreaks + b > ChunkLines))
                 break;
             if (text.empty() && (m.size() > ChunkBytes || b > ChunkLines)) {
                 const size_t cut = cutPosition(m, ChunkBytes, ChunkLines);
@@ -351,12 +358,13 @@ void PythonShell::_writeBatch(OutputBatch batch, const QElapsedTimer &clock)
     }
     _lastPollCount = written;
     if (i < n)
-        _poller.giveBack({batch.stream, {std::make_move_iterator(msgs.begin() + long(i)),
-                                         std::make_move_iterator(msgs.end())}});
+        _poller.giveBack({batch.stream,
+                          {std::make_move_iterator(msgs.begin() + long(i)),
+                           std::make_move_iterator(msgs.end())}});
 }
 
-void PythonShell::_writeOutput(const std::string &text, const QString &color,
-                               const QString &stream, long reservedRows)
+void PythonShell::_writeOutput(const std::string &text, const QString &color, const QString &stream,
+                               long reservedRows)
 {
     const QString t = qs(text);
     if (stream == QLatin1String(channelName(KernelChannel::StrmBroker)))
@@ -455,8 +463,7 @@ void PythonShell::_publishBroker(const std::string &text)
     try {
         _channels->ctrl_broker->send(tavik::Value(text));
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("Could not reach the broker: %1")
-                    .arg(QString::fromUtf8(e.what())));
+        logLine(QStringLiteral("Could not reach the broker: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 
@@ -643,8 +650,7 @@ void PythonShell::keyPressEvent(QKeyEvent *event)
     if (_connectionLost) {
         const int key = event->key();
         const bool edits = !event->text().isEmpty() || key == Qt::Key_Backspace ||
-                           key == Qt::Key_Delete || key == Qt::Key_Return ||
-                           key == Qt::Key_Enter;
+                           key == Qt::Key_Delete || key == Qt::Key_Return || key == Qt::Key_Enter;
         if (edits && !event->matches(QKeySequence::Copy) &&
             !event->matches(QKeySequence::SelectAll)) {
             event->accept();
