@@ -32,6 +32,7 @@ namespace
 {
 
 int newFileCounter = 0;
+qint64 largeFileBytes = qint64(50) * 1024 * 1024;
 
 EditorShellProvider &shellProvider()
 {
@@ -136,7 +137,9 @@ QString RuvaEditor::lineEndingsHumanReadable() const { return lineEndingName(_li
 
 int RuvaEditor::nextNewFileNumber() { return newFileCounter + 1; }
 
-qint64 RuvaEditor::largeFileThreshold() { return qint64(50) * 1024 * 1024; }
+qint64 RuvaEditor::largeFileThreshold() { return largeFileBytes; }
+
+void RuvaEditor::setLargeFileThreshold(qint64 bytes) { largeFileBytes = bytes; }
 
 void RuvaEditor::setShellProvider(EditorShellProvider provider)
 {
@@ -381,7 +384,32 @@ void RuvaEditor::_parseLater()
 
 // --- Line commands
 
+void RuvaEditor::_keepLineStartSelected(const std::function<void()> &edit)
+{
+    // Text inserted at the start of a selection would push the selection's start past it.
+    const QTextCursor before = textCursor();
+    const bool keep = before.hasSelection()
+                      && document()->findBlock(before.selectionStart()).position()
+                             == before.selectionStart();
+    const int startBlock = document()->findBlock(before.selectionStart()).blockNumber();
+    const bool forward = before.anchor() < before.position();
+    edit();
+    if (!keep)
+        return;
+    QTextCursor after = textCursor();
+    const int lineStart = document()->findBlockByNumber(startBlock).position();
+    const int end = after.selectionEnd();
+    after.setPosition(forward ? lineStart : end);
+    after.setPosition(forward ? end : lineStart, QTextCursor::KeepAnchor);
+    setTextCursor(after);
+}
+
 void RuvaEditor::commentCode()
+{
+    _keepLineStartSelected([this] { _commentCode(); });
+}
+
+void RuvaEditor::_commentCode()
 {
     const QString indentChar = indentUsingSpaces() ? QStringLiteral(" ") : QStringLiteral("\t");
     int minIndent = INT_MAX;
@@ -423,6 +451,11 @@ void RuvaEditor::uncommentCode()
 }
 
 void RuvaEditor::toggleCommentCode()
+{
+    _keepLineStartSelected([this] { _toggleCommentCode(); });
+}
+
+void RuvaEditor::_toggleCommentCode()
 {
     bool allCommented = true;
     doForSelectedBlocks([&allCommented](QTextCursor &c) {
