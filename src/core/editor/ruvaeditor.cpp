@@ -194,15 +194,29 @@ void RuvaEditor::_setFile(const QString &filename)
     _modifyTime = fileModifyTime(filename);
 }
 
-QByteArray RuvaEditor::_writeText(const QString &path)
+QByteArray RuvaEditor::_writeText(const QString &path, const QString &text)
 {
     // Encoding errors are raised here, before the file is touched.
-    const EncodedText encoded = encodeDocumentText(toPlainText(), _lineEndings, _useBom);
+    const EncodedText encoded = encodeDocumentText(text, _lineEndings, _useBom);
     writeFileAtomic(path, encoded.bytes);
     _encoding = encoded.encoding;
     log(QStringLiteral("saved file: %1 (%2, %3)")
             .arg(path, encoded.encoding, lineEndingsHumanReadable()));
     return encoded.bytes;
+}
+
+QString RuvaEditor::_documentText() const
+{
+    // One line feed per paragraph or line separator (as toPlainText, in one tight pass).
+    QString text = document()->toRawText();
+    ushort *p = reinterpret_cast<ushort *>(text.data());
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const ushort u = p[i];
+        if (Q_UNLIKELY(u >= 0x2028) && (u == 0x2029 || u == 0x2028 || u == 0xFDD0 || u == 0xFDD1))
+            p[i] = '\n';
+    }
+    return text;
 }
 
 bool RuvaEditor::save(const QString &filenameArg)
@@ -221,12 +235,15 @@ bool RuvaEditor::save(const QString &filenameArg)
             return false;
         }
     }
-    if (_removeTrailingWS || configFlag("settings.removeTrailingWhitespaceWhenSaving"))
-        _removeTrailingWhitespace();
+    QString text = _documentText();
+    if (_removeTrailingWS || configFlag("settings.removeTrailingWhitespaceWhenSaving")) {
+        if (_removeTrailingWhitespace(text))
+            text = _documentText();
+    }
 
     const QString encodingBefore = _encoding;
     try {
-        _binaryDataFromFile = _writeText(filename);
+        _binaryDataFromFile = _writeText(filename, text);
     } catch (...) {
         _encoding = encodingBefore;
         throw;
@@ -247,18 +264,34 @@ void RuvaEditor::saveCopy(const QString &filepath)
     // The copy is not the editor's file: its bytes, mark choice and encoding stay those of
     // the real file, so the change test keeps comparing against what is on disk there.
     const QString encodingBefore = _encoding;
-    _writeText(filepath);
+    _writeText(filepath, _documentText());
     _encoding = encodingBefore;
 }
 
-void RuvaEditor::_removeTrailingWhitespace()
+bool RuvaEditor::_removeTrailingWhitespace(const QString &text)
 {
+    // Find the lines first in the plain text: visiting every block of a large document
+    // costs far more than the rare edit.
+    QVector<int> lines;
+    int line = 0;
+    const int n = text.size();
+    for (int from = 0; from <= n; ++line) {
+        int end = text.indexOf(QLatin1Char('\n'), from);
+        if (end < 0)
+            end = n;
+        if (end > from && text.at(end - 1).isSpace())
+            lines.append(line);
+        from = end + 1;
+    }
+    if (lines.isEmpty())
+        return false;
     const int scroll = verticalScrollBar()->value();
     // A copy of the user's cursor follows the edits, so it can be put back afterwards.
     const QTextCursor user = textCursor();
     QTextCursor c(document());
     c.beginEditBlock();
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    for (int number : qAsConst(lines)) {
+        const QTextBlock b = document()->findBlockByNumber(number);
         const QString t = b.text();
         int end = t.size();
         while (end > 0 && t.at(end - 1).isSpace())
@@ -272,6 +305,7 @@ void RuvaEditor::_removeTrailingWhitespace()
     c.endEditBlock();
     setTextCursor(user);
     verticalScrollBar()->setValue(scroll);
+    return true;
 }
 
 void RuvaEditor::reload()

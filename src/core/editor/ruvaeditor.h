@@ -141,11 +141,13 @@ private:
     void _onContextMenuRequested(const QPoint &pos);
     void _onAutocompleteFinished(bool completed);
     void _onCompletionHighlighted(const QString &name);
-    void _removeTrailingWhitespace();
+    // Strips trailing white space in one undo step; false when `text` (the document's) has none.
+    bool _removeTrailingWhitespace(const QString &text);
     void _commentCode();
     void _toggleCommentCode();
     void _keepLineStartSelected(const std::function<void()> &edit);
-    QByteArray _writeText(const QString &path);
+    QByteArray _writeText(const QString &path, const QString &text);
+    QString _documentText() const;
     void _parseLater();
     // The whole-line selection used by delete and duplicate; sets `endsWithBreak`.
     QTextCursor _wholeLineSelection(bool *endsWithBreak) const;
