@@ -104,14 +104,15 @@ TEST(FileIoDecode, CandidateRules)
         {"plain utf-8", bytesOf("a = '\xE2\x82\xAC'\n"), "a = '" + euro + "'\n", "utf-8-sig",
          false, sig},
         {"utf-8 mark dropped", bytesOf("\xEF\xBB\xBFx\n"), "x\n", "utf-8-sig", true, sig},
+        // The mark hides a declaration on line 1 when loading (not when saving).
         {"utf-8 mark with latin-1 declaration decodes as utf-8",
          bytesOf("\xEF\xBB\xBF# coding: latin-1\n\xC3\xA9\n"), "# coding: latin-1\n" + eAcute + "\n",
-         "utf-8-sig", false, {"utf-8-sig", "iso8859-1"}},
+         "utf-8-sig", true, sig},
         {"latin-1 after a #! line", bytesOf("#!/usr/bin/python\n# coding: latin-1\n\xE9\n"),
          "#!/usr/bin/python\n# coding: latin-1\n" + eAcute + "\n", "iso8859-1", false,
-         {"iso8859-1"}},
+         {"iso8859-1", "utf-8-sig"}},
         {"cp1252 euro", bytesOf("# coding: cp1252\n\x80\n"), "# coding: cp1252\n" + euro + "\n",
-         "cp1252", false, {"cp1252"}},
+         "cp1252", false, {"cp1252", "utf-8-sig"}},
         {"utf-16 le keeps the mark", bytesOf("\xFF\xFEh\x00i\x00", 6), bom + "hi", "utf-16-le",
          false, {"utf-16-le", "utf-8-sig"}},
         {"utf-16 be keeps the mark", bytesOf("\xFE\xFF\x00h\x00i", 6), bom + "hi", "utf-16-be",
@@ -201,7 +202,8 @@ TEST(FileIoIndentation, Votes)
         {"too few lines after the colon", "if x:\n    y", 0, 0},
         // A first space width counts 2 against 1 for a single tab vote.
         {"first space width beats one tab", "if a:\n\tb\nc\nif d:\n  e\nf\n", 2, 0},
-        {"tabs win with two votes", "if a:\n\tb\nc\nif a:\n\tb\nc\nif d:\n  e\nf\n", 2, 0},
+        {"tabs win a tie, being counted first", "if a:\n\tb\nc\nif a:\n\tb\nc\nif d:\n  e\nf\n",
+         -1, 0},
         {"trailing white space", "a \nb\t\nc\n", 0, 2},
     };
     for (const Case &c : cases) {
@@ -251,10 +253,9 @@ TEST_F(FileIoSave, ReplacesContentKeepsPermissionsAndLinks)
                                       | QFileDevice::ExeOwner | QFileDevice::ReadGroup);
     writeFileAtomic(target, "new\n");
     EXPECT_EQ(readBytes(target), QByteArray("new\n"));
-    EXPECT_EQ(QFileInfo(target).permissions() & 0x0FFF,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                  | QFileDevice::ReadGroup | QFileDevice::ReadUser | QFileDevice::WriteUser
-                  | QFileDevice::ExeUser);
+    EXPECT_EQ(QFileInfo(target).permissions() & 0x0777,
+              QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser
+                  | QFileDevice::ReadGroup);
 
     const QString link = path("link.py");
     ASSERT_TRUE(QFile::link(target, link));
