@@ -5,6 +5,7 @@
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/filetabwidget.h"
+#include "core/editor/findreplacewidget.h"
 #include "core/editor/histlist.h"
 #include "core/editor/ruvaeditor.h"
 #include "util/config.h"
@@ -15,7 +16,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
@@ -432,6 +435,36 @@ TEST_F(EditorTabsTest, SessionComesBackAfterARestart)
     EXPECT_FALSE(tabs.tabs()->getItemAt(0)->pinned());
     EXPECT_EQ(second->editor()->textCursor().position(), pos2);
     EXPECT_EQ(second->editor()->verticalScrollBar()->value(), scroll2);
+}
+
+TEST_F(EditorTabsTest, FindBarWorksOnTheCurrentEditorAndKeepsItsOptions)
+{
+    {
+        EditorTabs tabs;
+        FindReplaceWidget *bar = tabs.findReplace();
+        tabs.loadFile(file("a.py", "cat = 1\nconcatenate = cat\n"));
+        RuvaEditor *b = tabs.loadFile(file("b.py", "cat\ncat\n"))->editor();
+        bar->findEdit()->setText("cat");
+        bar->wholeWordBox()->setChecked(true);
+        bar->setReplaceKind(FindReplaceWidget::ReplaceAllInAllFiles);
+        bar->replaceEdit()->setText("dog");
+        bar->replace();
+        EXPECT_EQ(b->toPlainText(), "dog\ndog\n");
+        EXPECT_EQ(tabs.tabs()->getItemAt(0)->editor()->toPlainText(),
+                  "dog = 1\nconcatenate = dog\n");
+        bar->matchCaseBox()->setChecked(true);
+        bar->startFind();
+        EXPECT_TRUE(bar->isVisibleTo(&tabs));
+        saveConfig();
+    }
+    _config->reload();
+    EXPECT_TRUE(config()->getPath("state.find_wholeWord").truthy());
+    EXPECT_TRUE(config()->getPath("state.find_matchCase").truthy());
+    EXPECT_FALSE(config()->getPath("state.find_regExp").truthy());
+    EXPECT_TRUE(config()->getPath("state.find_show").truthy());
+    EditorTabs tabs;
+    EXPECT_TRUE(tabs.findReplace()->wholeWord());
+    EXPECT_TRUE(tabs.findReplace()->isVisibleTo(&tabs));
 }
 
 TEST_F(EditorTabsTest, EmptyOrVanishedSessionGivesOneNewDocument)

@@ -27,6 +27,7 @@ namespace ruva
 class AutosaveStore;
 class FileItem;
 class FileTabWidget;
+class FindReplaceWidget;
 class RuvaEditor;
 
 // Document key (file name, or "<tmp {}>") -> ascending enabled breakpoint lines from 1.
@@ -46,6 +47,7 @@ public:
     ~EditorTabs() override;
 
     FileTabWidget *tabs() const { return _tabs; }
+    FindReplaceWidget *findReplace() const { return _findReplace; }
 
     RuvaEditor *getCurrentEditor() const;
     RuvaEditor *getMainEditor() const;
@@ -133,6 +135,7 @@ private:
     void _dropAutosave(RuvaEditor *editor);
 
     FileTabWidget *_tabs = nullptr;
+    FindReplaceWidget *_findReplace = nullptr;
     QString _lastpath;
     BreakPointMap _breakPoints;
     int _saveHookId = 0;

@@ -7,6 +7,7 @@
 #include "core/editor/autosave.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/filetabwidget.h"
+#include "core/editor/findreplacewidget.h"
 #include "core/editor/ruvaeditor.h"
 #include "util/config.h"
 
@@ -36,6 +37,13 @@ QString tre(const char *text)
 void EditorTabs::saveEditorState()
 {
     kel::Dict &cfg = *config();
+    if (_findReplace) {
+        cfg.setPath("state.find_matchCase", _findReplace->matchCase());
+        cfg.setPath("state.find_regExp", _findReplace->regExp());
+        cfg.setPath("state.find_wholeWord", _findReplace->wholeWord());
+        cfg.setPath("state.find_autoHide", _findReplace->autoHide());
+        cfg.setPath("state.find_show", _findReplace->isVisibleTo(this));
+    }
 
     kel::List state;
     FileItem *main = _tabs->mainItem();
