@@ -259,6 +259,7 @@ void EditorTabs::offerRecovery()
         c.select(QTextCursor::Document);
         c.insertText(e.text);
         c.endEditBlock();
+        editor->moveCursor(QTextCursor::Start);
         if (!e.encoding.lineEndings.isEmpty())
             editor->setLineEndings(e.encoding.lineEndings);
         editor->setUseBom(e.encoding.useBom);
