@@ -425,7 +425,12 @@ TEST_F(EditorTabsTest, SessionComesBackAfterARestart)
     tabs.resize(500, 300);
     tabs.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    QSignalSpy finished(&tabs, &EditorTabs::restoreFinished);
     tabs.restoreEditorState();
+    // The current file comes first, the others follow.
+    EXPECT_EQ(tabTexts(tabs), "two.py");
+    ASSERT_TRUE(ruva_test::waitFor([&] { return !tabs.isRestoring(); }));
+    EXPECT_EQ(finished.count(), 1);
     ruva_test::settle(50);
     EXPECT_EQ(tabTexts(tabs), "one.py|two.py|three.py");
     FileItem *second = tabs.tabs()->getItemAt(1);
@@ -435,6 +440,31 @@ TEST_F(EditorTabsTest, SessionComesBackAfterARestart)
     EXPECT_FALSE(tabs.tabs()->getItemAt(0)->pinned());
     EXPECT_EQ(second->editor()->textCursor().position(), pos2);
     EXPECT_EQ(second->editor()->verticalScrollBar()->value(), scroll2);
+    EXPECT_EQ(tabs.tabs()->getItemHistory().first(), second);
+}
+
+TEST_F(EditorTabsTest, SavingTheStateDuringARestoreKeepsTheWholeSession)
+{
+    const QString a = file("a.py"), b = file("b.py"), c = file("c.py");
+    config()->setPath("state.editorState2",
+                      kel::Value(kel::List{kel::Value(kel::List{a.toStdString(), 0, 0}),
+                                           kel::Value(kel::List{b.toStdString(), 0, 0, "pinned"}),
+                                           kel::Value(kel::List{c.toStdString(), 0, 0}),
+                                           kel::Value(kel::List{c.toStdString(), "hist"}),
+                                           kel::Value(kel::List{a.toStdString(), "hist"})}));
+    EditorTabs tabs;
+    tabs.restoreEditorState();
+    ASSERT_TRUE(tabs.isRestoring());
+    EXPECT_EQ(tabTexts(tabs), "a.py");
+    saveConfig();
+    EXPECT_FALSE(tabs.isRestoring());
+    EXPECT_EQ(tabTexts(tabs), "a.py|b.py|c.py");
+    EXPECT_EQ(tabs.tabs()->currentItem()->filename(), a);
+    EXPECT_TRUE(tabs.tabs()->getItemAt(1)->pinned());
+    EXPECT_EQ(tabs.tabs()->getItemHistory().size(), 2);
+    const kel::Value stored = config()->getPath("state.editorState2");
+    ASSERT_TRUE(stored.isList());
+    EXPECT_EQ(stored.toList()->size(), 5u);
 }
 
 TEST_F(EditorTabsTest, FindBarWorksOnTheCurrentEditorAndKeepsItsOptions)

@@ -494,6 +494,7 @@ bool EditorTabs::saveFileCopy(RuvaEditor *editor, const QString &filename)
 
 void EditorTabs::saveAllFiles()
 {
+    finishRestore();
     for (RuvaEditor *e : editors())
         saveFile(e);
 }
@@ -553,6 +554,7 @@ int EditorTabs::closeFile(RuvaEditor *editor)
 
 void EditorTabs::closeAllFiles()
 {
+    finishRestore();
     const QList<QPointer<RuvaEditor>> snapshot = [this] {
         QList<QPointer<RuvaEditor>> l;
         for (RuvaEditor *e : editors())
@@ -566,6 +568,7 @@ void EditorTabs::closeAllFiles()
 
 bool EditorTabs::closeAll()
 {
+    finishRestore();
     for (RuvaEditor *e : editors())
         if (askToSaveFileIfDirty(e) == Cancelled)
             return false;
