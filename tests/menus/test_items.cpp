@@ -37,26 +37,32 @@ protected:
     void build() override
     {
         addItem(QStringLiteral("Plain"), QIcon(), [this] { calls << "plain"; });
-        addItem(QStringLiteral("With value"), QIcon(),
-                [this](const QVariant &v) { calls << "value " + v.toString(); }, 7);
+        addItem(
+            QStringLiteral("With value"), QIcon(),
+            [this](const QVariant &v) { calls << "value " + v.toString(); }, 7);
         addSeparator();
-        addCheckItem(QStringLiteral("Check"), QIcon(),
-                     [this](bool on) { calls << QStringLiteral("check %1").arg(on); }, true);
-        addCheckItem(QStringLiteral("Check value"), QIcon(),
-                     [this](bool on, const QVariant &v) {
-                         calls << QStringLiteral("check %1 %2").arg(on).arg(v.toString());
-                     },
-                     QStringLiteral("x"));
+        addCheckItem(
+            QStringLiteral("Check"), QIcon(),
+            [this](bool on) { calls << QStringLiteral("check %1").arg(on); }, true);
+        addCheckItem(
+            QStringLiteral("Check value"), QIcon(),
+            [this](bool on, const QVariant &v) {
+                calls << QStringLiteral("check %1 %2").arg(on).arg(v.toString());
+            },
+            QStringLiteral("x"));
         for (int width : {2, 4, 8})
-            addGroupItem(QStringLiteral("%1 spaces").arg(width), QIcon(),
-                         [this](const QVariant &v) { calls << "width " + v.toString(); }, width,
-                         QStringLiteral("width"));
-        addGroupItem(QStringLiteral("Use tabs"), QIcon(),
-                     [this](const QVariant &v) { calls << "style " + v.toString(); }, false,
-                     QStringLiteral("style"));
-        addGroupItem(QStringLiteral("Use spaces"), QIcon(),
-                     [this](const QVariant &v) { calls << "style " + v.toString(); }, true,
-                     QStringLiteral("style"));
+            addGroupItem(
+                QStringLiteral("%1 spaces").arg(width), QIcon(),
+                [this](const QVariant &v) { calls << "width " + v.toString(); }, width,
+                QStringLiteral("width"));
+        addGroupItem(
+            QStringLiteral("Use tabs"), QIcon(),
+            [this](const QVariant &v) { calls << "style " + v.toString(); }, false,
+            QStringLiteral("style"));
+        addGroupItem(
+            QStringLiteral("Use spaces"), QIcon(),
+            [this](const QVariant &v) { calls << "style " + v.toString(); }, true,
+            QStringLiteral("style"));
     }
 };
 

@@ -35,10 +35,16 @@ QString stored(const char *key)
 class HiddenMenu : public Menu
 {
 public:
-    HiddenMenu(QWidget *parent) : Menu(parent, QStringLiteral("Font")) { _hide_in_key_map_dialog = true; }
+    HiddenMenu(QWidget *parent) : Menu(parent, QStringLiteral("Font"))
+    {
+        _hide_in_key_map_dialog = true;
+    }
 
 protected:
-    void build() override { addItem(QStringLiteral("Mono"), QIcon(), [] {}); }
+    void build() override
+    {
+        addItem(QStringLiteral("Mono"), QIcon(), [] {});
+    }
 };
 
 class KeyMapDialogTest : public ::testing::Test
@@ -60,7 +66,8 @@ protected:
         indentation->addGroupItem(QStringLiteral("Use spaces"), QIcon(), {}, true, "style");
         file->addMenu(makeMenu<HiddenMenu>(file));
         auto *run = new Menu(window.get(), QStringLiteral("Run"));
-        run->addItem(QStringLiteral("Execute selection"), QIcon(), [this] { calls << "selection"; });
+        run->addItem(QStringLiteral("Execute selection"), QIcon(),
+                     [this] { calls << "selection"; });
         run->addItem(QStringLiteral("Execute file"), QIcon(), [this] { calls << "file"; });
         addMenuBarMenu(window->menuBar(), "file", file);
         addMenuBarMenu(window->menuBar(), "run", run);
@@ -87,10 +94,9 @@ protected:
         ASSERT_TRUE(index.isValid()) << key;
         tree->scrollTo(index);
         const QPoint at = tree->visualRect(index).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
         if (twice)
             QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-        else
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     }
 
     KeyMapEditDialog *editor() const { return dialog->editDialog(); }
@@ -102,7 +108,8 @@ protected:
 
     void pressOnWindow(Qt::Key key, Qt::KeyboardModifiers mods = {})
     {
-        window->activateWindow();
+        // The offscreen platform leaves the focus on a closed dialog's window.
+        QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         QTest::keyClick(window.get(), key, mods);
     }
@@ -127,8 +134,8 @@ TEST_F(KeyMapDialogTest, TreesShowMenusWithTheirShortcuts)
     EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Shortcut 2"));
     QStringList rows;
     for (int r = 0; r < m->rowCount(); ++r)
-        rows << m->index(r, 0).data().toString() + "|" + m->index(r, 1).data().toString() + "|"
-                    + m->index(r, 2).data().toString();
+        rows << m->index(r, 0).data().toString() + "|" + m->index(r, 1).data().toString() + "|" +
+                    m->index(r, 2).data().toString();
     EXPECT_EQ(rows, QStringList({"New|Ctrl+N| ", "Save as...|Ctrl+Shift+S| ", "----------||",
                                  "Indentation||", "----------||"}));
     // The submenu row has the submenu's items as children; the hidden one has none.
@@ -141,8 +148,10 @@ TEST_F(KeyMapDialogTest, TreesShowMenusWithTheirShortcuts)
     EXPECT_EQ(m->actionAt(m->index(4, 0)), Menu::dummyActionForHiddenEntryInKeyMapDialog());
     EXPECT_FALSE(m->parent(m->index(0, 0)).isValid());
 
-    EXPECT_EQ(m->index(0, 1).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(200, 220, 240));
-    EXPECT_EQ(m->index(0, 2).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(210, 230, 250));
+    EXPECT_EQ(m->index(0, 1).data(Qt::BackgroundRole).value<QBrush>().color(),
+              QColor(200, 220, 240));
+    EXPECT_EQ(m->index(0, 2).data(Qt::BackgroundRole).value<QBrush>().color(),
+              QColor(210, 230, 250));
     EXPECT_FALSE(m->index(3, 1).data(Qt::BackgroundRole).isValid());
 
     // Only items with text can be edited: not submenus, separators or the hidden entry.
@@ -175,8 +184,10 @@ TEST_F(KeyMapDialogTest, TakingAShortcutWarnsAndRemovesItFromTheOtherAction)
     EXPECT_FALSE(editor()->isVisible());
     EXPECT_EQ(stored("file__new"), QStringLiteral("Ctrl+E,"));
     EXPECT_EQ(stored("run__execute_file"), QStringLiteral(","));
-    EXPECT_EQ(dialog->model(0)->indexOfKey("file__new", 1).data().toString(), QStringLiteral("Ctrl+E"));
-    EXPECT_EQ(dialog->model(1)->indexOfKey("run__execute_file", 1).data().toString(), QStringLiteral(" "));
+    EXPECT_EQ(dialog->model(0)->indexOfKey("file__new", 1).data().toString(),
+              QStringLiteral("Ctrl+E"));
+    EXPECT_EQ(dialog->model(1)->indexOfKey("run__execute_file", 1).data().toString(),
+              QStringLiteral(" "));
 
     dialog->close();
     pressOnWindow(Qt::Key_E, Qt::ControlModifier);
@@ -195,11 +206,13 @@ TEST_F(KeyMapDialogTest, ClearingTheSecondaryKeepsThePrimary)
     clickCell(1, "run__execute_selection", 2);
     ASSERT_TRUE(editor()->isVisible());
     EXPECT_FALSE(editor()->isPrimary());
-    EXPECT_TRUE(label().startsWith(QStringLiteral("Set the secondary shortcut for:\nrun -> execute selection")));
+    EXPECT_TRUE(label().startsWith(
+        QStringLiteral("Set the secondary shortcut for:\nrun -> execute selection")));
     EXPECT_EQ(editor()->lineEdit()->text(), QStringLiteral("F9"));
     press("clearButton");
     EXPECT_EQ(editor()->lineEdit()->text(), QString());
-    EXPECT_EQ(editor()->lineEdit()->QLineEdit::text(), QStringLiteral("<enter key combination here>"));
+    EXPECT_EQ(editor()->lineEdit()->QLineEdit::text(),
+              QStringLiteral("<enter key combination here>"));
     press("applyButton");
     EXPECT_EQ(stored("run__execute_selection"), QStringLiteral("Alt+Return,"));
     // Applying an empty shortcut takes nothing from other actions.

@@ -131,10 +131,17 @@ TEST(ShortcutValues, WellFormedTable)
         const char *value;
         bool ok;
     } cases[] = {
-        {",", true},           {"Ctrl+S,", true},       {",F9", true},
-        {"Ctrl+=,Ctrl++", true}, {"Shift+Alt+Return,", true}, {"Ctrl+Shift+PgDown,", true},
-        {"Ctrl+K", true},      {"Ctrl+S,F1,F2", false}, {"Ctrl+Nonsense,", false},
-        {"Ctrl+K Ctrl+C,", false}, {" Ctrl+S,", false},
+        {",", true},
+        {"Ctrl+S,", true},
+        {",F9", true},
+        {"Ctrl+=,Ctrl++", true},
+        {"Shift+Alt+Return,", true},
+        {"Ctrl+Shift+PgDown,", true},
+        {"Ctrl+K", true},
+        {"Ctrl+S,F1,F2", false},
+        {"Ctrl+Nonsense,", false},
+        {"Ctrl+K Ctrl+C,", false},
+        {" Ctrl+S,", false},
     };
     for (const auto &c : cases) {
         QString why;
@@ -158,19 +165,22 @@ TEST(DefaultShortcuts, EveryEntryIsWellFormedAndNoneIsTakenTwice)
     for (const auto &item : table->items()) {
         const QString key = QString::fromStdString(item.first);
         // Keys are action keys: name components joined by "__".
-        EXPECT_TRUE(QRegularExpression("^[a-z0-9_]+__[a-z0-9_]+$").match(key).hasMatch()) << item.first;
+        EXPECT_TRUE(QRegularExpression("^[a-z0-9_]+__[a-z0-9_]+$").match(key).hasMatch())
+            << item.first;
         ASSERT_TRUE(item.second.isString()) << item.first;
         const QString value = QString::fromStdString(item.second.toString());
         QString why;
-        EXPECT_TRUE(isWellFormedShortcutValue(value, &why)) << item.first << ": " << why.toStdString();
+        EXPECT_TRUE(isWellFormedShortcutValue(value, &why))
+            << item.first << ": " << why.toStdString();
         const auto parts = splitShortcuts(value);
         for (const QString &part : {parts.first, parts.second}) {
             if (part.isEmpty())
                 continue;
-            const QString norm =
-                QKeySequence::fromString(part, QKeySequence::PortableText).toString(QKeySequence::PortableText);
+            const QString norm = QKeySequence::fromString(part, QKeySequence::PortableText)
+                                     .toString(QKeySequence::PortableText);
             EXPECT_FALSE(seen.contains(norm))
-                << part.toStdString() << " used by " << seen.value(norm).toStdString() << " and " << item.first;
+                << part.toStdString() << " used by " << seen.value(norm).toStdString() << " and "
+                << item.first;
             seen.insert(norm, key);
         }
     }

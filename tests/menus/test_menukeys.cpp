@@ -52,15 +52,12 @@ TEST_P(ComponentTable, NameComponentFromText)
 INSTANTIATE_TEST_SUITE_P(
     Texts, ComponentTable,
     ::testing::Values(KeyCase{"Interrupt current shell", "interrupt_current_shell"},
-                      KeyCase{"Save as...", "save_as"},
-                      KeyCase{"2 spaces", "_2_spaces"},
+                      KeyCase{"Save as...", "save_as"}, KeyCase{"2 spaces", "_2_spaces"},
                       KeyCase{"_private", "__private"},
                       KeyCase{"Create shell 1: (my py3.9 (venv))", "create_shell_1_"},
                       KeyCase{"Justify comment/docstring", "justify_commentdocstring"},
-                      KeyCase{"Zoom in", "zoom_in"},
-                      KeyCase{"Crème brûlée", "crme_brle"},
-                      KeyCase{"a) b (c", "a_b_c"},
-                      KeyCase{"CLEAR Screen", "clear_screen"},
+                      KeyCase{"Zoom in", "zoom_in"}, KeyCase{"Crème brûlée", "crme_brle"},
+                      KeyCase{"a) b (c", "a_b_c"}, KeyCase{"CLEAR Screen", "clear_screen"},
                       KeyCase{"EditorContextMenu", "editorcontextmenu"}));
 
 class MenuKeys : public ::testing::Test
@@ -85,13 +82,15 @@ TEST_F(MenuKeys, KeysOfNestedMenusAndItems)
     // A widget parent (not a menu) starts a new path.
     QWidget host;
     Menu context(&host, QStringLiteral("EditorContextMenu"), Menu::Commands::Private);
-    EXPECT_EQ(context.addItem(QStringLiteral("Cut"), QIcon(), [] {})->property("menuPath").toString(),
-              QStringLiteral("editorcontextmenu__cut"));
+    EXPECT_EQ(
+        context.addItem(QStringLiteral("Cut"), QIcon(), [] {})->property("menuPath").toString(),
+        QStringLiteral("editorcontextmenu__cut"));
 }
 
 TEST_F(MenuKeys, TranslatedTextsKeepTheirUntranslatedKey)
 {
-    const QString source = QStringLiteral("Save as... ::: Save the current file under another name.");
+    const QString source =
+        QStringLiteral("Save as... ::: Save the current file under another name.");
     // Untranslated: label, tooltip and key from the source.
     {
         Menu file(nullptr, translate("menu", QStringLiteral("File")));

@@ -52,7 +52,8 @@ KeyMapLineEdit::KeyMapLineEdit(QWidget *parent) : QLineEdit(parent)
 void KeyMapLineEdit::setText(const QString &shortcut)
 {
     _shortcut = shortcut;
-    QLineEdit::setText(shortcut.isEmpty() ? enterKeyPrompt() : translateShortcutToOSNames(shortcut));
+    QLineEdit::setText(shortcut.isEmpty() ? enterKeyPrompt()
+                                          : translateShortcutToOSNames(shortcut));
 }
 
 void KeyMapLineEdit::clear()
@@ -65,25 +66,44 @@ QString KeyMapLineEdit::keyName(int qtKey)
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
         return QStringLiteral("F%1").arg(qtKey - Qt::Key_F1 + 1);
     switch (qtKey) {
-    case Qt::Key_Enter: return QStringLiteral("Enter");
-    case Qt::Key_Return: return QStringLiteral("Return");
-    case Qt::Key_Escape: return QStringLiteral("Esc");
-    case Qt::Key_Tab: return QStringLiteral("Tab");
-    case Qt::Key_Backspace: return QStringLiteral("Backspace");
-    case Qt::Key_Pause: return QStringLiteral("Pause");
-    case Qt::Key_Backtab: return QStringLiteral("Backtab");
-    case Qt::Key_Space: return QStringLiteral("Space");
-    case Qt::Key_Delete: return QStringLiteral("Del");
-    case Qt::Key_Insert: return QStringLiteral("Ins");
-    case Qt::Key_Home: return QStringLiteral("Home");
-    case Qt::Key_End: return QStringLiteral("End");
-    case Qt::Key_PageUp: return QStringLiteral("PgUp");
-    case Qt::Key_PageDown: return QStringLiteral("PgDown");
-    case Qt::Key_Left: return QStringLiteral("Left");
-    case Qt::Key_Up: return QStringLiteral("Up");
-    case Qt::Key_Right: return QStringLiteral("Right");
-    case Qt::Key_Down: return QStringLiteral("Down");
-    default: return QString();
+    case Qt::Key_Enter:
+        return QStringLiteral("Enter");
+    case Qt::Key_Return:
+        return QStringLiteral("Return");
+    case Qt::Key_Escape:
+        return QStringLiteral("Esc");
+    case Qt::Key_Tab:
+        return QStringLiteral("Tab");
+    case Qt::Key_Backspace:
+        return QStringLiteral("Backspace");
+    case Qt::Key_Pause:
+        return QStringLiteral("Pause");
+    case Qt::Key_Backtab:
+        return QStringLiteral("Backtab");
+    case Qt::Key_Space:
+        return QStringLiteral("Space");
+    case Qt::Key_Delete:
+        return QStringLiteral("Del");
+    case Qt::Key_Insert:
+        return QStringLiteral("Ins");
+    case Qt::Key_Home:
+        return QStringLiteral("Home");
+    case Qt::Key_End:
+        return QStringLiteral("End");
+    case Qt::Key_PageUp:
+        return QStringLiteral("PgUp");
+    case Qt::Key_PageDown:
+        return QStringLiteral("PgDown");
+    case Qt::Key_Left:
+        return QStringLiteral("Left");
+    case Qt::Key_Up:
+        return QStringLiteral("Up");
+    case Qt::Key_Right:
+        return QStringLiteral("Right");
+    case Qt::Key_Down:
+        return QStringLiteral("Down");
+    default:
+        return QString();
     }
 }
 
@@ -258,8 +278,9 @@ void KeyMapEditDialog::_onEdit()
         _warning.clear();
     } else {
         const QString user = findShortcutUser(s, _key);
-        _warning = user.isEmpty() ? QString()
-                                  : tr("Warning: shortcut already in use for:\n") + readableKey(user);
+        _warning = user.isEmpty()
+                       ? QString()
+                       : tr("Warning: shortcut already in use for:\n") + readableKey(user);
     }
     _updateLabel();
 }
@@ -475,10 +496,14 @@ QVariant KeyMapModel::headerData(int section, Qt::Orientation orientation, int r
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QVariant();
     switch (section) {
-    case 0: return tr("Menu action");
-    case 1: return tr("Shortcut 1");
-    case 2: return tr("Shortcut 2");
-    default: return QString();
+    case 0:
+        return tr("Menu action");
+    case 1:
+        return tr("Shortcut 1");
+    case 2:
+        return tr("Shortcut 2");
+    default:
+        return QString();
     }
 }
 

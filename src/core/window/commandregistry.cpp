@@ -22,33 +22,33 @@ CommandRegistry::~CommandRegistry()
     _commands.clear();
 }
 
-QAction *CommandRegistry::add(CommandSpec spec, QObject *owner)
+QAction *CommandRegistry::add(CommandInfo info, QObject *owner)
 {
-    if (spec.key.isEmpty())
+    if (info.key.isEmpty())
         throw std::invalid_argument("a command needs a key");
-    if (_commands.contains(spec.key))
-        throw std::invalid_argument("command already registered: " + spec.key.toStdString());
+    if (_commands.contains(info.key))
+        throw std::invalid_argument("command already registered: " + info.key.toStdString());
 
-    auto *action = new QAction(spec.icon, spec.text.label, this);
-    action->setObjectName(spec.key);
-    action->setProperty("menuPath", spec.key);
-    if (!spec.text.tt.isEmpty()) {
-        action->setToolTip(spec.text.tt);
-        action->setStatusTip(spec.text.tt);
+    auto *action = new QAction(info.icon, info.text.label, this);
+    action->setObjectName(info.key);
+    action->setProperty("menuPath", info.key);
+    if (!info.text.tt.isEmpty()) {
+        action->setToolTip(info.text.tt);
+        action->setStatusTip(info.text.tt);
     }
-    const QString key = spec.key;
-    switch (spec.kind) {
+    const QString key = info.key;
+    switch (info.kind) {
     case CommandKind::Plain:
         connect(action, &QAction::triggered, this, [this, key](bool) { _run(key, false); });
         break;
     case CommandKind::Check:
         action->setCheckable(true);
-        action->setChecked(spec.checked);
+        action->setChecked(info.checked);
         connect(action, &QAction::triggered, this, [this, key](bool on) { _run(key, on); });
         break;
     case CommandKind::OneOfMany:
         action->setCheckable(true);
-        action->setChecked(spec.checked);
+        action->setChecked(info.checked);
         connect(action, &QAction::toggled, this, [this, key](bool on) {
             if (on)
                 _run(key, true);
@@ -57,7 +57,7 @@ QAction *CommandRegistry::add(CommandSpec spec, QObject *owner)
     }
 
     Command c;
-    c.spec = std::move(spec);
+    c.info = std::move(info);
     c.action = action;
     c.owner = owner;
     _commands.insert(key, std::move(c));
@@ -126,13 +126,13 @@ void CommandRegistry::_run(const QString &key, bool checked)
     if (it == _commands.cend())
         return;
     // Copies: the callback may remove or rebuild commands, this one included.
-    const CommandSpec spec = it->spec;
+    const CommandInfo info = it->info;
     try {
-        if (spec.kind == CommandKind::Check) {
-            if (spec.onToggle)
-                spec.onToggle(checked, spec.value);
-        } else if (spec.onTrigger) {
-            spec.onTrigger(spec.value);
+        if (info.kind == CommandKind::Check) {
+            if (info.onToggle)
+                info.onToggle(checked, info.value);
+        } else if (info.onTrigger) {
+            info.onTrigger(info.value);
         }
     } catch (const std::exception &e) {
         // A command the user started: its failure is logged, the program goes on.

@@ -28,20 +28,20 @@ enum class CommandKind {
     OneOfMany // a checkable action in an exclusive group; becoming checked calls the callback
 };
 
-struct CommandSpec {
+struct CommandInfo {
     QString key;
     MenuText text = QString();
     QIcon icon;
     CommandKind kind = CommandKind::Plain;
-    QVariant value;        // null when the callback takes no value
-    bool checked = false;  // initial state of Check and OneOfMany commands
-    QString group;         // OneOfMany: the group name within its menu
-    std::function<void(const QVariant &)> onTrigger;    // Plain, OneOfMany
+    QVariant value;       // null when the callback takes no value
+    bool checked = false; // initial state of Check and OneOfMany commands
+    QString group;        // OneOfMany: the group name within its menu
+    std::function<void(const QVariant &)> onTrigger;      // Plain, OneOfMany
     std::function<void(bool, const QVariant &)> onToggle; // Check
 };
 
 struct Command {
-    CommandSpec spec;
+    CommandInfo info;
     QPointer<QAction> action;
     const QObject *owner = nullptr; // identity only: the commands go when it is destroyed
 };
@@ -57,7 +57,7 @@ public:
     // Registers a command and creates its action. The action carries the key as its
     // object name and as the property "menuPath". Raises std::invalid_argument for an
     // empty key or a key that is already registered. When `owner` goes, so do its commands.
-    QAction *add(CommandSpec spec, QObject *owner = nullptr);
+    QAction *add(CommandInfo info, QObject *owner = nullptr);
 
     bool contains(const QString &key) const { return _commands.contains(key); }
     QAction *action(const QString &key) const;

@@ -97,8 +97,8 @@ bool isWellFormedShortcutValue(const QString &value, QString *why)
         if (part != part.trimmed())
             return fail(QStringLiteral("white space around ") + part);
         const QKeySequence seq = parse(part);
-        if (seq.count() != 1 || (seq[0] & ~Qt::KeyboardModifierMask) == Qt::Key_unknown
-            || (seq[0] & ~Qt::KeyboardModifierMask) == 0)
+        if (seq.count() != 1 || (seq[0] & ~Qt::KeyboardModifierMask) == Qt::Key_unknown ||
+            (seq[0] & ~Qt::KeyboardModifierMask) == 0)
             return fail(QStringLiteral("not one key combination: ") + part);
         // What the toolkit writes back must name the same keys.
         if (parse(seq.toString(QKeySequence::PortableText)) != seq)
@@ -170,7 +170,8 @@ void KeyMapper::setShortcut(QAction *action) const
 
 void KeyMapper::storeShortcut(const QString &key, const QString &primary, const QString &secondary)
 {
-    shortcutSection(true)->set(key.toStdString(), kel::Value((primary + QLatin1Char(',') + secondary).toStdString()));
+    shortcutSection(true)->set(key.toStdString(),
+                               kel::Value((primary + QLatin1Char(',') + secondary).toStdString()));
 }
 
 } // namespace ruva

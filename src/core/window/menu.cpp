@@ -59,22 +59,22 @@ QString Menu::itemKey(const MenuText &text) const
     return _menuPath + QStringLiteral("__") + menuNameComponent(text);
 }
 
-QAction *Menu::_addCommand(CommandSpec spec)
+QAction *Menu::_addCommand(CommandInfo info)
 {
-    QAction *action = _registry->add(std::move(spec), this);
+    QAction *action = _registry->add(std::move(info), this);
     QMenu::addAction(action);
     return action;
 }
 
 QAction *Menu::addItem(const MenuText &text, const QIcon &icon, std::function<void()> callback)
 {
-    CommandSpec spec;
-    spec.key = itemKey(text);
-    spec.text = text;
-    spec.icon = icon;
+    CommandInfo info;
+    info.key = itemKey(text);
+    info.text = text;
+    info.icon = icon;
     if (callback)
-        spec.onTrigger = [callback](const QVariant &) { callback(); };
-    return _addCommand(std::move(spec));
+        info.onTrigger = [callback](const QVariant &) { callback(); };
+    return _addCommand(std::move(info));
 }
 
 QAction *Menu::addItem(const MenuText &text, const QIcon &icon,
@@ -87,47 +87,47 @@ QAction *Menu::addItem(const MenuText &text, const QIcon &icon,
             plain = [callback] { callback(QVariant()); };
         return addItem(text, icon, plain);
     }
-    CommandSpec spec;
-    spec.key = itemKey(text);
-    spec.text = text;
-    spec.icon = icon;
-    spec.value = value;
-    spec.onTrigger = std::move(callback);
-    return _addCommand(std::move(spec));
+    CommandInfo info;
+    info.key = itemKey(text);
+    info.text = text;
+    info.icon = icon;
+    info.value = value;
+    info.onTrigger = std::move(callback);
+    return _addCommand(std::move(info));
 }
 
 QAction *Menu::addCheckItem(const MenuText &text, const QIcon &icon,
                             std::function<void(bool)> callback, bool selected)
 {
-    CommandSpec spec;
-    spec.key = itemKey(text);
-    spec.text = text;
-    spec.icon = icon;
-    spec.kind = CommandKind::Check;
-    spec.checked = selected;
+    CommandInfo info;
+    info.key = itemKey(text);
+    info.text = text;
+    info.icon = icon;
+    info.kind = CommandKind::Check;
+    info.checked = selected;
     if (callback)
-        spec.onToggle = [callback](bool on, const QVariant &) { callback(on); };
-    return _addCommand(std::move(spec));
+        info.onToggle = [callback](bool on, const QVariant &) { callback(on); };
+    return _addCommand(std::move(info));
 }
 
 QAction *Menu::addCheckItem(const MenuText &text, const QIcon &icon,
                             std::function<void(bool, const QVariant &)> callback,
                             const QVariant &value, bool selected)
 {
-    CommandSpec spec;
-    spec.key = itemKey(text);
-    spec.text = text;
-    spec.icon = icon;
-    spec.kind = CommandKind::Check;
-    spec.value = value;
-    spec.checked = selected;
-    spec.onToggle = std::move(callback);
-    return _addCommand(std::move(spec));
+    CommandInfo info;
+    info.key = itemKey(text);
+    info.text = text;
+    info.icon = icon;
+    info.kind = CommandKind::Check;
+    info.value = value;
+    info.checked = selected;
+    info.onToggle = std::move(callback);
+    return _addCommand(std::move(info));
 }
 
 QAction *Menu::addGroupItem(const MenuText &text, const QIcon &icon,
-                            std::function<void(const QVariant &)> callback,
-                            const QVariant &value, const QString &group)
+                            std::function<void(const QVariant &)> callback, const QVariant &value,
+                            const QString &group)
 {
     const QString name = group.isEmpty() ? QStringLiteral("default") : group;
     Group &g = _groups[name];
@@ -135,15 +135,15 @@ QAction *Menu::addGroupItem(const MenuText &text, const QIcon &icon,
         g.actions = new QActionGroup(this);
         g.actions->setExclusive(true);
     }
-    CommandSpec spec;
-    spec.key = itemKey(text);
-    spec.text = text;
-    spec.icon = icon;
-    spec.kind = CommandKind::OneOfMany;
-    spec.value = value;
-    spec.group = name;
-    spec.onTrigger = std::move(callback);
-    QAction *action = _addCommand(std::move(spec));
+    CommandInfo info;
+    info.key = itemKey(text);
+    info.text = text;
+    info.icon = icon;
+    info.kind = CommandKind::OneOfMany;
+    info.value = value;
+    info.group = name;
+    info.onTrigger = std::move(callback);
+    QAction *action = _addCommand(std::move(info));
     g.actions->addAction(action);
     g.byValue.append({value, action});
     return action;
@@ -251,7 +251,7 @@ public:
     explicit MenuBarIndex(QMenuBar *bar) : QObject(bar) { setObjectName(name()); }
     static QString name() { return QStringLiteral("_ruvaMenuBarIndex"); }
 
-    QList<QPointer<Menu>> menus;              // `_menus`
+    QList<QPointer<Menu>> menus;               // `_menus`
     QList<QPair<QString, QPointer<Menu>>> map; // `_menumap`
 };
 

@@ -84,7 +84,7 @@ public:
 
 protected:
     virtual void build() {}
-    QAction *_addCommand(CommandSpec spec);
+    QAction *_addCommand(CommandInfo info);
 
     // Set by menus whose items change with the installation (fonts).
     bool _hide_in_key_map_dialog = false;

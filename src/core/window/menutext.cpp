@@ -12,7 +12,8 @@ QString menuNameComponent(const QString &text)
     QString s = text;
     s.remove(parenthesised);
     s.replace(QLatin1Char(' '), QLatin1Char('_'));
-    if (!s.isEmpty() && ((s.at(0) >= QLatin1Char('0') && s.at(0) <= QLatin1Char('9')) || s.at(0) == QLatin1Char('_')))
+    if (!s.isEmpty() && ((s.at(0) >= QLatin1Char('0') && s.at(0) <= QLatin1Char('9')) ||
+                         s.at(0) == QLatin1Char('_')))
         s.prepend(QLatin1Char('_'));
     QString out;
     out.reserve(s.size());

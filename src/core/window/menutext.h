@@ -18,9 +18,9 @@ struct MenuText {
     // The text the key component is computed from.
     QString keySource() const { return translated ? key : label; }
 
-    QString label;           // as shown
-    QString tt;              // tooltip (translated texts only)
-    QString key;             // untranslated label, trimmed (translated texts only)
+    QString label; // as shown
+    QString tt;    // tooltip (translated texts only)
+    QString key;   // untranslated label, trimmed (translated texts only)
     bool translated = false;
 };
 
@@ -28,7 +28,10 @@ struct MenuText {
 // a leading digit or "_" guarded by "_", anything but [A-Za-z0-9_] removed, lower case.
 // "Save as..." gives save_as, "2 spaces" gives _2_spaces.
 QString menuNameComponent(const QString &text);
-inline QString menuNameComponent(const MenuText &text) { return menuNameComponent(text.keySource()); }
+inline QString menuNameComponent(const MenuText &text)
+{
+    return menuNameComponent(text.keySource());
+}
 
 // Text for message boxes: source-wrapped lines joined into one paragraph; a carriage
 // return marks a wanted line break.
