@@ -2,6 +2,7 @@
 
 #include "core/app.h"
 #include "core/commandline.h"
+#include "core/kernel/kernelmanager.h"
 #include "util/config.h"
 #include "util/folders.h"
 
@@ -259,6 +260,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         std::cerr << "Could not save config: " << e.what() << std::endl;
     }
     stop_our_server();
+    // No kernel process may outlive the program.
+    if (KernelManager *kernels = app().localKernelManager.get())
+        kernels->terminateAll();
     event->accept();
 }
 
