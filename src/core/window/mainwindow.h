@@ -11,6 +11,8 @@
 namespace ruva
 {
 
+class EditorTabs;
+
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -40,11 +42,17 @@ public:
     // 0 at creation, -1 after a refused close, 1 after an accepted close.
     int closeFlag() const { return _closeflag; }
 
+    EditorTabs *editorTabs() const { return _editors; }
+    // Opens the files and folders named on a command line (arguments after the program).
+    void openCommandLineFiles(const QStringList &arguments);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    EditorTabs *_editors = nullptr;
     int _closeflag = 0;
     bool _ispainted = false;
     int _saveHookId = 0;
