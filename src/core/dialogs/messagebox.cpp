@@ -34,6 +34,8 @@ Answer showReal(QWidget *parent, const Question &q)
             box.setEscapeButton(buttons[q.escapeChoice]);
         if (!q.detailedText.isEmpty())
             box.setDetailedText(q.detailedText);
+        if (!q.informativeText.isEmpty())
+            box.setInformativeText(q.informativeText);
         box.exec();
         a.button = buttons.indexOf(box.clickedButton());
         if (a.button < 0)
@@ -131,7 +133,7 @@ QMessageBox::StandardButton critical(QWidget *parent, const QString &title, cons
 
 int choice(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
            const QStringList &buttons, int defaultChoice, int escapeChoice,
-           const QString &detailedText)
+           const QString &detailedText, const QString &informativeText)
 {
     Question q;
     q.kind = Question::Choice;
@@ -142,6 +144,7 @@ int choice(QWidget *parent, QMessageBox::Icon icon, const QString &title, const 
     q.defaultChoice = defaultChoice;
     q.escapeChoice = escapeChoice;
     q.detailedText = detailedText;
+    q.informativeText = informativeText;
     return askWith(parent, q).button;
 }
 

@@ -22,6 +22,7 @@ struct Question {
     QString title;
     QString text;         // message; for file dialogs the start folder or file; label for Text
     QString detailedText; // Message and Choice
+    QString informativeText; // Choice: the line under the main text
     QString filter;       // file dialogs
     QString value;        // Text: the initial value
     QMessageBox::StandardButtons buttons = QMessageBox::Ok; // Message
@@ -60,7 +61,7 @@ QMessageBox::StandardButton critical(QWidget *parent, const QString &title, cons
 // -1) when it was closed.
 int choice(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
            const QStringList &buttons, int defaultChoice = 0, int escapeChoice = -1,
-           const QString &detailedText = QString());
+           const QString &detailedText = QString(), const QString &informativeText = QString());
 
 QString openFileName(QWidget *parent, const QString &title, const QString &start,
                      const QString &filter = QString());

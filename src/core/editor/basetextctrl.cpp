@@ -93,9 +93,10 @@ BaseTextCtrl::BaseTextCtrl(QWidget *parent, const QVariantMap &options)
     : codeeditor::CodeEditor(parent, options)
 {
     _applyConfig();
-    // What the caller asked for explicitly wins over the configuration.
-    if (!options.isEmpty())
-        setOptions(options);
+    // What the caller asked for explicitly wins over the configuration (unknown keys were
+    // already reported by the base).
+    for (auto it = options.cbegin(); it != options.cend(); ++it)
+        setOption(it.key(), it.value());
 
     _delayTimer = new QTimer(this);
     _delayTimer->setSingleShot(true);
@@ -160,9 +161,8 @@ void BaseTextCtrl::_applyConfig()
     setAutoClose_Quotes(configFlag("settings.autoClose_Quotes", true));
     setAutoClose_Brackets(configFlag("settings.autoClose_Brackets", true));
     const kel::Value acceptKeys = configValue("settings.autoComplete_acceptKeys");
-    setAutoCompletionAcceptKeysFromStr(acceptKeys.isString()
-                                           ? QVariant(toQString(acceptKeys.toString()))
-                                           : QVariant());
+    setAutoCompletionAcceptKeysFromStr(
+        acceptKeys.isString() ? QVariant(toQString(acceptKeys.toString())) : QVariant());
 
     // Help follows the completion list and the call tip.
     if (QCompleter *c = ac->completer())
@@ -225,8 +225,7 @@ void BaseTextCtrl::_introspectNow()
         _introspectAutoComp(p.tokens, p.advanced);
 }
 
-void BaseTextCtrl::_introspectCallTip(const LineTokens &t, const QTextCursor &cursor,
-                                      bool advanced)
+void BaseTextCtrl::_introspectCallTip(const LineTokens &t, const QTextCursor &cursor, bool advanced)
 {
     using namespace introspection;
     const std::optional<SignatureParts> sig = parseLine_signature(t, QStringLiteral("("));
@@ -265,8 +264,7 @@ void BaseTextCtrl::_introspectAutoComp(const LineTokens &t, bool advanced)
                              !isValidIdentifier(t.text(*parts->needle));
     if (!parts || bareNonName) {
         // Perhaps a key look-up, as in cfg[ or cfg['k
-        if (const std::optional<SignatureParts> sig =
-                parseLine_signature(t, QStringLiteral("["))) {
+        if (const std::optional<SignatureParts> sig = parseLine_signature(t, QStringLiteral("["))) {
             keyLookup = true;
             objectFrom = sig->exprFrom;
             objectTo = sig->exprTo;
@@ -301,9 +299,13 @@ void BaseTextCtrl::_introspectAutoComp(const LineTokens &t, bool advanced)
     processAutoComp(aco);
 }
 
-void BaseTextCtrl::processCallTip(std::shared_ptr<CallTipObject>) {}
+void BaseTextCtrl::processCallTip(std::shared_ptr<CallTipObject>)
+{
+}
 
-void BaseTextCtrl::processAutoComp(std::shared_ptr<AutoCompObject>) {}
+void BaseTextCtrl::processAutoComp(std::shared_ptr<AutoCompObject>)
+{
+}
 
 // --- Help
 
@@ -326,8 +328,7 @@ std::optional<QString> BaseTextCtrl::_getFullAutocompleteName(const QString &nam
     const bool key = _autoCompBuffer_name.endsWith(QLatin1Char('['));
     if (_autoCompBuffer_intermediateResultName) {
         const QString &s = *_autoCompBuffer_intermediateResultName;
-        return key ? s + QLatin1Char('[') + name + QLatin1Char(']')
-                   : s + QLatin1Char('.') + name;
+        return key ? s + QLatin1Char('[') + name + QLatin1Char(']') : s + QLatin1Char('.') + name;
     }
     if (!_autoCompBuffer_name.isEmpty())
         return key ? _autoCompBuffer_name + name + QLatin1Char(']')
@@ -375,8 +376,8 @@ bool BaseTextCtrl::event(QEvent *event)
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto *ke = static_cast<QKeyEvent *>(event);
         // Ctrl/Alt + letter belongs to the window's shortcuts.
-        if ((ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-            ke->key() >= Qt::Key_A && ke->key() <= Qt::Key_Z) {
+        if ((ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && ke->key() >= Qt::Key_A &&
+            ke->key() <= Qt::Key_Z) {
             event->ignore();
             return false;
         }
@@ -407,8 +408,8 @@ void BaseTextCtrl::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier &&
-        configFlag("settings.autoComplete") && !autocompleteActive() &&
-        !cursor.hasSelection() && column > 0 && isNameChar(lineText.at(column - 1))) {
+        configFlag("settings.autoComplete") && !autocompleteActive() && !cursor.hasSelection() &&
+        column > 0 && isNameChar(lineText.at(column - 1))) {
         introspect(true, false);
         event->accept();
         return;

@@ -23,9 +23,8 @@ double introspectionTime()
 QStringList sortedCompletionNames(const QStringList &names)
 {
     QStringList sorted = names;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
-        return a.toUpper() < b.toUpper();
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString &a, const QString &b) { return a.toUpper() < b.toUpper(); });
     return sorted;
 }
 
@@ -114,9 +113,8 @@ bool AutoCompObject::tryUsingBuffer()
 
 void AutoCompObject::finish()
 {
-    const QStringList sorted =
-        setBuffer(std::nullopt, useIntermediateResult ? std::optional<double>(kForever)
-                                                      : std::nullopt);
+    const QStringList sorted = setBuffer(
+        std::nullopt, useIntermediateResult ? std::optional<double>(kForever) : std::nullopt);
     _finish(sorted);
 }
 
@@ -128,8 +126,7 @@ QStringList AutoCompObject::setBuffer(const std::optional<QStringList> &given,
     if (BaseTextCtrl *ctrl = textCtrl) {
         ctrl->_autoCompBuffer_name = bufferName;
         ctrl->_autoCompBuffer_intermediateResultName =
-            useIntermediateResult ? std::optional<QString>(autocompIntermediateName)
-                                  : std::nullopt;
+            useIntermediateResult ? std::optional<QString>(autocompIntermediateName) : std::nullopt;
         ctrl->_autoCompBuffer_time = introspectionTime() + seconds;
         ctrl->_autoCompBuffer_result = sorted;
     }

@@ -1,0 +1,705 @@
+#include "core/editor/ruvaeditor.h"
+
+#include "codeeditor/manager.h"
+#include "core/app.h"
+#include "core/calllater.h"
+#include "core/dialogs/messagebox.h"
+#include "core/editor/codeparser.h"
+#include "core/editor/fileio.h"
+#include "core/toolcontract.h"
+#include "core/window/mainwindow.h"
+#include "util/config.h"
+#include "util/locale.h"
+
+#include <QCompleter>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <climits>
+#include <iostream>
+
+namespace ruva
+{
+
+namespace
+{
+
+int newFileCounter = 0;
+
+EditorShellProvider &shellProvider()
+{
+    static EditorShellProvider provider;
+    return provider;
+}
+
+kel::Value configValue(const char *path)
+{
+    const kel::DictPtr c = config();
+    return c ? c->getPath(path) : kel::Value();
+}
+
+bool configFlag(const char *path, bool fallback = false)
+{
+    const kel::Value v = configValue(path);
+    return v.isNull() ? fallback : v.truthy();
+}
+
+QString trEditor(const char *text) { return translate("editor", QString::fromUtf8(text)); }
+
+void log(const QString &line) { std::cout << line.toStdString() << std::endl; }
+
+// The configured style for new editors; an empty setting is filled in once for this system.
+QString defaultLineEndings()
+{
+    const kel::DictPtr c = config();
+    QString value = QString::fromStdString(configValue("settings.defaultLineEndings").stringOr(""));
+    if (value.isEmpty() && c) {
+#ifdef Q_OS_WIN
+        value = QStringLiteral("CRLF");
+#else
+        value = QStringLiteral("LF");
+#endif
+        c->setPath("settings.defaultLineEndings", value.toStdString());
+    }
+    const QString sequence = lineEndingSequence(value);
+    return sequence.isEmpty() ? QStringLiteral("\n") : sequence;
+}
+
+int leadingWhite(const QString &s)
+{
+    int i = 0;
+    while (i < s.size() && s.at(i).isSpace())
+        ++i;
+    return i;
+}
+
+} // namespace
+
+RuvaEditor::RuvaEditor(QWidget *parent) : BaseTextCtrl(parent)
+{
+    setShowLineNumbers(true);
+    setShowLineEndings(configFlag("view.showLineEndings"));
+    setShowIndentationGuides(configFlag("view.showIndentationGuides", true));
+    setWrap(configFlag("view.wrap", true));
+    setHighlightCurrentLine(configFlag("view.highlightCurrentLine", true));
+    setLongLineIndicatorPosition(int(configValue("view.edgeColumn").intOr(80)));
+    _lineEndings = defaultLineEndings();
+
+    connect(document(), &QTextDocument::modificationChanged, this,
+            [this](bool) { emit somethingChanged(); });
+    connect(this, &QPlainTextEdit::textChanged, this, &RuvaEditor::_parseLater);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            &RuvaEditor::_onContextMenuRequested);
+
+    _runCursorTimer = new QTimer(this);
+    _runCursorTimer->setSingleShot(true);
+    _runCursorTimer->setInterval(200);
+    connect(_runCursorTimer, &QTimer::timeout, this, [this] { setExtraSelections({}); });
+
+    // Snippets take part in completion before the base's help handling.
+    if (codeeditor::AutoCompletion *ac = autoCompletion()) {
+        ac->setAutocompleteFinishedCallback(
+            [this](bool completed) { _onAutocompleteFinished(completed); });
+        if (QCompleter *c = ac->completer()) {
+            disconnect(c, QOverload<const QString &>::of(&QCompleter::highlighted), this,
+                       &BaseTextCtrl::updateHelpFromAutocomplete);
+            connect(c, QOverload<const QString &>::of(&QCompleter::highlighted), this,
+                    &RuvaEditor::_onCompletionHighlighted);
+        }
+    }
+}
+
+RuvaEditor::~RuvaEditor() = default;
+
+void RuvaEditor::setLineEndings(const QString &value)
+{
+    const QString sequence = lineEndingSequence(value);
+    if (sequence.isEmpty()) {
+        QString shown = value;
+        shown.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+        shown.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        throw std::invalid_argument(
+            QStringLiteral("Invalid line endings style '%1'").arg(shown).toStdString());
+    }
+    _lineEndings = sequence;
+}
+
+QString RuvaEditor::lineEndingsHumanReadable() const { return lineEndingName(_lineEndings); }
+
+int RuvaEditor::nextNewFileNumber() { return newFileCounter + 1; }
+
+qint64 RuvaEditor::largeFileThreshold() { return qint64(50) * 1024 * 1024; }
+
+void RuvaEditor::setShellProvider(EditorShellProvider provider)
+{
+    shellProvider() = std::move(provider);
+}
+
+std::optional<EditorShell> RuvaEditor::currentShell() const
+{
+    const EditorShellProvider &provider = shellProvider();
+    return provider ? provider() : std::nullopt;
+}
+
+void RuvaEditor::setContextMenu(QMenu *menu) { _menu = menu; }
+
+// --- Loading and saving
+
+QString RuvaEditor::_loadFile(const QString &filename)
+{
+    const QByteArray bytes = readFileBytes(filename);
+    const DecodedText decoded = decodeFileBytes(bytes);
+    if (decoded.fallback) {
+        const QString message = decodeFallbackMessage(filename, decoded.tried);
+        log(message);
+        ask::warning(this, trEditor("Error while loading text"), message);
+    }
+    _useBom = decoded.useBom;
+    _encoding = decoded.fallback ? QStringLiteral("ascii") : decoded.encoding;
+    _lineEndings = determineLineEnding(decoded.text);
+    const auto [indent, trailing] = determineIndentationAndTrailingWS(decoded.text);
+    _removeTrailingWS = trailing < 10;
+    if (indent == -1) {
+        setIndentUsingSpaces(false);
+        setIndentWidth(int(configValue("settings.defaultIndentWidth").intOr(4)));
+    } else if (indent > 0) {
+        setIndentUsingSpaces(true);
+        setIndentWidth(indent);
+    }
+    // The document has one paragraph separator per line break, whatever the file used.
+    QString text = decoded.text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    setPlainText(text);
+    document()->setModified(decoded.fallback);
+    _binaryDataFromFile = bytes;
+    return decoded.text;
+}
+
+void RuvaEditor::_setFile(const QString &filename)
+{
+    _filename = filename;
+    _name = QFileInfo(filename).fileName();
+    _modifyTime = fileModifyTime(filename);
+}
+
+QByteArray RuvaEditor::_writeText(const QString &path)
+{
+    // Encoding errors are raised here, before the file is touched.
+    const EncodedText encoded = encodeDocumentText(toPlainText(), _lineEndings, _useBom);
+    writeFileAtomic(path, encoded.bytes);
+    _encoding = encoded.encoding;
+    log(QStringLiteral("saved file: %1 (%2, %3)")
+            .arg(path, encoded.encoding, lineEndingsHumanReadable()));
+    return encoded.bytes;
+}
+
+bool RuvaEditor::save(const QString &filenameArg)
+{
+    const QString filename = filenameArg.isEmpty() ? _filename : filenameArg;
+    if (filename.isEmpty())
+        throw std::invalid_argument("No filename specified, and no filename known.");
+
+    if (_checkFileModified()) {
+        const int answer = ask::choice(
+            this, QMessageBox::Warning, trEditor("File was changed"),
+            trEditor("File has also been modified outside of the Ruva editor:\n") + _filename,
+            {trEditor("Overwrite file"), trEditor("Cancel saving")}, 1, 1);
+        if (answer != 0) {
+            document()->setModified(true);
+            return false;
+        }
+    }
+    if (_removeTrailingWS || configFlag("settings.removeTrailingWhitespaceWhenSaving"))
+        _removeTrailingWhitespace();
+
+    const QString encodingBefore = _encoding;
+    try {
+        _binaryDataFromFile = _writeText(filename);
+    } catch (...) {
+        _encoding = encodingBefore;
+        throw;
+    }
+    if (!_encoding.startsWith(QLatin1String("utf-8")))
+        _useBom = false;
+    _filename = normalizePath(filename);
+    _name = QFileInfo(_filename).fileName();
+    document()->setModified(false);
+    _modifyTime = fileModifyTime(_filename);
+    setTitleInMainWindow();
+    emit saved();
+    return true;
+}
+
+void RuvaEditor::saveCopy(const QString &filepath)
+{
+    // The copy is not the editor's file: its bytes, mark choice and encoding stay those of
+    // the real file, so the change test keeps comparing against what is on disk there.
+    const QString encodingBefore = _encoding;
+    _writeText(filepath);
+    _encoding = encodingBefore;
+}
+
+void RuvaEditor::_removeTrailingWhitespace()
+{
+    const int scroll = verticalScrollBar()->value();
+    // A copy of the user's cursor follows the edits, so it can be put back afterwards.
+    const QTextCursor user = textCursor();
+    QTextCursor c(document());
+    c.beginEditBlock();
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        const QString t = b.text();
+        int end = t.size();
+        while (end > 0 && t.at(end - 1).isSpace())
+            --end;
+        if (end == t.size())
+            continue;
+        c.setPosition(b.position() + end);
+        c.setPosition(b.position() + t.size(), QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    c.endEditBlock();
+    setTextCursor(user);
+    verticalScrollBar()->setValue(scroll);
+}
+
+void RuvaEditor::reload()
+{
+    if (_filename.isEmpty())
+        return;
+    const int line = textCursor().blockNumber() + 1;
+    _loadFile(_filename);
+    _modifyTime = fileModifyTime(_filename);
+    gotoLine(line);
+    emit reloaded();
+}
+
+// --- Changes made by other programs
+
+bool RuvaEditor::_checkFileModified()
+{
+    if (_filename.isEmpty() || !QFileInfo(_filename).isFile())
+        return false;
+    const double time = fileModifyTime(_filename);
+    if (time == _modifyTime)
+        return false;
+    // Recorded first, so the same change is reported once.
+    _modifyTime = time;
+    QByteArray bytes;
+    try {
+        bytes = readFileBytes(_filename);
+    } catch (const FileIOError &) {
+        return true;
+    }
+    if (_binaryDataFromFile && bytes == *_binaryDataFromFile) {
+        log(QStringLiteral("modification time of file %1 changed, but content is the same")
+                .arg(_filename));
+        return false;
+    }
+    return true;
+}
+
+void RuvaEditor::_checkAndHandleExternalFileModifications()
+{
+    if (!_checkFileModified())
+        return;
+    const QString ask_ = trEditor("Do you want to reload?");
+    bool keep = true;
+    if (document()->isModified()) {
+        const int answer = ask::choice(
+            this, QMessageBox::Warning, trEditor("File was changed"),
+            trEditor("File has also been modified outside of the editor:\n") + _filename,
+            {trEditor("Reload"), trEditor("Keep this version")}, 0, 1, QString(), ask_);
+        keep = answer != 0;
+    } else if (configFlag("advanced.autoReloadFilesInEditor")) {
+        keep = false;
+        log(QStringLiteral("auto-reloading file ") + _filename);
+    } else {
+        const int answer = ask::choice(
+            this, QMessageBox::Warning, trEditor("File was changed"),
+            trEditor("File has been modified outside of the editor:\n") + _filename,
+            {trEditor("Always reload"), trEditor("Reload"), trEditor("Keep this version")}, 1, 2, QString(), ask_);
+        keep = answer != 0 && answer != 1;
+        if (answer == 0) {
+            if (const kel::DictPtr c = config())
+                c->setPath("advanced.autoReloadFilesInEditor", 1);
+            ask::information(this, trEditor("Always reload"),
+                             trEditor("Files that are marked as \"unchanged\" in the editor will now "
+                                "always be reloaded automatically. You can change this setting "
+                                "\"autoReloadFilesInEditor\" in the \"Advanced settings\" "
+                                "dialog."));
+        }
+    }
+    if (keep) {
+        // The user's version differs from the file now: a later close asks to save it.
+        document()->setModified(true);
+        return;
+    }
+    try {
+        reload();
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Could not reload file: ") + QString::fromStdString(e.what()));
+    }
+}
+
+// --- Showing
+
+void RuvaEditor::setTitleInMainWindow()
+{
+    if (MainWindow *main = app().main.get())
+        main->setMainTitle(_filename.isEmpty() ? _name : _filename);
+}
+
+void RuvaEditor::showRunCursor(const QTextCursor &cursor)
+{
+    QTextEdit::ExtraSelection selection;
+    selection.cursor = cursor;
+    selection.format.setBackground(QColor(Qt::gray));
+    setExtraSelections({selection});
+    _runCursorTimer->start();
+}
+
+void RuvaEditor::justifyText()
+{
+    codeeditor::CodeEditorBase::justifyText(
+        int(configValue("settings.justificationWidth").intOr(70)));
+}
+
+void RuvaEditor::_parseLater()
+{
+    if (CodeParser *parser = app().parser.get())
+        parser->parseThis(this, id());
+}
+
+// --- Line commands
+
+void RuvaEditor::commentCode()
+{
+    const QString indentChar = indentUsingSpaces() ? QStringLiteral(" ") : QStringLiteral("\t");
+    int minIndent = INT_MAX;
+    doForSelectedBlocks([&minIndent](QTextCursor &c) {
+        const QString text = c.block().text();
+        if (!text.trimmed().isEmpty())
+            minIndent = std::min(minIndent, leadingWhite(text));
+    });
+    if (minIndent == INT_MAX)
+        minIndent = 0;
+    doForSelectedBlocks([&](QTextCursor &c) {
+        const QTextBlock block = c.block();
+        const QString text = block.text();
+        int have = 0;
+        while (have < text.size() && text.mid(have, 1) == indentChar)
+            ++have;
+        if (have < minIndent) {
+            c.setPosition(block.position());
+            c.insertText(indentChar.repeated(minIndent - have));
+        }
+        c.setPosition(block.position() + minIndent);
+        c.insertText(QStringLiteral("# "));
+    });
+}
+
+void RuvaEditor::uncommentCode()
+{
+    doForSelectedBlocks([](QTextCursor &c) {
+        const QTextBlock block = c.block();
+        const QString text = block.text();
+        const int hash = text.indexOf(QLatin1Char('#'));
+        if (hash < 0 || !text.left(hash).trimmed().isEmpty())
+            return;
+        const int length = text.mid(hash + 1, 1) == QLatin1String(" ") ? 2 : 1;
+        c.setPosition(block.position() + hash);
+        c.setPosition(block.position() + hash + length, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    });
+}
+
+void RuvaEditor::toggleCommentCode()
+{
+    bool allCommented = true;
+    doForSelectedBlocks([&allCommented](QTextCursor &c) {
+        if (!c.block().text().startsWith(QLatin1String("# ")))
+            allCommented = false;
+    });
+    doForSelectedBlocks([allCommented](QTextCursor &c) {
+        c.movePosition(QTextCursor::StartOfBlock);
+        if (allCommented) {
+            c.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 2);
+            c.removeSelectedText();
+        } else {
+            c.insertText(QStringLiteral("# "));
+        }
+    });
+}
+
+QTextCursor RuvaEditor::_wholeLineSelection(bool *endsWithBreak) const
+{
+    const QTextCursor current = textCursor();
+    QTextCursor start(document());
+    start.setPosition(current.selectionStart());
+    start.movePosition(QTextCursor::StartOfBlock);
+    QTextCursor end(document());
+    end.setPosition(current.selectionEnd());
+    *endsWithBreak = true;
+    if (!current.hasSelection() || !end.atBlockStart()) {
+        const QTextBlock next = end.block().next();
+        if (next.isValid()) {
+            end.setPosition(next.position());
+        } else {
+            end.movePosition(QTextCursor::End);
+            *endsWithBreak = false;
+        }
+    }
+    QTextCursor selection(document());
+    selection.setPosition(start.position());
+    selection.setPosition(end.position(), QTextCursor::KeepAnchor);
+    return selection;
+}
+
+void RuvaEditor::deleteLines()
+{
+    bool endsWithBreak = true;
+    QTextCursor selection = _wholeLineSelection(&endsWithBreak);
+    selection.removeSelectedText();
+    setTextCursor(selection);
+}
+
+void RuvaEditor::duplicateLines()
+{
+    bool endsWithBreak = true;
+    const QTextCursor selection = _wholeLineSelection(&endsWithBreak);
+    QString text = selection.selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    if (!endsWithBreak)
+        text += QLatin1Char('\n');
+    // The copy goes above; the user's cursor moves with the lines it was on.
+    QTextCursor user = textCursor();
+    const int anchor = user.anchor(), position = user.position();
+    QTextCursor insert(document());
+    insert.setPosition(selection.selectionStart());
+    insert.insertText(text);
+    user.setPosition(anchor + text.size());
+    user.setPosition(position + text.size(), QTextCursor::KeepAnchor);
+    setTextCursor(user);
+}
+
+void RuvaEditor::gotoDef()
+{
+    QTextCursor c = textCursor();
+    QString word = c.selectedText();
+    if (word.isEmpty()) {
+        c.select(QTextCursor::WordUnderCursor);
+        word = c.selectedText();
+    }
+    const std::optional<EditorShell> shell = currentShell();
+    if (!shell)
+        return;
+    if (CodeParser::IsValidName(word)) {
+        if (shell->executeCommand)
+            shell->executeCommand(QStringLiteral("open ") + word + QLatin1Char('\n'));
+    } else if (shell->write) {
+        shell->write(QStringLiteral("Invalid identifier '") + word + QStringLiteral("'\n"));
+    }
+}
+
+// --- Introspection: the file's own structure first, then the current shell
+
+void RuvaEditor::processCallTip(std::shared_ptr<CallTipObject> cto)
+{
+    if (cto->tryUsingBuffer())
+        return;
+    if (CodeParser *parser = app().parser.get()) {
+        const QString signature = parser->getFictiveSignature(cto->name, id(), textCursor(), true);
+        if (!signature.isNull()) {
+            cto->finish(signature);
+            return;
+        }
+    }
+    const std::optional<EditorShell> shell = currentShell();
+    if (shell && shell->processCallTip)
+        shell->processCallTip(cto);
+}
+
+void RuvaEditor::processAutoComp(std::shared_ptr<AutoCompObject> aco)
+{
+    if (aco->tryUsingBuffer())
+        return;
+    CodeParser *parser = app().parser.get();
+    const QTextCursor cursor = textCursor();
+    const QStringList fictiveNS = parser ? parser->getFictiveNameSpace(id(), cursor) : QStringList();
+    SnippetsTool *snippets = toolAs<SnippetsTool>(toolids::snippets);
+    if (aco->name.isEmpty()) {
+        aco->addNames(fictiveNS);
+        if (parser)
+            aco->addNames(parser->getFictiveImports(id()).first);
+        if (snippets)
+            aco->addNames({QStringLiteral("SNIP")});
+    } else {
+        if (snippets) {
+            const std::optional<QStringList> names = snippets->getAutocompleteNames(aco->name);
+            if (names) {
+                aco->addNames(*names);
+                aco->finish();
+                return;
+            }
+        }
+        // Members of the class and of its bases, as far as this file defines them.
+        QStringList work{aco->name};
+        bool handleSelf = true;
+        while (parser && !work.isEmpty()) {
+            const QString entry = work.takeFirst();
+            if (entry.isEmpty())
+                continue;
+            if (!handleSelf && !fictiveNS.contains(entry))
+                break;
+            const CodeParser::ItemPtr cls = parser->getFictiveClass(entry, id(), cursor, handleSelf);
+            handleSelf = false;
+            if (cls) {
+                aco->addNames(cls->members);
+                work += cls->supers;
+                if (work.contains(entry))
+                    break; // a class that names itself as a base
+            }
+        }
+    }
+    const std::optional<EditorShell> shell = currentShell();
+    if (shell && shell->processAutoComp)
+        shell->processAutoComp(aco);
+    else
+        aco->finish();
+}
+
+void RuvaEditor::_onAutocompleteFinished(bool completed)
+{
+    if (completed) {
+        if (SnippetsTool *snippets = toolAs<SnippetsTool>(toolids::snippets)) {
+            QTextCursor c = textCursor();
+            snippets->applyAutoCompletion(c);
+        }
+    }
+    restoreHelp(QStringLiteral("autocomplete"));
+}
+
+void RuvaEditor::_onCompletionHighlighted(const QString &name)
+{
+    if (SnippetsTool *snippets = toolAs<SnippetsTool>(toolids::snippets)) {
+        const std::optional<QString> full = _getFullAutocompleteName(name);
+        if (full && snippets->isSnipName(*full)) {
+            snippets->showHelpForSnip(*full);
+            return;
+        }
+    }
+    updateHelpFromAutocomplete(name);
+}
+
+// --- Events
+
+void RuvaEditor::focusInEvent(QFocusEvent *event)
+{
+    // After the focus change is done, so that no box opens inside a focus event.
+    QPointer<RuvaEditor> self(this);
+    callLater(
+        [self] {
+            if (self)
+                self->_checkAndHandleExternalFileModifications();
+        },
+        QStringLiteral("checkExternalFileModifications"));
+    BaseTextCtrl::focusInEvent(event);
+}
+
+void RuvaEditor::showEvent(QShowEvent *event)
+{
+    BaseTextCtrl::showEvent(event);
+    _parseLater();
+}
+
+void RuvaEditor::closeEvent(QCloseEvent *event)
+{
+    _binaryDataFromFile.reset();
+    BaseTextCtrl::closeEvent(event);
+}
+
+void RuvaEditor::_onContextMenuRequested(const QPoint &pos)
+{
+    const QTextCursor current = textCursor();
+    const int at = cursorForPosition(pos).position();
+    if (!(current.hasSelection() && at >= current.selectionStart() && at <= current.selectionEnd()))
+        setTextCursor(cursorForPosition(pos));
+    if (_menu)
+        _menu->popup(viewport()->mapToGlobal(pos) + QPoint(0, 3));
+}
+
+void RuvaEditor::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        BaseTextCtrl::dragEnterEvent(event);
+}
+
+void RuvaEditor::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        BaseTextCtrl::dragMoveEvent(event);
+}
+
+void RuvaEditor::dropEvent(QDropEvent *event)
+{
+    if (event->mimeData()->hasUrls()) {
+        emit urlsDropped(event->mimeData()->urls());
+        event->acceptProposedAction();
+    } else {
+        BaseTextCtrl::dropEvent(event);
+    }
+}
+
+// --- Factory
+
+RuvaEditor *createEditor(QWidget *parent, const QString &filename)
+{
+    if (filename.isEmpty()) {
+        const int number = ++newFileCounter;
+        auto *editor = new RuvaEditor(parent);
+        editor->document()->setModified(true);
+        editor->_removeTrailingWS = true;
+        editor->_name = QStringLiteral("<tmp %1>").arg(number);
+        editor->setParser(
+            QString::fromStdString(configValue("settings.defaultStyle").stringOr("python")));
+        return editor;
+    }
+    const QFileInfo info(filename);
+    if (!info.exists() || !info.isFile())
+        throw FileIOError(QStringLiteral("File does not exist '%1'.").arg(filename));
+    if (info.size() > RuvaEditor::largeFileThreshold()) {
+        // Reading and laying out such a file blocks the window for a long time.
+        const int answer = ask::choice(
+            parent, QMessageBox::Warning, trEditor("Large file"),
+            trEditor("The file \"%1\" is %2 MB large. Opening it may take a long time and much "
+               "memory.\nOpen it anyway?")
+                .arg(filename)
+                .arg(info.size() / (1024 * 1024)),
+            {trEditor("Open"), trEditor("Cancel")}, 1, 1);
+        if (answer != 0)
+            throw OpenCancelled(
+                QStringLiteral("Opening '%1' was cancelled.").arg(filename).toStdString());
+    }
+    std::unique_ptr<RuvaEditor> editor(new RuvaEditor(parent));
+    const QString text = editor->_loadFile(filename);
+    editor->_setFile(filename);
+    const QString suffix = info.suffix();
+    editor->setParser(codeeditor::Manager::suggestParser(
+        suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix, text));
+    return editor.release();
+}
+
+} // namespace ruva

@@ -1,0 +1,167 @@
+#pragma once
+// RuvaEditor: the editor of one document, a file on disk or a new unsaved text. It adds to
+// the introspecting text control what ties a text to a file: decoding the bytes, the
+// line-ending and indentation style found in them, writing the text back the same way,
+// noticing changes made by other programs, the document's name and dirty state, and a
+// few line-oriented commands. The editor tabs own every RuvaEditor.
+
+#include "core/editor/basetextctrl.h"
+
+#include <QByteArray>
+#include <QMenu>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+
+class QTimer;
+
+namespace ruva
+{
+
+// The user declined to open a file (a very large one); not an error worth a message box.
+class OpenCancelled : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the file editor asks of the current shell. The shell stack installs a provider;
+// without one (or when it gives nothing) there is no current shell.
+struct EditorShell {
+    std::function<void(const QString &)> executeCommand;
+    std::function<void(const QString &)> write;
+    std::function<void(std::shared_ptr<CallTipObject>)> processCallTip;
+    std::function<void(std::shared_ptr<AutoCompObject>)> processAutoComp;
+};
+using EditorShellProvider = std::function<std::optional<EditorShell>()>;
+
+class RuvaEditor : public BaseTextCtrl
+{
+    Q_OBJECT
+public:
+    explicit RuvaEditor(QWidget *parent = nullptr);
+    ~RuvaEditor() override;
+
+    QString name() const { return _name; }
+    QString filename() const { return _filename; }
+    // The document's identity everywhere else: the file name, or the name of a new one.
+    QString id() const { return _filename.isEmpty() ? _name : _filename; }
+
+    // "\n", "\r" or "\r\n". The setter also takes "LF", "CR", "CRLF"; anything else raises
+    // std::invalid_argument.
+    QString lineEndings() const { return _lineEndings; }
+    void setLineEndings(const QString &value);
+    QString lineEndingsHumanReadable() const;
+
+    bool useBom() const { return _useBom; }
+    void setUseBom(bool value) { _useBom = value; }
+    bool removeTrailingWS() const { return _removeTrailingWS; }
+    void setRemoveTrailingWS(bool value) { _removeTrailingWS = value; }
+    // The encoding of the last load or save ("ascii" after an escaped fallback); informative.
+    QString encoding() const { return _encoding; }
+    double modifyTime() const { return _modifyTime; }
+    const std::optional<QByteArray> &binaryDataFromFile() const { return _binaryDataFromFile; }
+
+    // Reads `filename` into the editor by the loading rules; returns the text. Raises
+    // FileIOError when it cannot be read.
+    QString _loadFile(const QString &filename);
+    // Used by createEditor: the file and the display name.
+    void _setFile(const QString &filename);
+    void _setName(const QString &name) { _name = name; }
+
+    // Saves to `filename`, or to the editor's file when empty. Raises std::invalid_argument
+    // without any name, EncodeError or FileIOError when writing fails (the file on disk and
+    // the editor's name, file, dirty state and time then stay as they were). Returns false
+    // when the user chose not to overwrite a file changed by another program.
+    bool save(const QString &filename = QString());
+    // Writes the text to another file without making it the editor's file.
+    void saveCopy(const QString &filepath);
+    // Reads the file again (nothing for a new document).
+    void reload();
+
+    void setTitleInMainWindow();
+    // Highlights the text about to be executed for a moment.
+    void showRunCursor(const QTextCursor &cursor);
+    void justifyText();
+
+    void commentCode();
+    void uncommentCode();
+    void toggleCommentCode();
+    void deleteLines();
+    void duplicateLines();
+    void gotoDef();
+
+    void processCallTip(std::shared_ptr<CallTipObject> cto) override;
+    void processAutoComp(std::shared_ptr<AutoCompObject> aco) override;
+
+    // True when the file on disk changed since it was last seen (records the new time).
+    bool _checkFileModified();
+    // Asks what to do about a change on disk (the focus-in handler posts this).
+    void _checkAndHandleExternalFileModifications();
+
+    // The context menu, provided by the menus; shown on a context-menu request.
+    void setContextMenu(QMenu *menu);
+    QMenu *contextMenu() const { return _menu; }
+
+    // The current shell for go to definition, call tips and completion.
+    static void setShellProvider(EditorShellProvider provider);
+    virtual std::optional<EditorShell> currentShell() const;
+
+    // Files larger than this ask before they are opened.
+    static qint64 largeFileThreshold();
+
+    // The number that the next new document gets (numbers are never reused in a run).
+    static int nextNewFileNumber();
+
+signals:
+    // The document's modified flag changed.
+    void somethingChanged();
+    // URLs were dropped on the editor (the editor tabs open them).
+    void urlsDropped(const QList<QUrl> &urls);
+    // The file was read again; the tabs refresh the status bar and menus.
+    void reloaded();
+    // The file was written (save, not saveCopy).
+    void saved();
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    friend RuvaEditor *createEditor(QWidget *parent, const QString &filename);
+    void _onContextMenuRequested(const QPoint &pos);
+    void _onAutocompleteFinished(bool completed);
+    void _onCompletionHighlighted(const QString &name);
+    void _removeTrailingWhitespace();
+    QByteArray _writeText(const QString &path);
+    void _parseLater();
+    // The whole-line selection used by delete and duplicate; sets `endsWithBreak`.
+    QTextCursor _wholeLineSelection(bool *endsWithBreak) const;
+
+    QString _filename;
+    QString _name = QStringLiteral("<TMP>");
+    QString _lineEndings;
+    bool _useBom = false;
+    bool _removeTrailingWS = false;
+    QString _encoding;
+    double _modifyTime = 0;
+    std::optional<QByteArray> _binaryDataFromFile;
+    QTimer *_runCursorTimer = nullptr;
+    QPointer<QMenu> _menu;
+};
+
+// A new editor: an empty new document when `filename` is empty, else the file loaded.
+// Raises FileIOError "File does not exist '{}'." when the path is not an existing regular
+// file, FileIOError when it cannot be read, and OpenCancelled when the user declined to open
+// a very large file.
+RuvaEditor *createEditor(QWidget *parent, const QString &filename = QString());
+
+} // namespace ruva

@@ -1,0 +1,110 @@
+// The crash-recovery store: copies survive a killed process and are offered to the next
+// run; a clean exit leaves nothing.
+
+#include "core/editor/autosave.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace ruva;
+
+namespace
+{
+
+// Starts the helper that saves one document into the store at `folder` and waits.
+std::unique_ptr<QProcess> startSaver(const QString &folder, const QString &docId,
+                                     const QString &path, const QString &text)
+{
+    auto p = std::make_unique<QProcess>();
+    p->start(QStringLiteral(RUVA_HELPER_EXE), {"autosave", folder, docId, path, text});
+    if (!p->waitForReadyRead(30000) || !p->readAllStandardOutput().startsWith("ready"))
+        return nullptr;
+    return p;
+}
+
+} // namespace
+
+TEST(Autosave, KilledRunLeavesItsDocumentsForTheNextStart)
+{
+    QTemporaryDir dir;
+    const QString text = QString::fromUtf8("x = 'caf\xC3\xA9'\nprint(x)\n");
+    auto child = startSaver(dir.path(), "/work/a.py", "/work/a.py", text);
+    ASSERT_TRUE(child);
+
+    // While it runs, another store neither claims nor lists its documents.
+    {
+        AutosaveStore live(dir.path());
+        ASSERT_TRUE(live.start());
+        EXPECT_TRUE(live.leftovers().isEmpty());
+        live.cleanExit();
+    }
+
+    child->kill(); // SIGKILL: no clean exit
+    ASSERT_TRUE(child->waitForFinished(30000));
+
+    AutosaveStore next(dir.path());
+    ASSERT_TRUE(next.start());
+    const QList<AutosaveEntry> left = next.leftovers();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].docId, "/work/a.py");
+    EXPECT_EQ(left[0].originalPath, "/work/a.py");
+    EXPECT_EQ(left[0].name, "a.py");
+    EXPECT_EQ(left[0].text, text);
+    EXPECT_EQ(left[0].encoding.lineEndings, "\r\n");
+    EXPECT_TRUE(left[0].encoding.useBom);
+    EXPECT_TRUE(left[0].time.isValid());
+
+    // A third store started meanwhile does not get the claimed leftovers twice.
+    {
+        AutosaveStore third(dir.path());
+        ASSERT_TRUE(third.start());
+        EXPECT_TRUE(third.leftovers().isEmpty());
+        third.cleanExit();
+    }
+
+    next.discardLeftovers();
+    EXPECT_TRUE(next.leftovers().isEmpty());
+    next.cleanExit();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST(Autosave, SaveReplaceRemoveAndCleanExit)
+{
+    QTemporaryDir dir;
+    AutosaveStore store(dir.path());
+    ASSERT_TRUE(store.start());
+    EXPECT_TRUE(store.save("<tmp 1>", QString(), "first"));
+    EXPECT_TRUE(store.save("<tmp 1>", QString(), "second"));
+    EXPECT_TRUE(store.save("/p/b.py", "/p/b.py", "bee"));
+    EXPECT_EQ(store.savedIds(), QStringList({"<tmp 1>", "/p/b.py"}));
+    store.remove("/p/b.py");
+    EXPECT_EQ(store.savedIds(), QStringList({"<tmp 1>"}));
+
+    // A run that ends without cleanExit (the destructor only) leaves the copy behind.
+    const QString session = store.sessionFolder();
+    {
+        AutosaveStore crashed(dir.path());
+        ASSERT_TRUE(crashed.start());
+        crashed.save("<tmp 2>", QString(), "lost?");
+    }
+    AutosaveStore next(dir.path());
+    ASSERT_TRUE(next.start());
+    const QList<AutosaveEntry> left = next.leftovers();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].name, "<tmp 2>");
+    EXPECT_EQ(left[0].text, "lost?");
+    // Kept for later: the next start offers it again.
+    next.cleanExit();
+    AutosaveStore again(dir.path());
+    ASSERT_TRUE(again.start());
+    EXPECT_EQ(again.leftovers().size(), 1);
+    again.discardLeftovers();
+    again.cleanExit();
+
+    store.cleanExit();
+    EXPECT_FALSE(QDir(session).exists());
+    EXPECT_FALSE(store.save("<tmp 1>", QString(), "after exit"));
+}

@@ -1,0 +1,450 @@
+// The editor tabs on real files in a temporary folder: file commands, names, questions,
+// breakpoints, the tab history switcher and the session kept in the configuration.
+
+#include "core/app.h"
+#include "core/editor/editortabs.h"
+#include "core/editor/fileitem.h"
+#include "core/editor/filetabwidget.h"
+#include "core/editor/histlist.h"
+#include "core/editor/ruvaeditor.h"
+#include "util/config.h"
+
+#include "support/dialoganswers.h"
+#include "support/tempconfig.h"
+#include "support/testapp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace ruva;
+using ruva_test::DialogAnswers;
+
+namespace
+{
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString tabTexts(EditorTabs &t)
+{
+    QStringList texts;
+    for (int i = 0; i < t.tabs()->count(); ++i)
+        texts << t.tabs()->tabText(i);
+    return texts.join(QLatin1Char('|'));
+}
+
+class EditorTabsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ruva_test::app();
+        _config = std::make_unique<ruva_test::TempConfig>();
+        _dir = std::make_unique<QTemporaryDir>();
+    }
+    void TearDown() override
+    {
+        ruva_test::settle(20); // editors of closed tabs go with the event loop
+        _dir.reset();
+        _config.reset();
+    }
+    QString path(const QString &rel) const { return _dir->filePath(rel); }
+    QString file(const QString &rel, const QByteArray &text = "x = 1\n")
+    {
+        writeFile(path(rel), text);
+        return QDir::cleanPath(path(rel));
+    }
+
+    std::unique_ptr<ruva_test::TempConfig> _config;
+    std::unique_ptr<QTemporaryDir> _dir;
+};
+
+} // namespace
+
+TEST(ShortestUniqueFilename, Table)
+{
+    struct Case {
+        QString file;
+        QStringList all;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"/a/b/x.txt", {"/a/b/x.txt", "/a/c/x.txt"}, "b/x.txt"},
+        {"/a/c/x.txt", {"/a/b/x.txt", "/a/c/x.txt"}, "c/x.txt"},
+        {"/a/b/c/x.txt", {"/a/b/c/x.txt", "/a/d/c/x.txt"}, "b//x.txt"},
+        {"/a/x.txt", {"/a/x.txt", "/a/b/x.txt"}, "x.txt"},
+        {"/a/b/x.txt", {"/a/x.txt", "/a/b/x.txt"}, "b/x.txt"},
+        {"C:\\p\\q\\x.py", {"C:\\p\\q\\x.py", "C:\\p\\r\\x.py"}, "q/x.py"},
+        {"/a/b/x.txt", {"/a/b/x.txt"}, "x.txt"},
+        {"x.txt", {"x.txt", "x.txt"}, "x.txt"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(get_shortest_unique_filename(c.file, c.all), c.expected) << c.file.toStdString();
+}
+
+TEST_F(EditorTabsTest, SetsItselfAsTheEditorsWhileItLives)
+{
+    {
+        EditorTabs tabs;
+        EXPECT_EQ(app().editors.get(), &tabs);
+    }
+    EXPECT_EQ(app().editors.get(), nullptr);
+}
+
+TEST_F(EditorTabsTest, OpeningTheSameFileTwiceOrThroughALinkActivatesItsTab)
+{
+    const QString a = file("a.py"), b = file("b.py");
+    ASSERT_TRUE(QFile::link(a, path("link.py")));
+    EditorTabs tabs;
+    FileItem *ia = tabs.loadFile(a);
+    ASSERT_TRUE(ia);
+    tabs.loadFile(b);
+    EXPECT_EQ(tabs.tabs()->currentItem()->filename(), b);
+    EXPECT_EQ(tabs.loadFile(a), ia);
+    EXPECT_EQ(tabs.loadFile(path("sub/../a.py")), ia);
+    EXPECT_EQ(tabs.loadFile(path("link.py")), ia);
+    EXPECT_EQ(tabs.tabs()->count(), 2);
+    EXPECT_EQ(tabs.tabs()->currentItem(), ia);
+}
+
+TEST_F(EditorTabsTest, SameNamesInDifferentFoldersShowTheirFolder)
+{
+    const QString x1 = file("a/b/x.txt"), x2 = file("a/c/x.txt"), y = file("y.py");
+    EditorTabs tabs;
+    tabs.loadFile(x1);
+    tabs.loadFile(y);
+    tabs.loadFile(x2);
+    EXPECT_EQ(tabTexts(tabs), "b/x.txt|y.py|c/x.txt");
+    EXPECT_EQ(tabs.tabs()->tabToolTip(0), x1);
+    tabs.closeFile(tabs.tabs()->getItemAt(2)->editor());
+    EXPECT_EQ(tabTexts(tabs), "x.txt|y.py");
+}
+
+TEST_F(EditorTabsTest, LoadingFailuresAndFolders)
+{
+    EditorTabs tabs;
+    {
+        DialogAnswers answers;
+        answers.button(QMessageBox::Ok);
+        EXPECT_EQ(tabs.loadFile(path("missing.py")), nullptr);
+        ASSERT_EQ(answers.asked().size(), 1);
+        EXPECT_EQ(answers.asked()[0].title, "Error loading file");
+        EXPECT_TRUE(answers.asked()[0].text.contains("missing.py"));
+        // Quietly when asked to ignore failures.
+        EXPECT_EQ(tabs.loadFile(path("missing.py"), true, true), nullptr);
+        EXPECT_EQ(tabs.loadFile(QString()), nullptr);
+    }
+    file("d/a.py");
+    file("d/b.txt");
+    file("d/c.PY");
+    config()->setPath("advanced.fileExtensionsToLoadFromDir", "py; .pyw");
+    FileItem *last = tabs.loadDir(path("d"));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->name(), "a.py");
+    EXPECT_EQ(tabTexts(tabs), "a.py");
+    EXPECT_EQ(tabs.loadDir(path("nothing")), nullptr);
+}
+
+TEST_F(EditorTabsTest, ClosingADirtyNewDocumentAsksAndCancellingSaveAsKeepsIt)
+{
+    EditorTabs tabs;
+    FileItem *item = tabs.newFile();
+    EXPECT_FALSE(item->dirty());
+    item->editor()->insertPlainText("print(1)\n");
+    ASSERT_TRUE(item->dirty());
+
+    DialogAnswers answers;
+    answers.button(QMessageBox::Save).files({}); // Save, then cancel the save-as dialog
+    EXPECT_EQ(tabs.closeFile(), 0);
+    EXPECT_EQ(tabs.tabs()->count(), 1);
+    ASSERT_EQ(answers.asked().size(), 2);
+    EXPECT_TRUE(answers.asked()[0].text.contains("Save modified file?"));
+    EXPECT_TRUE(answers.asked()[0].text.contains(item->id()));
+    EXPECT_EQ(answers.asked()[0].defaultButton, QMessageBox::Save);
+    EXPECT_EQ(answers.asked()[1].kind, Question::SaveFile);
+    EXPECT_EQ(answers.asked()[1].title, "Select the file to save to");
+
+    answers.button(QMessageBox::Discard);
+    EXPECT_EQ(tabs.closeFile(), int(EditorTabs::Discarded));
+    EXPECT_EQ(tabs.tabs()->count(), 0);
+}
+
+TEST_F(EditorTabsTest, SaveAsAddsPyOnlyToNamesWithoutADot)
+{
+    EditorTabs tabs;
+    DialogAnswers answers;
+    tabs.newFile()->editor()->insertPlainText("a = 1\n");
+    answers.files({path("script")});
+    EXPECT_TRUE(tabs.saveFile());
+    EXPECT_EQ(readFile(path("script.py")), "a = 1\n");
+    EXPECT_EQ(tabs.getCurrentEditor()->filename(), path("script.py"));
+    EXPECT_FALSE(tabs.tabs()->currentItem()->dirty());
+
+    tabs.newFile()->editor()->insertPlainText("b = 2\n");
+    answers.files({path("archive.tar")});
+    EXPECT_TRUE(tabs.saveFileAs());
+    EXPECT_EQ(readFile(path("archive.tar")), "b = 2\n");
+
+    // A copy leaves the document as it was.
+    tabs.getCurrentEditor()->insertPlainText("c = 3\n");
+    answers.files({path("copy.py")});
+    EXPECT_TRUE(tabs.saveFileAs(nullptr, true));
+    EXPECT_EQ(tabs.getCurrentEditor()->filename(), path("archive.tar"));
+    EXPECT_TRUE(tabs.tabs()->currentItem()->dirty());
+    EXPECT_TRUE(readFile(path("copy.py")).contains("c = 3"));
+}
+
+TEST_F(EditorTabsTest, SaveFailureWarnsAndKeepsTheDocumentDirty)
+{
+    const QString a = file("a.py");
+    EditorTabs tabs;
+    tabs.loadFile(a)->editor()->insertPlainText("y = 2\n");
+    DialogAnswers answers;
+    answers.button(QMessageBox::Ok);
+    // A folder named like the target cannot be written as a file.
+    QDir().mkpath(path("blocked.py"));
+    EXPECT_FALSE(tabs.saveFile(nullptr, path("blocked.py")));
+    ASSERT_EQ(answers.asked().size(), 1);
+    EXPECT_EQ(answers.asked()[0].title, "Error saving file");
+    EXPECT_TRUE(tabs.tabs()->currentItem()->dirty());
+    EXPECT_EQ(tabs.getCurrentEditor()->filename(), a);
+}
+
+TEST_F(EditorTabsTest, PinnedFilesAskBeforeClosing)
+{
+    EditorTabs tabs;
+    FileItem *item = tabs.loadFile(file("p.py"));
+    item->setPinned(true);
+    DialogAnswers answers;
+    answers.button(QMessageBox::Cancel);
+    EXPECT_EQ(tabs.closeFile(), 0);
+    EXPECT_EQ(tabs.tabs()->count(), 1);
+    ASSERT_EQ(answers.asked().size(), 1);
+    EXPECT_TRUE(answers.asked()[0].text.contains("Are you sure you want to close this pinned file?"));
+    EXPECT_EQ(answers.asked()[0].defaultButton, QMessageBox::Cancel);
+    answers.button(QMessageBox::Close);
+    EXPECT_GT(tabs.closeFile(), 0);
+    EXPECT_EQ(tabs.tabs()->count(), 0);
+}
+
+TEST_F(EditorTabsTest, CancelWhileQuittingKeepsEveryDocument)
+{
+    EditorTabs tabs;
+    tabs.loadFile(file("a.py"))->editor()->insertPlainText("1\n");
+    tabs.loadFile(file("b.py"))->editor()->insertPlainText("2\n");
+    DialogAnswers answers;
+    answers.button(QMessageBox::Discard).button(QMessageBox::Cancel);
+    EXPECT_FALSE(tabs.closeAll());
+    EXPECT_EQ(tabs.tabs()->count(), 2);
+    EXPECT_TRUE(tabs.tabs()->getItemAt(0)->dirty());
+    answers.button(QMessageBox::Discard).button(QMessageBox::Discard);
+    EXPECT_TRUE(tabs.closeAll());
+    EXPECT_EQ(tabs.tabs()->count(), 2); // nothing removed, the window closes
+}
+
+TEST_F(EditorTabsTest, ReloadAsksWhenThereAreUnsavedChanges)
+{
+    const QString a = file("a.py", "old = 1\n");
+    EditorTabs tabs;
+    RuvaEditor *e = tabs.loadFile(a)->editor();
+    e->insertPlainText("mine = 2\n");
+    writeFile(a, "new = 3\n");
+    DialogAnswers answers;
+    answers.choice(1); // Keep this version
+    tabs.reloadFile();
+    EXPECT_TRUE(e->toPlainText().contains("mine"));
+    EXPECT_EQ(answers.asked()[0].title, "Reload file with unsaved changes?");
+    answers.choice(0); // Reload
+    tabs.reloadFile();
+    EXPECT_EQ(e->toPlainText(), "new = 3\n");
+    EXPECT_FALSE(tabs.tabs()->currentItem()->dirty());
+}
+
+TEST_F(EditorTabsTest, DoubleClicksMakeANewDocumentOrSaveTheTab)
+{
+    EditorTabs tabs;
+    tabs.resize(600, 400);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    const QString a = file("a.py");
+    tabs.loadFile(a)->editor()->insertPlainText("z = 0\n");
+    CompactTabBar *bar = tabs.tabs()->compactTabBar();
+    emit bar->tabDoubleClicked(0);
+    EXPECT_FALSE(tabs.tabs()->getItemAt(0)->dirty());
+    EXPECT_TRUE(readFile(a).startsWith("z = 0\n"));
+    emit bar->barDoubleClicked();
+    EXPECT_EQ(tabs.tabs()->count(), 2);
+    EXPECT_TRUE(tabs.tabs()->currentItem()->name().startsWith("<tmp "));
+}
+
+TEST_F(EditorTabsTest, BreakpointsMoveToTheFileNameOnSaveAs)
+{
+    EditorTabs tabs;
+    QSignalSpy spy(&tabs, &EditorTabs::breakPointsChanged);
+    FileItem *item = tabs.newFile();
+    RuvaEditor *e = item->editor();
+    e->setPlainText("a = 1\nb = 2\nc = 3\n");
+    e->toggleBreakpoint(2, false);
+    ASSERT_GE(spy.count(), 1);
+    const QString tmpName = item->name();
+    EXPECT_EQ(tabs.breakPoints().value(tmpName), QList<int>{2});
+
+    DialogAnswers answers;
+    answers.files({path("bp.py")});
+    ASSERT_TRUE(tabs.saveFile());
+    EXPECT_FALSE(tabs.breakPoints().contains(tmpName));
+    EXPECT_EQ(tabs.breakPoints().value(path("bp.py")), QList<int>{2});
+    const BreakPointMap last = spy.last().at(0).value<BreakPointMap>();
+    EXPECT_EQ(last.value(path("bp.py")), QList<int>{2});
+}
+
+TEST_F(EditorTabsTest, DebugLineIndicatorsMarkEveryFrameAndTheCurrentOne)
+{
+    const QString a = file("a.py", "1\n2\n3\n4\n"), b = file("b.py", "1\n2\n3\n");
+    EditorTabs tabs;
+    RuvaEditor *ea = tabs.loadFile(a)->editor();
+    RuvaEditor *eb = tabs.loadFile(b)->editor();
+    auto marks = [](RuvaEditor *e) { return e->extension<codeeditor::BreakPoints>(); };
+    tabs.setDebugLineIndicators({{a, 2}, {b, 1}, {b, 3}});
+    EXPECT_EQ(marks(eb)->activeDebugLine(), 3);
+    EXPECT_EQ(marks(eb)->inactiveDebugLines(), (std::set<int>{1}));
+    EXPECT_EQ(marks(ea)->activeDebugLine(), 0);
+    EXPECT_EQ(marks(ea)->inactiveDebugLines(), (std::set<int>{2}));
+    tabs.setDebugLineIndicators({});
+    EXPECT_EQ(marks(eb)->activeDebugLine(), 0);
+    EXPECT_TRUE(marks(ea)->inactiveDebugLines().empty());
+}
+
+TEST_F(EditorTabsTest, HistorySwitcherWalksTheMostRecentlyUsedOrder)
+{
+    EditorTabs tabs;
+    FileItem *a = tabs.loadFile(file("A.py"));
+    FileItem *b = tabs.loadFile(file("B.py"));
+    FileItem *c = tabs.loadFile(file("C.py"));
+    for (FileItem *it : {a, c, b})
+        tabs.tabs()->setCurrentItem(it);
+    EXPECT_EQ(tabs.tabs()->getItemHistory(), (QList<FileItem *>{b, c, a}));
+
+    auto press = [](Qt::Key key, Qt::KeyboardModifiers mods) {
+        return QKeyEvent(QEvent::KeyPress, key, mods);
+    };
+    struct Case {
+        QList<QKeyEvent> presses;
+        FileItem *expected;
+    };
+    const QList<Case> cases = {
+        {{press(Qt::Key_Tab, Qt::ControlModifier)}, c},
+        {{press(Qt::Key_Tab, Qt::ControlModifier), press(Qt::Key_Tab, Qt::ControlModifier)}, a},
+        {{press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier)}, a},
+    };
+    for (const Case &cs : cases) {
+        for (FileItem *it : {a, c, b})
+            tabs.tabs()->setCurrentItem(it);
+        QKeyEvent first = cs.presses.first();
+        HistList hist(&tabs, &first);
+        ASSERT_TRUE(hist.isValid());
+        for (int i = 1; i < cs.presses.size(); ++i) {
+            QKeyEvent more = cs.presses[i];
+            QApplication::sendEvent(&hist, &more);
+        }
+        // Like the system's: the state before the release, which the event takes away.
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+        QApplication::sendEvent(&hist, &release);
+        EXPECT_EQ(tabs.tabs()->currentItem(), cs.expected);
+    }
+
+    tabs.tabs()->setCurrentItem(b);
+    b->setPinned(true);
+    tabs.tabs()->setMainFile(b->id());
+    b->editor()->insertPlainText("#\n");
+    QKeyEvent first = press(Qt::Key_Tab, Qt::ControlModifier);
+    HistList hist(&tabs, &first);
+    const QString row0 = hist.list()->item(0)->text();
+    EXPECT_EQ(row0, "[MOD., PIN., MAINF.] " + b->id());
+    EXPECT_EQ(hist.windowTitle(), "Editor tab history");
+}
+
+TEST_F(EditorTabsTest, SessionComesBackAfterARestart)
+{
+    QByteArray longText;
+    for (int i = 0; i < 400; ++i)
+        longText += "line_" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n";
+    const QString f1 = file("one.py", longText), f2 = file("two.py", longText),
+                  f3 = file("three.py", longText), gone = file("gone.py");
+    int pos2 = 0, scroll2 = 0;
+    {
+        EditorTabs tabs;
+        tabs.resize(500, 300);
+        tabs.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+        for (const QString &f : {f1, f2, f3, gone})
+            tabs.loadFile(f);
+        FileItem *second = tabs.tabs()->getItemAt(1);
+        second->setPinned(true);
+        tabs.tabs()->setMainFile(second->id());
+        tabs.tabs()->setCurrentItem(second);
+        RuvaEditor *e = second->editor();
+        QTextCursor c = e->textCursor();
+        c.setPosition(2345);
+        e->setTextCursor(c);
+        e->verticalScrollBar()->setValue(120);
+        pos2 = e->textCursor().position();
+        scroll2 = e->verticalScrollBar()->value();
+        ASSERT_GT(scroll2, 0);
+        tabs.newFile(); // not stored
+        tabs.tabs()->setCurrentItem(second);
+        saveConfig();
+    }
+    QFile::remove(gone);
+    _config->reload();
+
+    EditorTabs tabs;
+    tabs.resize(500, 300);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    tabs.restoreEditorState();
+    ruva_test::settle(50);
+    EXPECT_EQ(tabTexts(tabs), "one.py|two.py|three.py");
+    FileItem *second = tabs.tabs()->getItemAt(1);
+    EXPECT_EQ(tabs.tabs()->currentItem(), second);
+    EXPECT_TRUE(second->pinned());
+    EXPECT_EQ(tabs.tabs()->mainItem(), second);
+    EXPECT_FALSE(tabs.tabs()->getItemAt(0)->pinned());
+    EXPECT_EQ(second->editor()->textCursor().position(), pos2);
+    EXPECT_EQ(second->editor()->verticalScrollBar()->value(), scroll2);
+}
+
+TEST_F(EditorTabsTest, EmptyOrVanishedSessionGivesOneNewDocument)
+{
+    for (bool stale : {false, true}) {
+        config()->setPath("state.editorState2",
+                          stale ? kel::Value(kel::List{kel::Value(kel::List{
+                                      path("vanished.py").toStdString(), 0, 0, "main"})})
+                                : kel::Value(kel::List{}));
+        EditorTabs tabs;
+        tabs.restoreEditorState();
+        ASSERT_EQ(tabs.tabs()->count(), 1);
+        EXPECT_TRUE(tabs.tabs()->currentItem()->name().startsWith("<tmp "));
+        EXPECT_EQ(tabs.tabs()->mainItem(), nullptr);
+    }
+}

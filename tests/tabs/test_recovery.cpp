@@ -1,0 +1,185 @@
+// Crash recovery: a real child process edits documents and is killed; the next editor tabs
+// offer its unsaved documents and open them dirty.
+
+#include "core/app.h"
+#include "core/editor/autosave.h"
+#include "core/editor/editortabs.h"
+#include "core/editor/fileitem.h"
+#include "core/editor/filetabwidget.h"
+#include <QMenu>
+
+#include "core/editor/ruvaeditor.h"
+
+#include "support/dialoganswers.h"
+#include "support/tempconfig.h"
+#include "support/testapp.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace ruva;
+using ruva_test::DialogAnswers;
+
+namespace
+{
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class Recovery : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ruva_test::app();
+        _config = std::make_unique<ruva_test::TempConfig>();
+        _autosave = _dir.filePath("autosave");
+        _file = _dir.filePath("work.py");
+        QFile f(_file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("original = 1\n");
+    }
+    void TearDown() override
+    {
+        ruva_test::settle(20);
+        _config.reset();
+    }
+
+    // Runs the child until its copies exist, then kills it without any chance to clean up.
+    void runAndKillChild()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QStringLiteral(RUVA_CRASH_CHILD), {_autosave, _file});
+        ASSERT_TRUE(child.waitForStarted(20000));
+        QByteArray out;
+        while (!out.contains("READY") && child.state() == QProcess::Running &&
+               child.waitForReadyRead(60000))
+            out += child.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("READY")) << out.toStdString()
+                                           << child.readAllStandardError().toStdString();
+        ::kill(pid_t(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(20000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    }
+
+    std::unique_ptr<ruva_test::TempConfig> _config;
+    QTemporaryDir _dir;
+    QString _autosave, _file;
+};
+
+} // namespace
+
+TEST_F(Recovery, DocumentsOfAKilledRunOpenDirtyWithTheirEditedText)
+{
+    runAndKillChild();
+
+    EditorTabs tabs;
+    ASSERT_TRUE(tabs.startAutosave(_autosave));
+    {
+        DialogAnswers answers;
+        answers.choice(0); // Restore
+        tabs.offerRecovery();
+        ASSERT_EQ(answers.asked().size(), 1);
+        const Question &q = answers.asked()[0];
+        EXPECT_EQ(q.kind, Question::Choice);
+        EXPECT_TRUE(q.text.contains(_file)) << q.text.toStdString();
+        EXPECT_TRUE(q.text.contains("<tmp 1>")) << q.text.toStdString();
+    }
+    ASSERT_EQ(tabs.tabs()->count(), 2);
+    FileItem *file = nullptr, *scratch = nullptr;
+    for (FileItem *it : tabs.tabs()->items())
+        (it->filename() == _file ? file : scratch) = it;
+    ASSERT_TRUE(file && scratch);
+    EXPECT_TRUE(file->dirty());
+    EXPECT_EQ(file->editor()->toPlainText(), "edited = True\noriginal = 1\n");
+    EXPECT_TRUE(scratch->dirty());
+    EXPECT_TRUE(scratch->filename().isEmpty());
+    EXPECT_EQ(scratch->editor()->toPlainText(), "scratch = 42\n");
+    // Nothing was written over the file on disk.
+    EXPECT_EQ(readFile(_file), "original = 1\n");
+    // The old copies are gone and this run keeps its own.
+    EXPECT_FALSE(tabs.autosaveStore()->hasLeftovers());
+    EXPECT_EQ(tabs.autosaveStore()->savedIds().size(), 2);
+
+    // Undo goes back to the text on disk (and its copy is not needed then).
+    file->editor()->undo();
+    EXPECT_EQ(file->editor()->toPlainText(), "original = 1\n");
+    EXPECT_EQ(tabs.autosaveStore()->savedIds().size(), 1);
+    file->editor()->redo();
+
+    // Saving or closing removes a copy; a clean exit leaves nothing to offer next time.
+    tabs.autosaveNow();
+    EXPECT_EQ(tabs.autosaveStore()->savedIds().size(), 2);
+    ASSERT_TRUE(tabs.saveFile(file->editor()));
+    EXPECT_EQ(tabs.autosaveStore()->savedIds().size(), 1);
+    {
+        DialogAnswers answers;
+        answers.button(QMessageBox::Discard);
+        tabs.closeFile(scratch->editor());
+    }
+    EXPECT_TRUE(tabs.autosaveStore()->savedIds().isEmpty());
+    tabs.autosaveCleanExit();
+
+    EditorTabs next;
+    ASSERT_TRUE(next.startAutosave(_autosave));
+    DialogAnswers none; // any question fails the test
+    next.offerRecovery();
+    EXPECT_TRUE(none.asked().isEmpty());
+}
+
+TEST_F(Recovery, DecideLaterKeepsTheCopiesAndDiscardRemovesThem)
+{
+    runAndKillChild();
+    {
+        EditorTabs tabs;
+        ASSERT_TRUE(tabs.startAutosave(_autosave));
+        DialogAnswers answers;
+        answers.choice(2); // Decide later
+        tabs.offerRecovery();
+        EXPECT_EQ(tabs.tabs()->count(), 0);
+        tabs.autosaveCleanExit();
+    }
+    {
+        EditorTabs tabs;
+        ASSERT_TRUE(tabs.startAutosave(_autosave));
+        DialogAnswers answers;
+        answers.choice(1); // Discard
+        tabs.offerRecovery();
+        EXPECT_EQ(answers.asked().size(), 1);
+        EXPECT_EQ(tabs.tabs()->count(), 0);
+        tabs.autosaveCleanExit();
+    }
+    EditorTabs tabs;
+    ASSERT_TRUE(tabs.startAutosave(_autosave));
+    DialogAnswers none;
+    tabs.offerRecovery();
+    EXPECT_TRUE(none.asked().isEmpty());
+}
+
+TEST_F(Recovery, DirtyDocumentsGetACopyAndLoseItWhenSaved)
+{
+    EditorTabs tabs;
+    tabs.setAutosaveDelay(100);
+    ASSERT_TRUE(tabs.startAutosave(_autosave));
+    FileItem *item = tabs.loadFile(_file);
+    item->editor()->insertPlainText("more = 2\n");
+    ASSERT_TRUE(ruva_test::waitFor([&] { return !tabs.autosaveStore()->savedIds().isEmpty(); }));
+    EXPECT_EQ(tabs.autosaveStore()->savedIds(), QStringList{_file});
+    // Undone back to the state on disk: the copy is not needed any more.
+    item->editor()->document()->undo();
+    EXPECT_FALSE(item->dirty());
+    EXPECT_TRUE(tabs.autosaveStore()->savedIds().isEmpty());
+    tabs.autosaveCleanExit();
+}
