@@ -243,6 +243,7 @@ TEST_F(ShellTest, EchoAndPromptWrites)
 
 TEST_F(ShellTest, MaximumLineCountKeepsTheLastLines)
 {
+    EXPECT_EQ(shell->maximumBlockCount(), 10000); // advanced.shellMaxLines
     shell->setMaximumBlockCount(20);
     QTest::keyClicks(shell.get(), "typed");
     QString text;

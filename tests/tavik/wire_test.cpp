@@ -1,6 +1,6 @@
 // The wire vectors shared with the Python port: hashes, headers, handshake lines, object
 // encodings, decode errors, UIDs and addresses must match byte for byte.
-#include "json_mini.h"
+#include "support/json_mini.h"
 #include "tavik/channels/message_types.h"
 #include "tavik/core.h"
 #include "tavik/errors.h"

@@ -75,7 +75,6 @@ int BaseShell::configuredMaxLines()
 BaseShell::BaseShell(QWidget *parent, const QVariantMap &options, CommandHistory *history)
     : BaseTextCtrl(parent, consoleOptions(options)), _history(history)
 {
-    _setHighlighter<ShellHighlighter>();
     setUndoRedoEnabled(false);
     setMinimumWidth(200);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -87,6 +86,7 @@ BaseShell::BaseShell(QWidget *parent, const QVariantMap &options, CommandHistory
     _lastCommandCursor = QTextCursor(document());
     for (QTextCursor *c : {&_cursor1, &_cursor2, &_lastCommandCursor})
         c->setKeepPositionOnInsert(true);
+    _setHighlighter<ShellHighlighter>();
 
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &BaseShell::_updateReadOnly);
     _updateReadOnly();

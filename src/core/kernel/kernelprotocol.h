@@ -1,0 +1,144 @@
+#pragma once
+// The kernel channel protocol: the one table of the channels between a shell, its broker and
+// its kernel, the status words, and the code message. The kernel's Python side mirrors it in
+// ruvakernel/protocol.py; both are tested against tests/fixtures/wire/kernel_protocol.json.
+
+#include "core/kernel/tavikheaders.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ruva
+{
+
+// The sixteen channels, in the order of the table.
+enum class KernelChannel {
+    StrmOut,
+    StrmErr,
+    StrmRaw,
+    StrmEcho,
+    StrmPrompt,
+    StrmBroker,
+    StrmAction,
+    CtrlCommand,
+    CtrlCode,
+    CtrlBroker,
+    StatInterpreter,
+    StatCd,
+    StatDebug,
+    StatStartup,
+    StatBreakpoints,
+    ReqpIntrospect,
+};
+constexpr size_t KernelChannelCount = 16;
+
+// What a party does with a channel; None: it has no channel of that name.
+enum class ChannelRole { None, Pub, Sub, State, Req, Rep };
+
+// Which side of the protocol a party is.
+enum class ProtocolSide { Shell, Broker, Kernel };
+
+// A channel's message type as named on the wire ("TEXT", "OBJECT").
+enum class ChannelType { Text, Object };
+
+struct ChannelSpec {
+    KernelChannel id;
+    const char *name;
+    ChannelType type;
+    ChannelRole shell;
+    ChannelRole broker;
+    ChannelRole kernel;
+    // The shell's subscriber runs in sync mode, so a kernel printing without pause is slowed
+    // to what the shell can show.
+    bool shellSync;
+
+    ChannelRole role(ProtocolSide side) const;
+    tavik::MessageTypePtr messageType() const;
+};
+
+const std::array<ChannelSpec, KernelChannelCount> &kernelChannels();
+const ChannelSpec &channelSpec(KernelChannel id);
+// The entry for a channel name, or null.
+const ChannelSpec *findChannel(const std::string &name);
+inline const char *channelName(KernelChannel id) { return channelSpec(id).name; }
+
+const char *roleText(ChannelRole role); // "", "pub", "sub", "state", "req", "rep"
+const char *typeText(ChannelType type); // "TEXT", "OBJECT"
+
+// Creates the channel of `id` for `side` on a context (kind from the table; sync mode set for
+// the shell's subscribers that need it). Null when that side has no such channel.
+tavik::BaseChannel::Ptr createChannel(const tavik::Context::Ptr &context, KernelChannel id,
+                                      ProtocolSide side);
+
+// The same, as the channel kind the caller expects; raises std::logic_error when the table
+// gives that side another kind (a programming error, caught by the tests).
+template <class T>
+std::shared_ptr<T> makeChannel(const tavik::Context::Ptr &context, KernelChannel id,
+                               ProtocolSide side)
+{
+    auto channel = std::dynamic_pointer_cast<T>(createChannel(context, id, side));
+    if (!channel)
+        throw std::logic_error(std::string("No such channel for this side: ") + channelName(id));
+    return channel;
+}
+
+// The status words on "stat-interpreter".
+enum class KernelStatus { Ready, More, Busy, VeryBusy, Debug, Dead };
+constexpr size_t KernelStatusCount = 6;
+
+const std::array<KernelStatus, KernelStatusCount> &kernelStatuses();
+const char *statusText(KernelStatus status);
+// The status for a word, compared case-insensitively; false when it is none of them.
+bool parseStatus(const std::string &word, KernelStatus *status);
+
+// A decoder met a message that does not have the shape the protocol fixes.
+class ProtocolError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The map sent on "ctrl-code": a block of code from a file.
+struct CodeMessage {
+    std::string source;
+    std::string fname;
+    int64_t lineno = 0;
+    // Null for a selection of lines; the cell's title for a cell; `fname` for a whole file.
+    bool hasCellName = false;
+    std::string cellName;
+    bool changeDir = false;
+
+    tavik::Value toValue() const;
+    // Raises ProtocolError naming the first fault. "cellName" and "changeDir" may be missing.
+    static CodeMessage fromValue(const tavik::Value &value);
+};
+
+// The shell side's channels of the table, made on the shell's context in one go; shared by the
+// shell and by everything that plays a shell (the broker's tests, the benchmarks).
+class ShellChannels
+{
+public:
+    explicit ShellChannels(const tavik::Context::Ptr &context);
+    ShellChannels(const ShellChannels &) = delete;
+    ShellChannels &operator=(const ShellChannels &) = delete;
+
+    void close();
+    // The output streams in the order the shell reads them: out, err, echo, raw, broker, prompt.
+    std::vector<tavik::SubChannel::Ptr> streams() const;
+    // The table entry of one of this set's channels, or null.
+    const ChannelSpec *specOf(const tavik::BaseChannel::Ptr &channel) const;
+
+    tavik::SubChannel::Ptr strm_out, strm_err, strm_raw, strm_echo, strm_prompt, strm_broker,
+        strm_action;
+    tavik::PubChannel::Ptr ctrl_command, ctrl_code, ctrl_broker;
+    tavik::StateChannel::Ptr stat_interpreter, stat_cd, stat_debug, stat_startup,
+        stat_breakpoints;
+    tavik::ReqChannel::Ptr reqp_introspect;
+
+private:
+    std::vector<tavik::BaseChannel::Ptr> all() const;
+};
+
+} // namespace ruva
