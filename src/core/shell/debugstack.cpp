@@ -1,6 +1,6 @@
 #include "core/shell/debugstack.h"
 
-#include "core/shell/shellicons.h"
+#include "core/editor/iconartist.h"
 
 #include <QMenu>
 #include <QRegularExpression>

@@ -1,13 +1,18 @@
 #include "core/window/mainwindow.h"
 
 #include "core/app.h"
+#include "core/calllater.h"
 #include "core/commandline.h"
+#include "core/kernel/kernelinfo.h"
+#include "core/kernel/kernelmanager.h"
+#include "core/shell/shellstackwidget.h"
 #include "util/config.h"
 #include "util/folders.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPolygon>
@@ -122,9 +127,28 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
     setAttribute(Qt::WA_AlwaysShowToolTips, true);
 
     setCentralWidget(new QWidget(this));
+    _populateShells();
     statusBar()->setVisible(config()->getPath("view.showStatusbar", 1).truthy());
 
     restoreState();
+
+    // There is always a configuration for the first shell to start with.
+    kel::Value configs = config()->getPath("shellConfigs2");
+    if (!configs.isList()) {
+        configs = kel::Value(kel::List{});
+        config()->set("shellConfigs2", configs);
+    }
+    if (configs.toList()->empty())
+        configs.toList()->push_back(kel::DictPtr(std::make_shared<KernelInfo>()));
+
+    // The first shell starts once the constructor has returned to the event loop.
+    QPointer<ShellStackWidget> shells = _shellStack;
+    callLater(
+        [shells] {
+            if (shells)
+                shells->addShell();
+        },
+        QStringLiteral("addShell"));
 
     // The window stores its own geometry and layout whenever the configuration
     // is saved, for as long as it exists; registered last, so that the parts it
@@ -132,8 +156,35 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
     _saveHookId = addSaveConfigHook([this] { saveWindowState(); });
 }
 
+void MainWindow::_populateShells()
+{
+    if (!app().localKernelManager)
+        _kernelManager = new KernelManager(this);
+
+    _shellDock = new QDockWidget(tr("Shells"), this);
+    _shellDock->setObjectName(QStringLiteral("shells"));
+    if (config()->getPath("settings.allowFloatingShell", 0).truthy())
+        _shellDock->setFeatures(QDockWidget::DockWidgetMovable |
+                                QDockWidget::DockWidgetFloatable);
+    else
+        _shellDock->setFeatures(QDockWidget::DockWidgetMovable);
+    _shellStack = new ShellStackWidget(_shellDock);
+    _shellDock->setWidget(_shellStack);
+    addDockWidget(Qt::RightDockWidgetArea, _shellDock);
+}
+
+void MainWindow::_shutDownKernels()
+{
+    // Every kernel ends with the window, also those of shells that are still busy.
+    if (KernelManager *manager = app().localKernelManager)
+        manager->terminateAll();
+    if (_shellStack)
+        _shellStack->closeAllShells();
+}
+
 MainWindow::~MainWindow()
 {
+    _shutDownKernels();
     removeSaveConfigHook(_saveHookId);
     app().main.clear(this);
 }
@@ -259,6 +310,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         std::cerr << "Could not save config: " << e.what() << std::endl;
     }
     stop_our_server();
+    _shutDownKernels();
     event->accept();
 }
 

@@ -6,10 +6,16 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QMainWindow>
+#include <QPointer>
 #include <QVariant>
+
+class QDockWidget;
 
 namespace ruva
 {
+
+class KernelManager;
+class ShellStackWidget;
 
 class MainWindow : public QMainWindow
 {
@@ -40,11 +46,19 @@ public:
     // 0 at creation, -1 after a refused close, 1 after an accepted close.
     int closeFlag() const { return _closeflag; }
 
+    QDockWidget *shellDock() const { return _shellDock; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void _populateShells();
+    void _shutDownKernels();
+
+    QDockWidget *_shellDock = nullptr;
+    QPointer<ShellStackWidget> _shellStack;
+    KernelManager *_kernelManager = nullptr; // when this window made the program's one
     int _closeflag = 0;
     bool _ispainted = false;
     int _saveHookId = 0;
