@@ -23,6 +23,8 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -194,6 +196,30 @@ TEST_F(ShellStackTest, TwoShellsSwitchingAndClosing)
     first->closeShell();
 }
 
+TEST_F(ShellStackTest, NewShellMenuOffersEveryConfiguration)
+{
+    stack->addContextMenu();
+    QMenu *sub = nullptr;
+    for (QAction *a : stack->shellButton()->menu()->actions())
+        if (a->menu() && a->text() == "New shell ...")
+            sub = a->menu();
+    ASSERT_NE(sub, nullptr);
+    emit sub->aboutToShow();
+    QStringList texts;
+    for (QAction *a : sub->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, (QStringList{"Create shell 1: (first)", "Create shell 2: (second)"}));
+    // A configuration added later is offered the next time.
+    configs.push_back(pythonConfig("third"));
+    config()->set("shellConfigs2", kel::Value(configs));
+    emit sub->aboutToShow();
+    ASSERT_EQ(sub->actions().size(), 3);
+    sub->actions()[1]->trigger();
+    ASSERT_EQ(stack->count(), 1);
+    EXPECT_EQ(stack->getCurrentShell()->info(), configs[1].toDict());
+    EXPECT_TRUE(ruva_test::waitFor([&] { return stack->shellButton()->text() == "second"; }));
+}
+
 TEST_F(ShellStackTest, DebugControlsFollowTheKernel)
 {
     QTemporaryDir tmp;
@@ -264,6 +290,37 @@ TEST_F(ShellStackTest, JumpTakesTheEditorLine)
     stack->debugCommand("JUMP");
     ASSERT_TRUE(ruva_test::waitFor([&] { return shell->toPlainText().contains("JUMP 3"); }, 10000))
         << shell->toPlainText().toStdString();
+}
+
+TEST_F(ShellStackTest, TracebackFileNameOpensTheFileAtItsLine)
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("failing.py");
+    const QString source = "def f():\n    raise ValueError('boom')\n";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(source.toUtf8());
+    f.close();
+
+    PythonShell *shell = addReadyShell(0);
+    shell->executeCode(source, file);
+    shell->executeCommand("f()\n");
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->toPlainText().contains("ValueError: boom"); }))
+        << shell->toPlainText().toStdString();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }));
+
+    QTextBlock block = shell->document()->firstBlock();
+    const QString quoted = "File \"" + file + "\", line 2";
+    while (block.isValid() && !block.text().contains(quoted))
+        block = block.next();
+    ASSERT_TRUE(block.isValid()) << shell->toPlainText().toStdString();
+    QTextCursor c(block);
+    c.setPosition(block.position() + block.text().indexOf(file) + 3);
+    shell->setTextCursor(c);
+    shell->ensureCursorVisible();
+    const QRect r = shell->cursorRect(c);
+    QTest::mouseDClick(shell->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    EXPECT_TRUE(link.opened.contains(file + ":2")) << link.opened.join(" ").toStdString();
 }
 
 TEST_F(ShellStackTest, InterpreterHelperRestartsWithTheFoundInterpreter)

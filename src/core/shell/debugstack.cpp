@@ -102,8 +102,9 @@ void DebugStack::setTrace(const DebugState &info)
     for (int i = 1; i <= _lastFrames.size(); ++i) {
         QAction *action = _menu->addAction(frameText(i, _lastFrames[i - 1]));
         action->setData(i);
-        action->setCheckable(true);
         if (i == _lastIndex) {
+            // Only the current frame carries a mark, so it stands out in a long stack.
+            action->setCheckable(true);
             action->setChecked(true);
             current = action;
         }

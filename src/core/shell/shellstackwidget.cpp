@@ -269,6 +269,8 @@ void ShellStackWidget::addContextMenu(QMenu *shellButtonMenu,
     else
         _fillNewShellMenu(_shellButton->menu());
     _tabContextMenu = std::move(tabContextMenu);
+    if (_shellButton->contextMenuPolicy() == Qt::CustomContextMenu)
+        return; // completed before; the new menus are in place
     _shellButton->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(_shellButton, &QWidget::customContextMenuRequested, this, [this] {
         PythonShell *shell = getCurrentShell();

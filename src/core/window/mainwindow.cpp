@@ -170,6 +170,8 @@ void MainWindow::_populateShells()
         _shellDock->setFeatures(QDockWidget::DockWidgetMovable);
     _shellStack = new ShellStackWidget(_shellDock);
     _shellDock->setWidget(_shellStack);
+    // The menus are not there yet: the selector offers new shells by itself.
+    _shellStack->addContextMenu();
     addDockWidget(Qt::RightDockWidgetArea, _shellDock);
 }
 
