@@ -47,7 +47,9 @@ TEST_F(MainWindowTest, TitleForNewAndSavedDocuments)
     config()->setPath("advanced.titleText", "{fileName} - {path}");
 
     MainWindow w;
-    EXPECT_EQ(w.windowTitle(), MainWindow::defaultTitle());
+    // The window starts with one new document, which names itself in the title.
+    EXPECT_TRUE(w.windowTitle().startsWith("<tmp ")) << w.windowTitle().toStdString();
+    EXPECT_TRUE(w.windowTitle().endsWith(" - unsaved"));
     w.setMainTitle("<tmp 1>");
     EXPECT_EQ(w.windowTitle(), "<tmp 1> - unsaved");
     w.setMainTitle(file);

@@ -5,6 +5,7 @@
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/filetabwidget.h"
+#include "core/editor/findreplacewidget.h"
 #include "core/editor/histlist.h"
 #include "core/editor/ruvaeditor.h"
 #include "util/config.h"
@@ -15,7 +16,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
@@ -422,7 +425,12 @@ TEST_F(EditorTabsTest, SessionComesBackAfterARestart)
     tabs.resize(500, 300);
     tabs.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    QSignalSpy finished(&tabs, &EditorTabs::restoreFinished);
     tabs.restoreEditorState();
+    // The current file comes first, the others follow.
+    EXPECT_EQ(tabTexts(tabs), "two.py");
+    ASSERT_TRUE(ruva_test::waitFor([&] { return !tabs.isRestoring(); }));
+    EXPECT_EQ(finished.count(), 1);
     ruva_test::settle(50);
     EXPECT_EQ(tabTexts(tabs), "one.py|two.py|three.py");
     FileItem *second = tabs.tabs()->getItemAt(1);
@@ -432,6 +440,61 @@ TEST_F(EditorTabsTest, SessionComesBackAfterARestart)
     EXPECT_FALSE(tabs.tabs()->getItemAt(0)->pinned());
     EXPECT_EQ(second->editor()->textCursor().position(), pos2);
     EXPECT_EQ(second->editor()->verticalScrollBar()->value(), scroll2);
+    EXPECT_EQ(tabs.tabs()->getItemHistory().first(), second);
+}
+
+TEST_F(EditorTabsTest, SavingTheStateDuringARestoreKeepsTheWholeSession)
+{
+    const QString a = file("a.py"), b = file("b.py"), c = file("c.py");
+    config()->setPath("state.editorState2",
+                      kel::Value(kel::List{kel::Value(kel::List{a.toStdString(), 0, 0}),
+                                           kel::Value(kel::List{b.toStdString(), 0, 0, "pinned"}),
+                                           kel::Value(kel::List{c.toStdString(), 0, 0}),
+                                           kel::Value(kel::List{c.toStdString(), "hist"}),
+                                           kel::Value(kel::List{a.toStdString(), "hist"})}));
+    EditorTabs tabs;
+    tabs.restoreEditorState();
+    ASSERT_TRUE(tabs.isRestoring());
+    EXPECT_EQ(tabTexts(tabs), "a.py");
+    saveConfig();
+    EXPECT_FALSE(tabs.isRestoring());
+    EXPECT_EQ(tabTexts(tabs), "a.py|b.py|c.py");
+    EXPECT_EQ(tabs.tabs()->currentItem()->filename(), a);
+    EXPECT_TRUE(tabs.tabs()->getItemAt(1)->pinned());
+    EXPECT_EQ(tabs.tabs()->getItemHistory().size(), 2);
+    const kel::Value stored = config()->getPath("state.editorState2");
+    ASSERT_TRUE(stored.isList());
+    EXPECT_EQ(stored.toList()->size(), 5u);
+}
+
+TEST_F(EditorTabsTest, FindBarWorksOnTheCurrentEditorAndKeepsItsOptions)
+{
+    {
+        EditorTabs tabs;
+        FindReplaceWidget *bar = tabs.findReplace();
+        tabs.loadFile(file("a.py", "cat = 1\nconcatenate = cat\n"));
+        RuvaEditor *b = tabs.loadFile(file("b.py", "cat\ncat\n"))->editor();
+        bar->findEdit()->setText("cat");
+        bar->wholeWordBox()->setChecked(true);
+        bar->setReplaceKind(FindReplaceWidget::ReplaceAllInAllFiles);
+        bar->replaceEdit()->setText("dog");
+        bar->replace();
+        EXPECT_EQ(b->toPlainText(), "dog\ndog\n");
+        EXPECT_EQ(tabs.tabs()->getItemAt(0)->editor()->toPlainText(),
+                  "dog = 1\nconcatenate = dog\n");
+        bar->matchCaseBox()->setChecked(true);
+        bar->startFind();
+        EXPECT_TRUE(bar->isVisibleTo(&tabs));
+        saveConfig();
+    }
+    _config->reload();
+    EXPECT_TRUE(config()->getPath("state.find_wholeWord").truthy());
+    EXPECT_TRUE(config()->getPath("state.find_matchCase").truthy());
+    EXPECT_FALSE(config()->getPath("state.find_regExp").truthy());
+    EXPECT_TRUE(config()->getPath("state.find_show").truthy());
+    EditorTabs tabs;
+    EXPECT_TRUE(tabs.findReplace()->wholeWord());
+    EXPECT_TRUE(tabs.findReplace()->isVisibleTo(&tabs));
 }
 
 TEST_F(EditorTabsTest, EmptyOrVanishedSessionGivesOneNewDocument)

@@ -251,10 +251,14 @@ void CompactTabBar::_alignRecursive()
         return;
     const int x1 = tabRect(0).left();
     const int x2 = tabRect(count() - 1).right();
+    // The room the row may take: up to the corner widget, else the whole tab widget (the
+    // bar itself is only as wide as its tabs while they fit).
     int x3 = width();
     if (auto *tw = qobject_cast<QTabWidget *>(parentWidget())) {
-        if (QWidget *corner = tw->cornerWidget())
-            x3 = corner->x();
+        if (QWidget *corner = tw->cornerWidget(); corner && corner->isVisible())
+            x3 = corner->x() - x();
+        else
+            x3 = tw->width() - x();
     }
     const int margin = x3 - (x2 - x1) - 3;
 
@@ -275,24 +279,42 @@ void CompactTabBar::_alignRecursive()
 bool CompactTabBar::_setMaxWidthOfAllItems()
 {
     bool anyShortened = false;
-    QStringList all;
-    for (int i = 0; i < count(); ++i)
-        all << tabText(i);
+    const int n = count();
+    QStringList full;
+    for (int i = 0; i < n; ++i)
+        full << tabText(i);
 
-    for (int i = 0; i < count(); ++i) {
-        int w = _alignWidth;
-        QString name = all[i];
-        if (w + 1 < name.size() && name.contains(QLatin1Char('/')))
-            name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    // A long name loses its folders first, unless another tab's name would then read the
+    // same (x.py beside x.py): those keep their folders, which tell them apart.
+    const int w0 = _alignWidth;
+    auto baseName = [](const QString &name) {
+        return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    };
+    QStringList forms;
+    for (const QString &name : full)
+        forms << (w0 + 1 < name.size() && name.contains(QLatin1Char('/')) ? baseName(name) : name);
+    for (int i = 0; i < n; ++i) {
+        if (forms[i] == full[i])
+            continue;
+        for (int j = 0; j < n; ++j)
+            if (j != i && baseName(full[j]) == forms[i]) {
+                forms[i] = full[i];
+                break;
+            }
+    }
+
+    for (int i = 0; i < n; ++i) {
+        int w = w0;
+        const QString &name = forms[i];
         if (w + 1 < name.size() && _preventEqualTexts) {
-            // Grow this name's width until its prefix is unique among the full names.
+            // Grow this name's width until its prefix is unique among the names as shown.
             w -= 1;
             int sameStart = 0;
             do {
                 w += 1;
                 const QString prefix = name.left(w - 1);
                 sameStart = 0;
-                for (const QString &other : all)
+                for (const QString &other : forms)
                     if (other.startsWith(prefix))
                         ++sameStart;
             } while (sameStart > 1 && w < name.size());

@@ -6,6 +6,7 @@
 #include "core/editor/codeparser.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/filetabwidget.h"
+#include "core/editor/findreplacewidget.h"
 #include "core/editor/histlist.h"
 #include "core/editor/ruvaeditor.h"
 #include "core/toolcontract.h"
@@ -171,8 +172,19 @@ EditorTabs::EditorTabs(QWidget *parent) : QWidget(parent)
     connect(_tabs, &FileTabWidget::fileTabsChanged, this, &EditorTabs::fileTabsChanged);
 
 
+    _findReplace = new FindReplaceWidget(this);
+    _findReplace->setEditorSource(
+        [this]() -> codeeditor::CodeEditor * { return getCurrentEditor(); },
+        [this] {
+            QList<codeeditor::CodeEditor *> all;
+            for (RuvaEditor *e : editors())
+                all << e;
+            return all;
+        });
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(_tabs, 1);
+    layout->addWidget(_findReplace, 0);
     layout->setSpacing(0);
     const int margin = int(config()->getPath("view.widgetMargin", 0).intOr(0));
     layout->setContentsMargins(margin, margin, margin, margin);
@@ -482,6 +494,7 @@ bool EditorTabs::saveFileCopy(RuvaEditor *editor, const QString &filename)
 
 void EditorTabs::saveAllFiles()
 {
+    finishRestore();
     for (RuvaEditor *e : editors())
         saveFile(e);
 }
@@ -541,6 +554,7 @@ int EditorTabs::closeFile(RuvaEditor *editor)
 
 void EditorTabs::closeAllFiles()
 {
+    finishRestore();
     const QList<QPointer<RuvaEditor>> snapshot = [this] {
         QList<QPointer<RuvaEditor>> l;
         for (RuvaEditor *e : editors())
@@ -554,6 +568,7 @@ void EditorTabs::closeAllFiles()
 
 bool EditorTabs::closeAll()
 {
+    finishRestore();
     for (RuvaEditor *e : editors())
         if (askToSaveFileIfDirty(e) == Cancelled)
             return false;

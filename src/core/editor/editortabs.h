@@ -7,6 +7,8 @@
 // configuration, and keeps crash-recovery copies of unsaved documents.
 // While it lives it is ruva::app().editors.
 
+#include "util/kel.h"
+
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -16,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QKeyEvent;
@@ -27,6 +30,7 @@ namespace ruva
 class AutosaveStore;
 class FileItem;
 class FileTabWidget;
+class FindReplaceWidget;
 class RuvaEditor;
 
 // Document key (file name, or "<tmp {}>") -> ascending enabled breakpoint lines from 1.
@@ -46,6 +50,7 @@ public:
     ~EditorTabs() override;
 
     FileTabWidget *tabs() const { return _tabs; }
+    FindReplaceWidget *findReplace() const { return _findReplace; }
 
     RuvaEditor *getCurrentEditor() const;
     RuvaEditor *getMainEditor() const;
@@ -88,7 +93,12 @@ public:
     void setDebugLineIndicators(const QList<QPair<QString, int>> &pairs);
 
     void saveEditorState();
+    // The file that was current is opened at once, the others in the following event-loop
+    // turns (restoreFinished() when all are there). Saving the state, closing all and the
+    // recovery offer first open whatever is still waiting.
     void restoreEditorState();
+    bool isRestoring() const { return _restoring(); }
+    void finishRestore();
 
     // The tab context menu; `setIndex` is told the tab under the mouse before it pops up.
     void addContextMenu(QMenu *menu, std::function<void(int)> setIndex = {});
@@ -119,12 +129,25 @@ signals:
     void currentChanged();
     void parserDone();
     void fileTabsChanged();
+    void restoreFinished();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
+    struct RestoreEntry {
+        QString name;
+        kel::List entry;
+        QStringList words;
+        QPointer<FileItem> item;
+        bool done = false;
+    };
+    bool _restoring() const;
+    FileItem *_restoreOne(RestoreEntry &entry);
+    void _restoreNext();
+    void _finishRestore();
+
     FileItem *_findEditorOfFile(const QString &path) const;
     FileItem *_addEditor(RuvaEditor *editor, bool updateTabs);
     QString _startFolder() const;
@@ -133,9 +156,15 @@ private:
     void _dropAutosave(RuvaEditor *editor);
 
     FileTabWidget *_tabs = nullptr;
+    FindReplaceWidget *_findReplace = nullptr;
     QString _lastpath;
     BreakPointMap _breakPoints;
     int _saveHookId = 0;
+
+    std::vector<RestoreEntry> _restoreFiles;
+    QStringList _restoreHistory; // oldest first
+    QPointer<FileItem> _restoreShown;
+    bool _restoreBusy = false;
 
     std::unique_ptr<AutosaveStore> _autosave;
     int _autosaveDelay = 5000;

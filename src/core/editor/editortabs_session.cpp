@@ -7,11 +7,13 @@
 #include "core/editor/autosave.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/filetabwidget.h"
+#include "core/editor/findreplacewidget.h"
 #include "core/editor/ruvaeditor.h"
 #include "util/config.h"
 
 #include <QMenu>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QScrollBar>
@@ -35,7 +37,15 @@ QString tre(const char *text)
 
 void EditorTabs::saveEditorState()
 {
+    finishRestore(); // files still waiting to be opened belong to the session
     kel::Dict &cfg = *config();
+    if (_findReplace) {
+        cfg.setPath("state.find_matchCase", _findReplace->matchCase());
+        cfg.setPath("state.find_regExp", _findReplace->regExp());
+        cfg.setPath("state.find_wholeWord", _findReplace->wholeWord());
+        cfg.setPath("state.find_autoHide", _findReplace->autoHide());
+        cfg.setPath("state.find_show", _findReplace->isVisibleTo(this));
+    }
 
     kel::List state;
     FileItem *main = _tabs->mainItem();
@@ -58,69 +68,185 @@ void EditorTabs::saveEditorState()
     cfg.setPath("state.editorState2", kel::Value(state));
 }
 
+namespace
+{
+
+// The position, pin and main marks of one restored file.
+void applyEntry(FileTabWidget *tabs, FileItem *item, const kel::List &entry,
+                const QStringList &words)
+{
+    try {
+        RuvaEditor *e = item->editor();
+        if (entry.size() >= 3 && entry[1].isNumber() && entry[2].isNumber()) {
+            QTextCursor c = e->textCursor();
+            const int pos = int(entry[1].toInt());
+            c.setPosition(qBound(0, pos, e->document()->characterCount() - 1));
+            e->setTextCursor(c);
+            // The scroll range is only known once the editor has laid out its text.
+            const int scroll = int(entry[2].toInt());
+            e->verticalScrollBar()->setValue(scroll);
+            QPointer<RuvaEditor> guarded(e);
+            QTimer::singleShot(0, e, [guarded, scroll] {
+                if (guarded && guarded->verticalScrollBar()->value() != scroll)
+                    guarded->verticalScrollBar()->setValue(scroll);
+            });
+        }
+    } catch (const std::exception &err) {
+        std::cout << "Could not set position for " << item->filename().toStdString() << " "
+                  << err.what() << std::endl;
+    }
+    if (words.contains(QStringLiteral("main")))
+        tabs->setMainFile(item->id());
+    if (words.contains(QStringLiteral("pinned")))
+        item->setPinned(true);
+}
+
+} // namespace
+
 void EditorTabs::restoreEditorState()
 {
     const kel::Value stored = config()->getPath("state.editorState2");
     const kel::ListPtr entries = stored.isList() ? stored.toList() : kel::ListPtr();
-    if (!entries || entries->empty()) {
+    _restoreFiles.clear();
+    _restoreHistory.clear();
+    if (entries) {
+        for (const kel::Value &v : *entries) {
+            if (!v.isList())
+                continue;
+            const kel::List &entry = *v.toList();
+            if (entry.empty() || !entry[0].isString())
+                continue;
+            const QString name = QString::fromStdString(entry[0].toString());
+            if (name.isEmpty() || !QFileInfo(name).exists())
+                continue;
+            if (entry.size() >= 2 && entry[1].isString() && entry[1].toString() == "hist") {
+                _restoreHistory << QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+                continue;
+            }
+            RestoreEntry r;
+            r.name = name;
+            r.entry = entry;
+            for (const kel::Value &w : entry)
+                if (w.isString())
+                    r.words << QString::fromStdString(w.toString());
+            _restoreFiles.push_back(std::move(r));
+        }
+    }
+
+    // The file that ends up current is loaded and shown first; the others follow one per
+    // event-loop turn, each put in its place in the row, so that a large session does not
+    // hold up the window.
+    FileItem *shown = nullptr;
+    for (int i = _restoreHistory.size() - 1; i >= 0 && !shown; --i)
+        for (RestoreEntry &r : _restoreFiles)
+            if (!r.done && QDir::cleanPath(QFileInfo(r.name).absoluteFilePath()) ==
+                               _restoreHistory[i]) {
+                shown = _restoreOne(r);
+                break;
+            }
+    for (int i = int(_restoreFiles.size()) - 1; i >= 0 && !shown; --i)
+        if (!_restoreFiles[i].done)
+            shown = _restoreOne(_restoreFiles[i]);
+    if (shown)
+        _tabs->setCurrentItem(shown);
+    else if (_tabs->count() == 0)
         newFile();
+    _restoreShown = shown;
+    _tabs->updateItems();
+    // The shown file gets its first paint and highlighting before the others start.
+    if (_restoring())
+        QTimer::singleShot(50, this, &EditorTabs::_restoreNext);
+    else
+        _finishRestore();
+}
+
+bool EditorTabs::_restoring() const
+{
+    for (const RestoreEntry &r : _restoreFiles)
+        if (!r.done)
+            return true;
+    return false;
+}
+
+FileItem *EditorTabs::_restoreOne(RestoreEntry &r)
+{
+    r.done = true;
+    // Loading may ask (a very large file); the list must not change under this call.
+    _restoreBusy = true;
+    FileItem *item = loadFile(r.name, false, true);
+    _restoreBusy = false;
+    if (!item || !item->editor())
+        return nullptr;
+    r.item = item;
+    applyEntry(_tabs, item, r.entry, r.words);
+    // In the stored order: right after the nearest earlier file that is open.
+    int target = 0;
+    for (const RestoreEntry &before : _restoreFiles) {
+        if (&before == &r)
+            break;
+        if (before.item) {
+            const int i = _tabs->indexOf(before.item);
+            if (i >= 0)
+                target = i + 1;
+        }
+    }
+    const int now = _tabs->indexOf(item);
+    if (now >= 0 && now != target && target < _tabs->count())
+        _tabs->tabBar()->moveTab(now, target);
+    return item;
+}
+
+void EditorTabs::_restoreNext()
+{
+    if (_restoreBusy) {
+        QTimer::singleShot(0, this, &EditorTabs::_restoreNext);
         return;
     }
-    QList<FileItem *> loaded;
-    for (const kel::Value &v : *entries) {
-        if (!v.isList())
-            continue;
-        const kel::List &entry = *v.toList();
-        if (entry.empty() || !entry[0].isString())
-            continue;
-        const QString name = QString::fromStdString(entry[0].toString());
-        if (name.isEmpty() || !QFileInfo(name).exists())
-            continue;
-        QStringList words;
-        for (const kel::Value &w : entry)
-            if (w.isString())
-                words << QString::fromStdString(w.toString());
-        if (entry.size() >= 2 && entry[1].isString() && entry[1].toString() == "hist") {
-            for (FileItem *it : loaded)
-                if (it->filename() == QFileInfo(name).absoluteFilePath() ||
-                    it->filename() == name) {
-                    _tabs->setCurrentItem(it);
-                    break;
-                }
-            continue;
+    for (RestoreEntry &r : _restoreFiles)
+        if (!r.done) {
+            _restoreOne(r);
+            _tabs->updateItems();
+            break;
         }
-        FileItem *item = loadFile(name, true, true);
-        if (!item || !item->editor())
-            continue;
-        loaded << item;
-        try {
-            RuvaEditor *e = item->editor();
-            if (entry.size() >= 3 && entry[1].isNumber() && entry[2].isNumber()) {
-                QTextCursor c = e->textCursor();
-                const int pos = int(entry[1].toInt());
-                c.setPosition(qBound(0, pos, e->document()->characterCount() - 1));
-                e->setTextCursor(c);
-                // The scroll range is only known once the editor has laid out its text.
-                const int scroll = int(entry[2].toInt());
-                e->verticalScrollBar()->setValue(scroll);
-                QPointer<RuvaEditor> guarded(e);
-                QTimer::singleShot(0, e, [guarded, scroll] {
-                    if (guarded && guarded->verticalScrollBar()->value() != scroll)
-                        guarded->verticalScrollBar()->setValue(scroll);
-                });
-            }
-        } catch (const std::exception &err) {
-            std::cout << "Could not set position for " << name.toStdString() << " " << err.what()
-                      << std::endl;
-        }
-        if (words.contains(QStringLiteral("main")))
-            _tabs->setMainFile(item->id());
-        if (words.contains(QStringLiteral("pinned")))
-            item->setPinned(true);
-    }
-    if (loaded.isEmpty())
-        newFile();
+    if (_restoring())
+        QTimer::singleShot(0, this, &EditorTabs::_restoreNext);
+    else
+        _finishRestore();
+}
+
+void EditorTabs::finishRestore()
+{
+    if (!_restoring() || _restoreBusy)
+        return;
+    for (RestoreEntry &r : _restoreFiles)
+        if (!r.done)
+            _restoreOne(r);
+    _finishRestore();
+}
+
+void EditorTabs::_finishRestore()
+{
+    if (_restoreFiles.empty() && _restoreHistory.isEmpty())
+        return;
+    // The tab history in its old order, the most recent file current; unless the user has
+    // moved on meanwhile, whose choice stays.
+    QList<FileItem *> history;
+    for (int i = _restoreHistory.size() - 1; i >= 0; --i)
+        for (const RestoreEntry &r : _restoreFiles)
+            if (r.item && QDir::cleanPath(QFileInfo(r.name).absoluteFilePath()) ==
+                              _restoreHistory[i] &&
+                !history.contains(r.item.data()))
+                history << r.item.data();
+    FileItem *current = _tabs->currentItem();
+    const bool untouched = !_restoreShown || current == _restoreShown;
+    if (untouched && !history.isEmpty())
+        _tabs->setCurrentItem(history.first());
+    _tabs->setItemHistory(history);
+    _restoreFiles.clear();
+    _restoreHistory.clear();
+    _restoreShown = nullptr;
     _tabs->updateItems();
+    emit restoreFinished();
 }
 
 // --- crash recovery
@@ -207,6 +333,7 @@ void EditorTabs::autosaveCleanExit()
 
 void EditorTabs::offerRecovery()
 {
+    finishRestore();
     if (!_autosave || !_autosave->hasLeftovers())
         return;
     const QList<AutosaveEntry> left = _autosave->leftovers();
@@ -251,6 +378,7 @@ void EditorTabs::offerRecovery()
         c.select(QTextCursor::Document);
         c.insertText(e.text);
         c.endEditBlock();
+        editor->moveCursor(QTextCursor::Start);
         if (!e.encoding.lineEndings.isEmpty())
             editor->setLineEndings(e.encoding.lineEndings);
         editor->setUseBom(e.encoding.useBom);

@@ -243,6 +243,14 @@ QList<FileItem *> FileTabWidget::getItemHistory() const
     return list;
 }
 
+void FileTabWidget::setItemHistory(const QList<FileItem *> &history)
+{
+    _itemHistory.clear();
+    for (FileItem *it : history)
+        _itemHistory << it;
+    _trackHistory();
+}
+
 void FileTabWidget::onClose()
 {
     const int i = currentIndex();

@@ -51,6 +51,8 @@ public:
 
     // Most recently current first; only items that still have a tab.
     QList<FileItem *> getItemHistory() const;
+    // Replaces the history (most recent first); the current item stays first.
+    void setItemHistory(const QList<FileItem *> &history);
     // Requests closing the current tab.
     void onClose();
 

@@ -6,6 +6,10 @@
 #include "core/kernel/kernelinfo.h"
 #include "core/kernel/kernelmanager.h"
 #include "core/shell/shellstackwidget.h"
+#include "core/editor/editortabs.h"
+#include "core/editor/fileitem.h"
+#include "core/editor/filetabwidget.h"
+#include "core/editor/ruvaeditor.h"
 #include "util/config.h"
 #include "util/folders.h"
 
@@ -14,6 +18,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <QRegularExpression>
@@ -126,11 +131,24 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
         setTabPosition(area, QTabWidget::South);
     setAttribute(Qt::WA_AlwaysShowToolTips, true);
 
-    setCentralWidget(new QWidget(this));
+    _editors = new EditorTabs(this);
+    setCentralWidget(_editors);
     _populateShells();
     statusBar()->setVisible(config()->getPath("view.showStatusbar", 1).truthy());
 
     restoreState();
+
+    // The documents: the last session, the command line's files, and, once the window
+    // runs, what an earlier run that did not close properly left unsaved.
+    _editors->restoreEditorState();
+    openCommandLineFiles(QCoreApplication::arguments().mid(1));
+    if (!folders().appDataDir.isEmpty() && _editors->startAutosave()) {
+        QPointer<EditorTabs> tabs(_editors);
+        callLater([tabs] {
+            if (tabs)
+                tabs->offerRecovery();
+        });
+    }
 
     // There is always a configuration for the first shell to start with.
     kel::Value configs = config()->getPath("shellConfigs2");
@@ -149,6 +167,8 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
                 shells->addShell();
         },
         QStringLiteral("addShell"));
+    if (RuvaEditor *editor = _editors->getCurrentEditor())
+        editor->setFocus();
 
     // The window stores its own geometry and layout whenever the configuration
     // is saved, for as long as it exists; registered last, so that the parts it
@@ -302,8 +322,47 @@ void MainWindow::showStatusMessage(const QString &text, int timeoutMs)
     statusBar()->showMessage(text, timeoutMs);
 }
 
+void MainWindow::openCommandLineFiles(const QStringList &arguments)
+{
+    // The empty document of a fresh session gives way to the files asked for.
+    FileTabWidget *tabs = _editors->tabs();
+    FileItem *blank = nullptr;
+    if (tabs->count() == 1 && tabs->getItemAt(0)->filename().isEmpty() &&
+        !tabs->getItemAt(0)->dirty() && tabs->getItemAt(0)->editor()->document()->isEmpty())
+        blank = tabs->getItemAt(0);
+    bool opened = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments[i];
+        if (arg.startsWith(QLatin1String("--")))
+            continue;
+#ifdef Q_OS_MACOS
+        if (i == 0 && arg.startsWith(QLatin1String("-psn_")))
+            continue;
+#endif
+        const QFileInfo info(arg);
+        if (info.isDir())
+            opened = _editors->loadDir(arg) || opened;
+        else
+            opened = _editors->loadFile(arg) || opened;
+    }
+    if (opened && blank)
+        _editors->closeFile(blank->editor());
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (_editors && _editors->processKeyPressFromMainWindow(event))
+        return;
+    QMainWindow::keyPressEvent(event);
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (_editors && !_editors->closeAll()) {
+        _closeflag = -1;
+        event->ignore();
+        return;
+    }
     _closeflag = 1;
     try {
         saveConfig();
@@ -313,6 +372,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     stop_our_server();
     _shutDownKernels();
+    // Every document was saved or given up on purpose: no copies to offer next time.
+    if (_editors)
+        _editors->autosaveCleanExit();
     event->accept();
 }
 

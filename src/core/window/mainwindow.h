@@ -16,6 +16,7 @@ namespace ruva
 
 class KernelManager;
 class ShellStackWidget;
+class EditorTabs;
 
 class MainWindow : public QMainWindow
 {
@@ -47,10 +48,14 @@ public:
     int closeFlag() const { return _closeflag; }
 
     QDockWidget *shellDock() const { return _shellDock; }
+    EditorTabs *editorTabs() const { return _editors; }
+    // Opens the files and folders named on a command line (arguments after the program).
+    void openCommandLineFiles(const QStringList &arguments);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void _populateShells();
@@ -59,6 +64,7 @@ private:
     QDockWidget *_shellDock = nullptr;
     QPointer<ShellStackWidget> _shellStack;
     KernelManager *_kernelManager = nullptr; // when this window made the program's one
+    EditorTabs *_editors = nullptr;
     int _closeflag = 0;
     bool _ispainted = false;
     int _saveHookId = 0;
