@@ -2,13 +2,11 @@
 
 #include "core/app.h"
 #include "core/editor/editortabs.h"
-#include "core/editor/fileitem.h"
-#include "core/editor/ruvaeditor.h"
+#include "core/editor/iconartist.h"
 #include "core/shell/editorlink.h"
 #include "core/shell/interpreterhelper.h"
 #include "core/shell/pythonshell.h"
 #include "core/shell/shellcontrol.h"
-#include "core/editor/iconartist.h"
 #include "core/window/mainwindow.h"
 #include "util/config.h"
 #include "util/locale.h"
@@ -76,28 +74,12 @@ QAction *makeAction(QObject *parent, const ActionSpec &spec)
     return action;
 }
 
-// Opens a file in the editor tabs and selects the whole line (from 1); false when it
-// cannot be opened. The editor link of the shells goes first when one is registered.
+// Opens a file in the editor tabs with the whole line (from 1) selected; false when it
+// cannot be opened.
 bool showFileLine(const QString &path, int line)
 {
-    if (EditorLink *link = editorLink())
-        return link->openFile(path, line);
-    EditorTabs *editors = app().editors;
-    if (!editors)
-        return false;
-    FileItem *item = editors->loadFile(path);
-    RuvaEditor *editor = item ? item->editor() : nullptr;
-    if (!editor)
-        return false;
-    if (line > 0) {
-        editor->gotoLine(line);
-        QTextCursor cursor = editor->textCursor();
-        cursor.movePosition(QTextCursor::StartOfBlock);
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        editor->setTextCursor(cursor);
-    }
-    editor->setFocus();
-    return true;
+    EditorLink *link = editorLink();
+    return link && link->openFile(path, line);
 }
 
 } // namespace
@@ -342,8 +324,6 @@ void ShellStackWidget::debugCommand(const QString &word)
         QPlainTextEdit *editor = nullptr;
         if (EditorLink *link = editorLink())
             editor = qobject_cast<QPlainTextEdit *>(link->currentEditor());
-        else if (EditorTabs *editors = app().editors)
-            editor = editors->getCurrentEditor();
         const int line = editor ? editor->textCursor().blockNumber() + 1 : -1;
         shell->debugCommand(QStringLiteral("JUMP %1").arg(line));
     } else {

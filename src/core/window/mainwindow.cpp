@@ -6,6 +6,7 @@
 #include "core/kernel/kernelinfo.h"
 #include "core/kernel/kernelmanager.h"
 #include "core/shell/shellstackwidget.h"
+#include "core/window/editortabslink.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/filetabwidget.h"
@@ -133,6 +134,8 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
 
     _editors = new EditorTabs(this);
     setCentralWidget(_editors);
+    // The shells reach the documents through it.
+    new EditorTabsLink(_editors, _editors);
     _populateShells();
     statusBar()->setVisible(config()->getPath("view.showStatusbar", 1).truthy());
 
