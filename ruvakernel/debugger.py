@@ -5,6 +5,7 @@ import bdb
 import sys
 import time
 
+from . import protocol
 from .interpreter import Interpreter, is_kernel_file, strip_kernel_frames
 
 _SKIP = ["ruvakernel", "ruvakernel.*", "IPython", "IPython.*"]
@@ -100,6 +101,28 @@ class Debugger(bdb.Bdb):
             sys.settrace(None)
             self._tracing = False
 
+    def arm(self, frame):
+        """Breakpoints were set while code runs (called in the main thread, from the signal
+        that the kernel sends itself): trace the running frames, so that the breakpoints stop
+        this run too, also in a frame that is running already."""
+        self.refresh_breakpoints()
+        if not self.breaks or self.active:
+            return
+        if not self._tracing:
+            self.reset()
+        f, bottom = frame, None
+        while f is not None:
+            f.f_trace = self.trace_dispatch
+            bottom = f
+            f = f.f_back
+        if not self._tracing:
+            # Stop at breakpoints only, as a run that started with them does.
+            self.botframe = bottom
+            self._set_stopinfo(bottom, None, -1)
+            self._tracing = True
+            self._kernel.publish_debug_state(1)
+        sys.settrace(self.trace_dispatch)
+
     def pause(self, frame):
         """Stop at the next line of the running code (the pause signal)."""
         self._tracing = True
@@ -153,7 +176,7 @@ class Debugger(bdb.Bdb):
             kernel._state = previous
             self.active = False
             if self._tracing and not self._postmortem:
-                kernel.set_status("Busy")
+                kernel.set_status(protocol.BUSY)
                 kernel.publish_debug_state(1)
 
     def _frames(self):
@@ -177,7 +200,7 @@ class Debugger(bdb.Bdb):
         while self.active:
             if prompt:
                 self.publish()
-                kernel.publish_prompt(self.prompt(self._interp.more), "Debug")
+                kernel.publish_prompt(self.prompt(self._interp.more), protocol.DEBUG)
             prompt = True
             try:
                 kind, msg = kernel.wait_message()

@@ -46,15 +46,21 @@ def strip_kernel_frames(tb):
 
 
 def register_source(fname, source, lineno):
-    """Make the lines of a block known to tracebacks for names that are not files on disk."""
-    if os.path.isfile(fname):
-        return
-    entry = linecache.cache.get(fname)
-    lines = list(entry[2]) if entry and entry[1] is None else []
+    """Make tracebacks and the debugger show the lines that ran, also for a file whose editor
+    holds unsaved edits: the block replaces its lines in the file's text (from disk, or from
+    the blocks run before for a name that is no file)."""
+    import tokenize
+    try:
+        with tokenize.open(fname) as f:
+            lines = f.readlines()
+    except (OSError, ValueError, SyntaxError):
+        entry = linecache.cache.get(fname)
+        lines = list(entry[2]) if entry and entry[1] is None else []
     new = [line + "\n" for line in source.split("\n")]
     while len(lines) < lineno + len(new):
         lines.append("\n")
     lines[lineno:lineno + len(new)] = new
+    # No modification time: linecache.checkcache keeps the entry instead of reading the disk.
     linecache.cache[fname] = (sum(len(x) for x in lines), None, lines, fname)
 
 

@@ -11,8 +11,9 @@ import threading
 import time
 import types
 
-from .tavik import (Context, PubChannel, SubChannel, StateChannel, TEXT, OBJECT,
-                    select_sub_channel, process_events)
+from .tavik import Context, SubChannel, select_sub_channel, process_events
+from .protocol import KERNEL, create_channel
+from . import protocol
 from . import streams
 from .streams import guard
 from .interpreter import Interpreter, strip_kernel_frames
@@ -48,6 +49,10 @@ class Kernel:
         self._lost_since = None
         self._pending = []  # (kind, message) taken from the channels, not yet handled
         self._take_lock = threading.RLock()  # input() may also be called from user threads
+        self._status = None  # the status word the kernel last published
+        self._seen_breakpoints = None  # the breakpoint map the running code started with
+        self._arm_requested = False  # the pause signal asks to trace breakpoints, not pause
+        self._status_lock = threading.RLock()
         self._threads_reading = 0
         self.config = {}
         self.gui = None
@@ -63,20 +68,34 @@ class Kernel:
         # Channels first: the states that the broker re-sends on connecting find them.
         self._context = ctx = Context()
         wake = self._wake
-        self._strm_out = PubChannel(ctx, "strm-out", TEXT)
-        self._strm_err = PubChannel(ctx, "strm-err", TEXT)
-        self._strm_echo = PubChannel(ctx, "strm-echo", TEXT)
-        self._strm_prompt = PubChannel(ctx, "strm-prompt", TEXT)
-        self._strm_action = PubChannel(ctx, "strm-action", OBJECT)
-        self._ctrl_command = WakingSubChannel(ctx, "ctrl-command", TEXT, wake)
-        self._ctrl_code = WakingSubChannel(ctx, "ctrl-code", OBJECT, wake)
-        self._stat_interpreter = StateChannel(ctx, "stat-interpreter", TEXT)
-        self._stat_cd = StateChannel(ctx, "stat-cd", TEXT)
-        self._stat_debug = StateChannel(ctx, "stat-debug", OBJECT)
-        self._stat_startup = StateChannel(ctx, "stat-startup", OBJECT)
-        self._stat_breakpoints = StateChannel(ctx, "stat-breakpoints", OBJECT)
+
+        class Waking(WakingSubChannel):
+            def __init__(self, context, name, message_type):
+                WakingSubChannel.__init__(self, context, name, message_type, wake)
+
+        def make(name, cls=None):
+            return create_channel(ctx, name, KERNEL, cls)
+
+        self._strm_out = make("strm-out")
+        self._strm_err = make("strm-err")
+        self._strm_echo = make("strm-echo")
+        self._strm_prompt = make("strm-prompt")
+        self._strm_action = make("strm-action")
+        self._ctrl_command = make("ctrl-command", Waking)
+        self._ctrl_code = make("ctrl-code", Waking)
+        self._stat_interpreter = make("stat-interpreter")
+        self._stat_cd = make("stat-cd")
+        self._stat_debug = make("stat-debug")
+        self._stat_startup = make("stat-startup")
+        self._stat_breakpoints = make("stat-breakpoints")
         from .introspection import Introspector
-        self._introspector = Introspector(ctx, "reqp-introspect", self)
+
+        class KernelIntrospector(Introspector):
+            def __init__(self, context, name):
+                Introspector.__init__(self, context, name, kernel)
+
+        kernel = self
+        self._introspector = make("reqp-introspect", KernelIntrospector)
         self._introspector.set_mode("thread")
         ctx.connect("localhost:%i" % self._port, timeout=10.0, name="broker")
 
@@ -291,6 +310,8 @@ class Kernel:
             faulthandler.enable(sys.__stderr__)
         except Exception:
             pass
+        import atexit
+        atexit.register(self._close_at_exit)
         self.connect()
         self.read_config()
         self.setup_streams()
@@ -325,7 +346,17 @@ class Kernel:
                 guard.leave()
 
     def set_status(self, word):
-        self._publish_state(self._stat_interpreter, word)
+        with self._status_lock:
+            self._status = word
+            self._publish_state(self._stat_interpreter, word)
+
+    def reassert_status(self):
+        """The broker says "Very busy" and then "Busy" on its own while the kernel is silent;
+        once the kernel runs again, its real state must follow, also at the prompt."""
+        with self._status_lock:
+            word = self._status
+            if word is not None and self._stat_interpreter.recv() != word:
+                self._publish_state(self._stat_interpreter, word)
 
     def echo(self, text):
         try:
@@ -438,7 +469,8 @@ class Kernel:
 
     def _before_run(self):
         """Marks the kernel busy; returns the debugger, created when breakpoints are set."""
-        self.set_status("Busy")
+        self.set_status(protocol.BUSY)
+        self._seen_breakpoints = self._stat_breakpoints.recv()
         self._state = RUNNING
         debugger = self.debugger
         if debugger is None and self._breakpoints_present():
@@ -462,16 +494,11 @@ class Kernel:
 
     def run_code_block(self, msg):
         """Run a block of code from the editor; False when the message is not one."""
-        if not isinstance(msg, dict):
+        try:
+            code = protocol.CodeMessage.from_message(msg)
+        except protocol.ProtocolError:
             return False
-        source = msg.get("source")
-        fname = msg.get("fname")
-        lineno = msg.get("lineno", 0)
-        cell = msg.get("cellName")
-        if not isinstance(source, str) or not isinstance(fname, str):
-            return False
-        if not isinstance(lineno, int) or isinstance(lineno, bool) or lineno < 0:
-            lineno = 0
+        source, fname, lineno, cell = code.source, code.fname, code.lineno, code.cell_name
         self.interpreter.resetbuffer()
         base = os.path.basename(fname) or fname
         n_lines = source.count("\n") + 1
@@ -487,8 +514,10 @@ class Kernel:
             text = "(executing cell \"%s\" (line %i of \"%s\"))\n" % (
                 str(cell).strip(), lineno + 1, base)
         self.echo(text)
-        if msg.get("changeDir") and os.path.isfile(fname):
-            _chdir(os.path.dirname(os.path.abspath(fname)))
+        folder = os.path.dirname(fname)
+        if code.change_dir and folder and os.path.isdir(folder):
+            # Also for a file not saved yet: its folder is where it will live.
+            _chdir(os.path.abspath(folder))
             self.publish_cd()
         if cell == fname and os.path.isfile(fname):
             self.namespace["__file__"] = fname
@@ -515,17 +544,17 @@ class Kernel:
     def _prompt_and_status(self, interp=None):
         interp = interp or self.interpreter
         if self.debugger is not None and self.debugger.active:
-            return self.debugger.prompt(interp.more), "Debug"
+            return self.debugger.prompt(interp.more), protocol.DEBUG
         ps1, ps2 = interp.prompts()
         if interp.more:
-            return ps2, "More"
-        return ps1, "Ready"
+            return ps2, protocol.MORE
+        return ps1, protocol.READY
 
     def handle_special(self, line, interp):
         """Debugger commands and magic commands; True when the line was one of them."""
-        stripped = line.strip()
-        if stripped.startswith("DB "):
-            self.get_debugger().command(stripped[3:].strip())
+        db = protocol.debugger_command(line)
+        if db is not None:
+            self.get_debugger().command((db[0] + " " + db[1]).strip())
             return True
         if interp.is_ipython:
             return False
@@ -663,6 +692,9 @@ class Kernel:
                 self.write_err("Internal error of the kernel:\n" + traceback.format_exc())
 
     def shutdown(self, code):
+        """The exit status for `code`. The connection stays until the interpreter has run
+        its exit work (atexit handlers, waiting threads): the broker takes a lost connection
+        for a hung kernel, and the output of that work still belongs in the shell."""
         self._exiting = True
         if code is None:
             status = 0
@@ -675,17 +707,47 @@ class Kernel:
                 pass
             status = 1
         self.flush_streams()
-        self._flusher.stop()
+        return status
+
+    def _close_at_exit(self):
+        """Registered before any user code, so it runs after every handler of the user's."""
+        self._exiting = True
+        context = getattr(self, "_context", None)
+        if context is None:
+            return
         try:
-            self._context.flush(2.0)
+            self.flush_streams()
         except Exception:
             pass
-        self._context.close()
-        return status
+        flusher = getattr(self, "_flusher", None)
+        if flusher is not None:
+            flusher.stop()
+        try:
+            context.flush(2.0)
+        except Exception:
+            pass
+        context.close()
 
     # ------------------------------------------------------------------ signals and control
 
+    def check_breakpoints(self):
+        """Breakpoints set while code runs take effect in that run: the main thread is asked,
+        through the pause signal, to trace the running code (called by the flusher)."""
+        if self._state != RUNNING or not hasattr(signal, "SIGFPE") or IS_WINDOWS:
+            return
+        mapping = self._stat_breakpoints.recv()
+        if mapping is self._seen_breakpoints:
+            return
+        self._seen_breakpoints = mapping
+        if not isinstance(mapping, dict) or not any(mapping.values()):
+            return
+        self._arm_requested = True
+        os.kill(os.getpid(), signal.SIGFPE)
+
     def _retrigger(self, signum):
+        if self._arm_requested:
+            threading.Timer(0.005, os.kill, (os.getpid(), signum)).start()
+            return
         pause = signum == getattr(signal, "SIGFPE", None)
         threading.Timer(0.005, self.request_interrupt, (8 if pause else None,)).start()
 
@@ -707,6 +769,11 @@ class Kernel:
     def _on_sigfpe(self, signum, frame):
         if guard.in_io():
             guard.deferred = lambda: self._retrigger(signum)
+            return
+        if self._arm_requested:
+            self._arm_requested = False
+            if self._state == RUNNING and frame is not None:
+                self.get_debugger().arm(frame)
             return
         if self._state == RUNNING and frame is not None:
             self.get_debugger().pause(frame)

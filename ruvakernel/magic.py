@@ -9,6 +9,8 @@ import shlex
 import sys
 import time
 
+from . import protocol
+
 MAGICS = ("cd", "ls", "pwd", "who", "whos", "run", "time", "timeit", "clear", "open")
 
 
@@ -204,7 +206,7 @@ def _magic_timeit(kernel, rest, namespace):
     except SyntaxError:
         kernel.show_traceback()
         return
-    kernel.set_status("Busy")
+    kernel.set_status(protocol.BUSY)
     previous, kernel._state = kernel._state, "running"  # interruptible like other code
     try:
         number, _ = timer.autorange()

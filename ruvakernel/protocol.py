@@ -37,6 +37,10 @@ READY, MORE, BUSY, VERY_BUSY, DEBUG, DEAD = \
     "Ready", "More", "Busy", "Very busy", "Debug", "Dead"
 STATUS_WORDS = (READY, MORE, BUSY, VERY_BUSY, DEBUG, DEAD)
 
+# The debugger commands on "ctrl-command": "DB " and one of these words; JUMP and FRAME take a
+# line or frame number.
+DEBUGGER_WORDS = ("START", "NEXT", "STEP", "RETURN", "JUMP", "CONTINUE", "STOP", "FRAME")
+
 _KINDS = {"pub": PubChannel, "sub": SubChannel, "state": StateChannel}
 
 
@@ -80,6 +84,24 @@ def status_word(word):
             if w.lower() == low:
                 return w
     return None
+
+
+def debugger_command(line):
+    """(word, rest of the line) when a command line is a debugger command, else None: only
+    "DB" followed by one of the debugger words is one, so that code such as "DB = {}" or
+    "DB [0]" runs as code."""
+    parts = line.split(None, 2)
+    if len(parts) < 2 or parts[0] != "DB":
+        return None
+    word = parts[1].upper()
+    if word not in DEBUGGER_WORDS:
+        return None
+    return word, parts[2].strip() if len(parts) > 2 else ""
+
+
+def debugger_line(word, argument=""):
+    """The command line of a debugger command."""
+    return "DB %s%s\n" % (word, " " + argument if argument else "")
 
 
 class ProtocolError(ValueError):

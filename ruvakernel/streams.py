@@ -330,6 +330,8 @@ class Flusher(threading.Thread):
             count += 1
             try:
                 kernel.flush_streams(background=True)
+                kernel.reassert_status()
+                kernel.check_breakpoints()
                 if count % 10 == 0:
                     kernel.check_connection()
             except Exception:

@@ -5,6 +5,7 @@
 
 #include "core/kernel/kernelinfo.h"
 #include "core/kernel/kernelmanager.h"
+#include "core/kernel/kernelprotocol.h"
 #include "core/kernel/tavikheaders.h"
 #include "util/folders.h"
 
@@ -56,20 +57,21 @@ struct Shell {
         // Compiled modules cached outside the tree, as an installed program has them.
         info.set("environ", "PYTHONPYCACHEPREFIX=/tmp/ruva-bench-pycache");
         ctx = tavik::Context::create();
-        out = tavik::SubChannel::create(ctx, "strm-out", tavik::TEXT);
-        out->set_sync_mode(true);
-        err = tavik::SubChannel::create(ctx, "strm-err", tavik::TEXT);
-        prompt = tavik::SubChannel::create(ctx, "strm-prompt", tavik::TEXT);
-        echo = tavik::SubChannel::create(ctx, "strm-echo", tavik::TEXT);
-        command = tavik::PubChannel::create(ctx, "ctrl-command", tavik::TEXT);
-        ctrl = tavik::PubChannel::create(ctx, "ctrl-broker", tavik::TEXT);
-        status = tavik::StateChannel::create(ctx, "stat-interpreter", tavik::TEXT);
+        // The shell's own channel set, as the program's shell has it.
+        channels = std::make_unique<ShellChannels>(ctx);
+        out = channels->strm_out;
+        err = channels->strm_err;
+        prompt = channels->strm_prompt;
+        echo = channels->strm_echo;
+        command = channels->ctrl_command;
+        ctrl = channels->ctrl_broker;
+        status = channels->stat_interpreter;
+        startup = channels->stat_startup;
         t0 = seconds();
         if (manager) {
             ctx->connect("localhost:" + std::to_string(manager->createKernel(info)));
             return;
         }
-        startup = tavik::StateChannel::create(ctx, "stat-startup", tavik::OBJECT);
         const int port = ctx->bind("localhost:0")->port1();
         startup->send(tavik::Value::map({{"gui", "None"}, {"exe", "/usr/bin/python3"}}));
         QProcessEnvironment env = getEnvFromKernelInfo(info);
@@ -108,6 +110,7 @@ struct Shell {
     }
 
     tavik::Context::Ptr ctx;
+    std::unique_ptr<ShellChannels> channels;
     tavik::SubChannel::Ptr out, err, prompt, echo;
     tavik::PubChannel::Ptr command, ctrl;
     tavik::StateChannel::Ptr status, startup;

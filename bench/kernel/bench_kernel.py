@@ -14,8 +14,8 @@ import time
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, ROOT)
 
-from ruvakernel.tavik import (Context, PubChannel, SubChannel, StateChannel, ReqChannel,  # noqa
-                              TEXT, OBJECT)
+from ruvakernel.protocol import ShellChannels  # noqa: E402
+from ruvakernel.tavik import Context  # noqa: E402
 
 START_PY = os.path.join(ROOT, "ruvakernel", "start.py")
 PYTHON = "/usr/bin/python3"
@@ -38,15 +38,12 @@ class Shell:
     def __init__(self):
         self.ctx = ctx = Context()
         self.con = ctx.bind("localhost:0")
-        self.out = SubChannel(ctx, "strm-out", TEXT)
-        self.out.set_sync_mode(True)
-        self.err = SubChannel(ctx, "strm-err", TEXT)
-        self.prompt = SubChannel(ctx, "strm-prompt", TEXT)
-        self.echo = SubChannel(ctx, "strm-echo", TEXT)
-        self.command = PubChannel(ctx, "ctrl-command", TEXT)
-        self.status = StateChannel(ctx, "stat-interpreter", TEXT)
-        self.startup = StateChannel(ctx, "stat-startup", OBJECT)
-        self.request = ReqChannel(ctx, "reqp-introspect")
+        # The shell's own channel set, as the program's shell has it.
+        ch = ShellChannels(ctx)
+        self.out, self.err, self.prompt, self.echo = (ch.strm_out, ch.strm_err, ch.strm_prompt,
+                                                      ch.strm_echo)
+        self.command, self.status = ch.ctrl_command, ch.stat_interpreter
+        self.startup, self.request = ch.stat_startup, ch.reqp_introspect
         self.startup.send({"gui": "None", "exe": PYTHON})
         env = dict(os.environ, PYTHONPATH=ROOT, PYTHONPYCACHEPREFIX=PYCACHE)
         env.pop("PYTHONDONTWRITEBYTECODE", None)

@@ -6,6 +6,8 @@
 // typed in the edit line, each timed from sending the key event to the end of a synchronous
 // repaint of the viewport. The baseline is a QPlainTextEdit holding the same text, typed into
 // at its end. Median and p99 per widget.
+// flood: the same output lines as one-line messages, written in batches of 256 (as the shell
+// polls them), against inserting the same 256 lines at the end of a QPlainTextEdit at once.
 // progress: PROGRESS_UPDATES updates "\rprogress N/M" written through the console's stream
 // writer, one write per update and in batches of 256 (as the shell polls them); the console
 // must end with exactly one line. The baseline replaces the line's text in a QPlainTextEdit
@@ -151,6 +153,41 @@ int main(int argc, char **argv)
     shell.hide();
     plain.hide();
     editor.hide();
+
+    // Output flood: the output lines in messages of one line, written in batches of 256 lines.
+    {
+        ruva::BaseShell console;
+        console.resize(800, 600);
+        console.write(">>> ", 2);
+        console.show();
+        settle();
+        QPlainTextEdit edit;
+        edit.resize(800, 600);
+        edit.show();
+        settle();
+        const QStringList all = output.split(QLatin1Char('\n'));
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < all.size(); i += 256) {
+            std::vector<ruva::ShellOutput> batch;
+            for (int j = i; j < std::min(int(all.size()), i + 256); ++j)
+                batch.push_back({all[j] + QLatin1Char('\n'), 0, QString(), QStringLiteral("strm-out")});
+            console.writeBatch(batch);
+            QCoreApplication::processEvents();
+        }
+        const double consoleMs = ms(t);
+        t.start();
+        for (int i = 0; i < all.size(); i += 256) {
+            QTextCursor c(edit.document());
+            c.movePosition(QTextCursor::End);
+            c.insertText(QStringList(all.mid(i, 256)).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+            QCoreApplication::processEvents();
+        }
+        const double plainMs = ms(t);
+        std::printf("flood, %d lines in batches of 256: console %.1f ms; QPlainTextEdit %.1f ms; "
+                    "ratio %.2f\n",
+                    lines, consoleMs, plainMs, consoleMs / plainMs);
+    }
 
     // Progress bar.
     auto update = [&](int i) { return QStringLiteral("\rprogress %1/%2").arg(i).arg(updates); };

@@ -101,14 +101,18 @@ class Context:
         self.close_channels()
 
     def close_channels(self):
+        for ch in self._channels():
+            ch.close()
+
+    def _channels(self):
+        """Every registered channel once."""
         channels = []
         with self._lock:
             found = list(self._sending_channels.values()) + list(self._receiving_channels.values())
         for ch in found:
             if ch not in channels:
                 channels.append(ch)
-        for ch in channels:
-            ch.close()
+        return channels
 
     # Channels open and close on any thread while the receiving threads look them up, so the
     # slot tables change only under the lock.
@@ -177,12 +181,10 @@ class Context:
     def _recv_context_message(self, package):
         message = package._data.decode("utf-8", "ignore")
         if message == "NEW_CONNECTION":
-            from .channels.channels_state import StateChannel
-            with self._lock:
-                channels = list(self._sending_channels.values())
-            for channel in channels:
-                if isinstance(channel, StateChannel):
-                    channel.send_last()
+            # Each channel decides what a newcomer must learn (a state channel re-sends its
+            # state).
+            for channel in self._channels():
+                channel._on_new_connection()
         elif message == "CLOSE_CONNECTION":
             for c in self.connections:
                 if c.id2 == package._source_id:

@@ -95,11 +95,12 @@ public:
     bool calltipActive() const;
 
 public slots:
-    // Copy, cut and paste keeping the relative indentation of whole lines.
-    void copy();
-    void cut();
-    void paste();
-    void pasteAndSelect();
+    // Copy, cut and paste keeping the relative indentation of whole lines. Virtual so that a
+    // console can keep its read-only part out of reach whoever calls them.
+    virtual void copy();
+    virtual void cut();
+    virtual void paste();
+    virtual void pasteAndSelect();
 
 public:
 protected:

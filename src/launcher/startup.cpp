@@ -3,6 +3,7 @@
 #include "core/app.h"
 #include "core/calllater.h"
 #include "core/commandline.h"
+#include "core/kernel/kernelmanager.h"
 #include "core/window/mainwindow.h"
 #include "core/ruvalogging.h"
 #include "launcher/excepthook.h"
@@ -240,6 +241,8 @@ int start(int &argc, char **argv)
 
     int status = 0;
     {
+        // Made before the window and gone after it: it ends every kernel it still has.
+        KernelManager kernelManager;
         MainWindow window(nullptr, locale);
         window.show();
         // The windowing system's GL choice is made when the first window is created.

@@ -1,7 +1,6 @@
 #include "tavik/context.h"
 
 #include "tavik/channels/channels_base.h"
-#include "tavik/channels/channels_state.h"
 #include "tavik/misc.h"
 
 #include <algorithm>
@@ -261,13 +260,9 @@ void Context::_context_message(const PackagePtr &package)
 {
     const std::string &msg = package->data;
     if (msg == "NEW_CONNECTION") {
-        std::vector<std::shared_ptr<BaseChannel>> senders;
-        for (auto &kv : _sending)
-            if (auto ch = kv.second.lock())
-                senders.push_back(ch);
-        for (auto &ch : senders)
-            if (auto state = std::dynamic_pointer_cast<StateChannel>(ch))
-                state->send_last();
+        // Each channel decides what a newcomer must learn (a state channel re-sends its state).
+        for (auto &ch : _channels())
+            ch->_on_new_connection();
     } else if (msg == "CLOSE_CONNECTION") {
         for (auto &c : _connections)
             if (c->is_connected() && c->id2() == package->source_id)

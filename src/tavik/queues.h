@@ -213,9 +213,10 @@ public:
         std::unique_lock<std::mutex> lock(this->_mutex);
         size_t n = this->_items.size();
         if (n >= _n1 && n < this->_maxlen) {
-            uint64_t gen = _clearGen;
+            // From N1 items on, wait for a reader to make room (or a clear), then append.
+            const uint64_t gen = _wakeGen;
             _writers.wait_for(lock, std::chrono::duration<double>(_timeout),
-                              [&] { return this->_items.size() <= _n1 || _clearGen != gen; });
+                              [&] { return _wakeGen != gen; });
         }
         return this->_pushLocked(std::move(item));
     }
@@ -225,24 +226,27 @@ public:
         {
             std::lock_guard<std::mutex> lock(this->_mutex);
             this->_items.clear();
-            ++_clearGen;
+            ++_wakeGen;
         }
         _writers.notify_all();
     }
 
 protected:
-    // Writers wait for the queue to come down to N1; one wake-up per pop, however many went.
+    // A pop from N1 items or fewer wakes the waiting writers (a batch counts as one pop
+    // after the other; called under the lock).
     void _afterPop(size_t lengthBefore, size_t lengthAfter) override
     {
-        if (lengthAfter <= _n1 && lengthBefore > 0)
+        if (lengthAfter < lengthBefore && (lengthBefore <= _n1 || lengthAfter < _n1)) {
+            ++_wakeGen;
             _writers.notify_all();
+        }
     }
     std::string _emptyText() const override { return "pop from an empty TinyPackageQueue"; }
 
 private:
     size_t _n1;
     double _timeout;
-    uint64_t _clearGen = 0;
+    uint64_t _wakeGen = 0; // counts pops that made room and clears
     std::condition_variable _writers;
 };
 

@@ -6,6 +6,8 @@
 #include "core/app.h"
 #include "core/kernel/kernelbroker.h"
 #include "core/kernel/kernelmanager.h"
+#include "core/window/mainwindow.h"
+#include "support/tempconfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -239,7 +242,8 @@ TEST_F(Broker, TerminatingAKernelThatIgnoresInterruptsEndsInKilling)
     shell.ctrl->send(tavik::Value("TERM"));
     ASSERT_TRUE(shell.waitFor([&] { return shell.state() == "Dead"; }));
     const std::string report = shell.text({"broker"}, start);
-    EXPECT_EQ(report, "\nKernel process killed by user. (-9)\n\n");
+    // A termination the user asked for needs no output to explain it.
+    EXPECT_EQ(report, "\nKernel process killed by user. (signal 9, SIGKILL)\n\n");
     // The terminate request and the interrupts reached the kernel before the kill.
     EXPECT_TRUE(contains(shell.text({"out"}, start), "INT\n"));
     EXPECT_TRUE(contains(shell.text({"prompt"}, start), "\b"));
@@ -264,11 +268,11 @@ TEST_F(Broker, AKernelThatDiesByItselfIsReportedAndCanBeRestarted)
     size_t start = shell.log.size();
     shell.command->send(tavik::Value("import os; os.write(1, b'last words\\n'); os._exit(3)\n"));
     ASSERT_TRUE(shell.waitFor([&] { return shell.state() == "Dead"; }));
-    // Whether the lost connection or the exit is noticed first decides the article.
+    // The closed connection is not taken for a hang while the process ends by itself; an
+    // unclean end carries the last output.
     const std::string report = shell.text({"broker"}, start);
-    EXPECT_TRUE(report == "\nKernel process exited. (3)\n\n" ||
-                report == "\nThe kernel process exited. (3)\n\n")
-        << report;
+    EXPECT_EQ(report, "\nKernel process exited. (3)\nLast output of the process:\n"
+                      "    last words\n\n");
     // The console output went before the report.
     std::string order;
     for (size_t i = start; i < shell.log.size(); ++i)
@@ -282,6 +286,56 @@ TEST_F(Broker, AKernelThatDiesByItselfIsReportedAndCanBeRestarted)
     shell.ctrl->send(tavik::Value("RESTART\n" + testInfo().tostring()));
     ASSERT_TRUE(shell.waitFor([&] { return shell.state() == "Ready"; }));
     EXPECT_EQ(shell.run("print(1 + 1)"), "2\n");
+}
+
+TEST_F(Broker, AKernelKilledFromOutsideIsReportedWithItsSignalAndLastOutput)
+{
+    ShellSide &shell = readyShell();
+    const long pid = pidOf(shell);
+    const size_t start = shell.log.size();
+    shell.run("import os; os.write(2, b'MemoryError: the last thing it said\\n')");
+    ASSERT_TRUE(shell.waitFor([&] { return contains(shell.text({"raw"}, start), "last thing"); }));
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(shell.waitFor([&] { return shell.state() == "Dead"; }));
+    EXPECT_EQ(shell.text({"broker"}, start),
+              "\nKernel process exited. (signal 9, SIGKILL)\nLast output of the process:\n"
+              "    MemoryError: the last thing it said\n\n");
+}
+
+TEST_F(Broker, AnExitWithSlowExitWorkIsAnExitNotAKill)
+{
+    ShellSide &shell = readyShell();
+    const size_t start = shell.log.size();
+    // The exit work outlasts the broker's half second for a lost connection.
+    shell.command->send(tavik::Value(
+        "import atexit, time\n_ = atexit.register(lambda: (time.sleep(1.5), print('cleaned up')))\n"
+        "exit(4)\n"));
+    ASSERT_TRUE(shell.waitFor([&] { return shell.state() == "Dead"; }));
+    EXPECT_EQ(shell.text({"broker"}, start), "\nKernel process exited. (4)\n\n");
+    EXPECT_EQ(shell.text({"out"}, start), "cleaned up\n");
+}
+
+TEST_F(Broker, ReadyAgainAfterABackgroundThreadHeldTheInterpreter)
+{
+    ShellSide &shell = readyShell();
+    // The kernel waits at its prompt while a thread of the user's keeps the interpreter lock
+    // in a C call: the broker says "Very busy", then "Busy" when traffic resumes; the kernel
+    // must set its real state again.
+    std::vector<std::string> states;
+    shell.command->send(tavik::Value(
+        "import ctypes, threading; threading.Timer(0.3, ctypes.PyDLL(None).usleep, "
+        "args=(1500000,)).start()\n"));
+    ASSERT_TRUE(shell.waitFor([&] {
+        const std::string s = shell.state();
+        if (states.empty() || states.back() != s)
+            states.push_back(s);
+        return s == "Very busy";
+    })) << ::testing::PrintToString(states);
+    ASSERT_TRUE(shell.waitFor([&] { return shell.state() == "Ready"; }))
+        << ::testing::PrintToString(states);
+    pumpUntil([] { return false; }, 800);
+    EXPECT_EQ(shell.state(), "Ready");
+    EXPECT_EQ(shell.run("print('fine')"), "fine\n");
 }
 
 TEST_F(Broker, InterpretersThatDoNotStart)
@@ -307,7 +361,8 @@ TEST_F(Broker, InterpretersThatDoNotStart)
     fake.set("exe", script.toStdString());
     ShellSide &b = startShell(fake);
     ASSERT_TRUE(b.waitFor([&] { return b.state() == "Dead"; }));
-    EXPECT_EQ(b.text({"broker"}), "\nThe process failed to start. (5)\n\n");
+    EXPECT_EQ(b.text({"broker"}), "\nThe process failed to start. (5)\n"
+                                  "Last output of the process:\n    no kernel here: 2\n\n");
     EXPECT_EQ(b.text({"raw"}), "no kernel here: 2\n");
 
     // The broker stays usable: a restart with a good interpreter works.
@@ -410,6 +465,20 @@ TEST_F(Broker, ClosingDownEndsEveryKernel)
     EXPECT_TRUE(manager->kernels().empty());
     for (long pid : pids)
         EXPECT_TRUE(pumpUntil([&] { return !processRunning(pid); }, 5000)) << pid;
+}
+
+TEST_F(Broker, ClosingTheMainWindowLeavesNoKernelProcess)
+{
+    ruva_test::TempConfig tempConfig; // closing saves the configuration
+    MainWindow window;
+    window.show();
+    ShellSide &a = readyShell();
+    ShellSide &b = readyShell();
+    const long pidA = pidOf(a), pidB = pidOf(b);
+    ASSERT_TRUE(processRunning(pidA) && processRunning(pidB));
+    ASSERT_TRUE(window.close());
+    EXPECT_TRUE(manager->kernels().empty());
+    EXPECT_TRUE(pumpUntil([&] { return !processRunning(pidA) && !processRunning(pidB); }));
 }
 
 TEST_F(Broker, TheBrokerCleansUpWhenItsShellGoes)

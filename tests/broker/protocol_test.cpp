@@ -201,3 +201,21 @@ TEST(KernelProtocol, CodeMessagesDecodeAndEncodeBack)
         }
     }
 }
+
+TEST(KernelProtocol, OnlyDbWithADebuggerWordIsADebuggerCommand)
+{
+    const Node &words = fixture()["debugger_words"];
+    ASSERT_EQ(words.items.size(), DebuggerWordCount);
+    for (size_t i = 0; i < DebuggerWordCount; ++i)
+        EXPECT_EQ(debuggerWords()[i], words.items[i].text);
+    for (const Node &row : fixture()["debugger_commands"].items) {
+        std::string word, argument;
+        EXPECT_TRUE(parseDebuggerCommand(row["line"].text, &word, &argument)) << row["line"].text;
+        EXPECT_EQ(word, row["word"].text);
+        EXPECT_EQ(argument, row["argument"].text);
+    }
+    for (const Node &line : fixture()["not_debugger_commands"].items)
+        EXPECT_FALSE(parseDebuggerCommand(line.text)) << line.text;
+    EXPECT_EQ(debuggerCommand("JUMP", "12"), "DB JUMP 12\n");
+    EXPECT_EQ(debuggerCommand("STOP"), "DB STOP\n");
+}

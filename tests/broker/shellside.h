@@ -1,7 +1,8 @@
 #pragma once
-// A shell-side messaging context with the shell's channels, for driving a broker in tests.
+// A shell-side messaging context with the shell's channel set, for driving a broker in tests.
 
 #include "core/kernel/kernelinfo.h"
+#include "core/kernel/kernelprotocol.h"
 #include "core/kernel/tavikheaders.h"
 #include "support/testapp.h"
 #include "util/folders.h"
@@ -11,6 +12,7 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -45,33 +47,31 @@ public:
     using Text = std::pair<std::string, std::string>; // (stream, text)
 
     explicit ShellSide(int port)
+        : ctx(tavik::Context::create()), channels(std::make_unique<ruva::ShellChannels>(ctx))
     {
-        ctx = tavik::Context::create();
-        out = sub("strm-out");
-        err = sub("strm-err");
-        out->set_sync_mode(true);
-        err->set_sync_mode(true);
-        raw = sub("strm-raw");
-        echo = sub("strm-echo");
-        prompt = sub("strm-prompt");
-        broker = sub("strm-broker");
-        action = tavik::SubChannel::create(ctx, "strm-action", tavik::OBJECT);
-        command = tavik::PubChannel::create(ctx, "ctrl-command", tavik::TEXT);
-        code = tavik::PubChannel::create(ctx, "ctrl-code", tavik::OBJECT);
-        ctrl = tavik::PubChannel::create(ctx, "ctrl-broker", tavik::TEXT);
-        status = tavik::StateChannel::create(ctx, "stat-interpreter", tavik::TEXT);
-        cd = tavik::StateChannel::create(ctx, "stat-cd", tavik::TEXT);
-        debug = tavik::StateChannel::create(ctx, "stat-debug", tavik::OBJECT);
-        startup = tavik::StateChannel::create(ctx, "stat-startup", tavik::OBJECT);
-        breakpoints = tavik::StateChannel::create(ctx, "stat-breakpoints", tavik::OBJECT);
-        request = tavik::ReqChannel::create(ctx, "reqp-introspect");
+        out = channels->strm_out;
+        err = channels->strm_err;
+        raw = channels->strm_raw;
+        echo = channels->strm_echo;
+        prompt = channels->strm_prompt;
+        broker = channels->strm_broker;
+        action = channels->strm_action;
+        command = channels->ctrl_command;
+        code = channels->ctrl_code;
+        ctrl = channels->ctrl_broker;
+        status = channels->stat_interpreter;
+        cd = channels->stat_cd;
+        debug = channels->stat_debug;
+        startup = channels->stat_startup;
+        breakpoints = channels->stat_breakpoints;
+        request = channels->reqp_introspect;
         ctx->connect("localhost:" + std::to_string(port));
     }
     ~ShellSide() { ctx->close(); }
 
     void poll()
     {
-        const std::vector<tavik::SubChannel::Ptr> all = {out, err, echo, prompt, broker, raw};
+        const std::vector<tavik::SubChannel::Ptr> all = channels->streams();
         while (auto ch = tavik::select_sub_channel(all)) {
             for (const auto &v : ch->recv_selected()) {
                 log.emplace_back(nameOf(ch), v.is_string() ? v.as_string() : v.repr());
@@ -134,6 +134,7 @@ public:
     std::string run(const std::string &cmd) { return text({"out"}, execute(cmd)); }
 
     tavik::Context::Ptr ctx;
+    std::unique_ptr<ruva::ShellChannels> channels;
     tavik::SubChannel::Ptr out, err, raw, echo, prompt, broker, action;
     tavik::PubChannel::Ptr command, code, ctrl;
     tavik::StateChannel::Ptr status, cd, debug, startup, breakpoints;
@@ -142,10 +143,6 @@ public:
     int prompts = 0;
 
 private:
-    tavik::SubChannel::Ptr sub(const char *name)
-    {
-        return tavik::SubChannel::create(ctx, name, tavik::TEXT);
-    }
     std::string nameOf(const tavik::SubChannel::Ptr &ch) const
     {
         if (ch == out)

@@ -3,7 +3,10 @@
 
 #include "core/editor/autosave.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QSysInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -107,4 +110,28 @@ TEST(Autosave, SaveReplaceRemoveAndCleanExit)
     store.cleanExit();
     EXPECT_FALSE(QDir(session).exists());
     EXPECT_FALSE(store.save("<tmp 1>", QString(), "after exit"));
+}
+
+TEST(Autosave, MarkerOfAnotherProgramIsStale)
+{
+    // The recorded process id now belongs to another program (process 1 is not us).
+    QTemporaryDir dir;
+    QString session;
+    {
+        AutosaveStore earlier(dir.path());
+        ASSERT_TRUE(earlier.start());
+        earlier.save("<tmp 3>", QString(), "text of 3");
+        session = earlier.sessionFolder();
+    }
+    QFile lock(session + "/running.lock");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("1\n" + QCoreApplication::applicationName().toUtf8() + "\n"
+               + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
+    AutosaveStore next(dir.path());
+    ASSERT_TRUE(next.start());
+    ASSERT_EQ(next.leftovers().size(), 1);
+    EXPECT_EQ(next.leftovers()[0].text, "text of 3");
+    next.discardLeftovers();
+    next.cleanExit();
 }

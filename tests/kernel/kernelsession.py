@@ -6,8 +6,8 @@ import sys
 import threading
 import time
 
-from ruvakernel.tavik import (Context, PubChannel, SubChannel, StateChannel, ReqChannel, TEXT,
-                              OBJECT, select_sub_channel)
+from ruvakernel.protocol import BROKER, ShellChannels, create_channel
+from ruvakernel.tavik import Context, select_sub_channel
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 START_PY = os.path.join(ROOT, "ruvakernel", "start.py")
@@ -31,27 +31,19 @@ class KernelSession:
             self.broker = Context()
             self.connection = self.broker.bind("localhost:0")
             shell_side = self.broker.bind("localhost:0")
-            self._broker_startup = StateChannel(self.broker, "stat-startup", OBJECT)
+            self._broker_startup = create_channel(self.broker, "stat-startup", BROKER)
             self._broker_startup.send(full)
             ctx.connect("localhost:%i" % shell_side.port1)
         else:
             self.connection = ctx.bind("localhost:0")
         self.port = self.connection.port1
-        self.out = SubChannel(ctx, "strm-out", TEXT)
-        self.err = SubChannel(ctx, "strm-err", TEXT)
-        self.out.set_sync_mode(True)
-        self.err.set_sync_mode(True)
-        self.echo = SubChannel(ctx, "strm-echo", TEXT)
-        self.prompt = SubChannel(ctx, "strm-prompt", TEXT)
-        self.action = SubChannel(ctx, "strm-action", OBJECT)
-        self.command_channel = PubChannel(ctx, "ctrl-command", TEXT)
-        self.code_channel = PubChannel(ctx, "ctrl-code", OBJECT)
-        self.status = StateChannel(ctx, "stat-interpreter", TEXT)
-        self.cd = StateChannel(ctx, "stat-cd", TEXT)
-        self.debug = StateChannel(ctx, "stat-debug", OBJECT)
-        self.startup = StateChannel(ctx, "stat-startup", OBJECT)
-        self.breakpoints = StateChannel(ctx, "stat-breakpoints", OBJECT)
-        self.request = ReqChannel(ctx, "reqp-introspect")
+        self.channels = ch = ShellChannels(ctx)
+        self.out, self.err, self.echo = ch.strm_out, ch.strm_err, ch.strm_echo
+        self.prompt, self.action = ch.strm_prompt, ch.strm_action
+        self.command_channel, self.code_channel = ch.ctrl_command, ch.ctrl_code
+        self.status, self.cd, self.debug = ch.stat_interpreter, ch.stat_cd, ch.stat_debug
+        self.startup, self.breakpoints = ch.stat_startup, ch.stat_breakpoints
+        self.request = ch.reqp_introspect
         if not relay:
             self.startup.send(full)
         self.log = []  # (stream, text) in arrival order

@@ -170,8 +170,10 @@ def test_introspection_is_bounded_and_works_while_busy(kernel):
                "        return []\n    def __repr__(self):\n        raise RuntimeError()\n\n"
                "s = Slow()")
     started = time.time()
-    assert kernel.call("dir", "s", timeout=20) is None
+    assert kernel.call("dirWithIntermediateResult", "s", timeout=20) is None
     assert time.time() - started < 15
+    # The plain form does not call __dir__ at all.
+    assert "__dir__" in kernel.call("dir", "s", timeout=20)
     assert kernel.run("s")[1].endswith("RuntimeError\n")
     kernel.send("time.sleep(5)\n")
     wait_status(kernel, "Busy")
@@ -286,3 +288,86 @@ def test_ipython_shell_when_asked_and_available(make_kernel, tmp_path):
     assert k.cd.recv() == str(tmp_path)
     start = k.run_code("x = 1\n1 / 0", str(tmp_path / "c.py"), lineno=4)
     assert 'c.py", line 6' in k.text("err", since=start)
+
+
+LOUD = ("class Loud:\n"
+        "    calls = 0\n"
+        "    @property\n"
+        "    def noisy(self):\n"
+        "        print('PROPERTY RAN')\n"
+        "        return 1\n"
+        "    @property\n"
+        "    def endless(self):\n"
+        "        Loud.calls += 1\n"
+        "        while True:\n"
+        "            pass\n"
+        "    def __getattr__(self, name):\n"
+        "        print('GETATTR RAN')\n"
+        "        return 1\n"
+        "    def __getitem__(self, key):\n"
+        "        print('GETITEM RAN')\n"
+        "        return 1\n"
+        "    def __len__(self):\n"
+        "        return 2\n"
+        "    def __dir__(self):\n"
+        "        print('DIR RAN')\n"
+        "        return ['x']\n"
+        "    def __repr__(self):\n"
+        "        print('REPR RAN')\n"
+        "        return 'Loud()'\n"
+        "    def method(self, a, b=(1, 2), c=None):\n"
+        "        pass\n"
+        "\n"
+        "loud = Loud()\n"
+        "box = {'k': loud}\n")
+
+
+def test_plain_introspection_runs_no_user_code(kernel):
+    kernel.run(LOUD)
+    start = len(kernel.log)
+    assert kernel.call("signature", "loud.method") == "loud.method(a, b=(1, 2), c=None)"
+    assert kernel.call("signature", "box['k'].method").startswith("box['k'].method(a,")
+    assert kernel.call("signature", "loud.noisy") == ""
+    assert kernel.call("signature", "loud.missing") == ""
+    assert {"noisy", "endless", "method", "calls"} <= set(kernel.call("dir", "loud"))
+    assert kernel.call("dir", "loud.noisy") is None
+    assert kernel.call("dir", "loud[0]") is None
+    entries = kernel.call("dir2", "box")
+    assert entries[0][:3] == ("['k']", "Loud", "key")
+    assert "REPR" not in entries[0][3]
+    assert kernel.call("dir2", "loud") is not None
+    # Three looks at a property that loops: answered at once, and nothing keeps spinning.
+    for _ in range(3):
+        assert kernel.call("dir", "loud.endless") is None
+        assert kernel.call("signature", "loud.endless") == ""
+    assert kernel.run("Loud.calls")[0] == "0\n"
+    assert not any(w in kernel.text("out", "err", "echo", since=start)
+                   for w in ("RAN", "Traceback"))
+
+
+def test_a_look_that_overruns_is_stopped(kernel):
+    kernel.run(LOUD)
+    assert kernel.call("dirWithIntermediateResult", "loud.endless", timeout=20) is None
+    kernel.wait_for(lambda: kernel.run("import threading; threading.active_count()")[0]
+                    == kernel.run("len([t for t in threading.enumerate() "
+                                  "if t.name != 'ruvakernel.Look'])")[0],
+                    10, "the look to stop")
+    assert kernel.run("Loud.calls")[0] == "1\n"
+
+
+def test_breakpoints_set_while_code_runs_stop_that_run(kernel, tmp_path):
+    fname = str(tmp_path / "loop.py")
+    source = "import time\nfor i in range(600):\n    time.sleep(0.05)\n    x = i\n"
+    with open(fname, "w") as f:
+        f.write(source)
+    kernel.code_channel.send({"source": source, "fname": fname, "lineno": 0,
+                              "cellName": fname, "changeDir": 0})
+    wait_status(kernel, "Busy")
+    time.sleep(0.3)
+    kernel.breakpoints.send({fname: [4]})
+    wait_status(kernel, "Debug")
+    assert kernel.debug.recv()["frames"][-1][:2] == (fname, 4)
+    kernel.breakpoints.send({})
+    kernel.execute("DB STOP")
+    assert kernel.debug.recv()["debugmode"] == 0
+    assert int(kernel.run("x")[0]) < 599

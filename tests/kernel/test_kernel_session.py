@@ -223,3 +223,37 @@ def test_through_a_relaying_broker_context(make_kernel, tmp_path):
     assert "f" not in k.call("dir", "")
     k.run("def f(x): pass\n\n")
     assert k.call("signature", "f") == "f(x)"
+
+
+def test_only_db_with_a_debugger_word_is_a_debugger_command(kernel):
+    out, err = kernel.run("DB = {'users': 3}\nDB['users']")
+    assert (out, err) == ("3\n", "")
+    assert kernel.run("DB NEXT")[1] == "Not stopped in the debugger.\n"
+    assert "SyntaxError" in kernel.run("DB NOTAWORD")[1]
+
+
+def test_tracebacks_show_the_source_that_ran_not_the_file_on_disk(kernel, tmp_path):
+    path = tmp_path / "edited.py"
+    path.write_text("a = 1\nb = 2\nc = 3\nd = 4\n")
+    # The editor holds unsaved lines: what runs is not what the disk has.
+    start = kernel.run_code("x = 1\nraise ValueError('edited')", str(path), lineno=2,
+                            cell_name="cell")
+    err = kernel.text("err", since=start)
+    assert 'File "%s", line 4, in <module>' % path in err
+    assert "raise ValueError('edited')" in err and "d = 4" not in err
+    # Runs again after another edit, at another place: each run registers what it ran.
+    start = kernel.run_code("raise KeyError('second')", str(path), lineno=0)
+    err = kernel.text("err", since=start)
+    assert 'line 1, in <module>' in err and "raise KeyError('second')" in err
+
+
+def test_change_dir_goes_to_the_folder_of_a_file_not_yet_saved(kernel, tmp_path):
+    path = tmp_path / "sub" / "new.py"
+    path.parent.mkdir()
+    kernel.run_code("import os; here = os.getcwd()", str(path), 0, str(path), change_dir=1)
+    assert kernel.cd.recv() == str(path.parent)
+    assert kernel.run("here")[0] == "%r\n" % str(path.parent)
+    before = kernel.cd.recv()
+    kernel.run_code("pass", str(tmp_path / "missing" / "x.py"), 0, None, change_dir=1)
+    kernel.run_code("pass", "<tmp 3>", 0, None, change_dir=1)
+    assert kernel.cd.recv() == before

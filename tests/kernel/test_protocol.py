@@ -95,3 +95,13 @@ def test_bad_code_messages_are_refused(row):
     with pytest.raises(protocol.ProtocolError) as info:
         protocol.CodeMessage.from_message(row["message"])
     assert str(info.value) == row["error"]
+
+
+def test_only_db_with_a_debugger_word_is_a_debugger_command():
+    assert protocol.DEBUGGER_WORDS == tuple(P["debugger_words"])
+    for row in P["debugger_commands"]:
+        assert protocol.debugger_command(row["line"]) == (row["word"], row["argument"])
+    for line in P["not_debugger_commands"]:
+        assert protocol.debugger_command(line) is None, line
+    assert protocol.debugger_line("JUMP", "12") == "DB JUMP 12\n"
+    assert protocol.debugger_line("STOP") == "DB STOP\n"

@@ -228,6 +228,31 @@ def test_state_channel_sends_changes_once_and_informs_newcomers(pair):
     c.close()
 
 
+def test_every_channel_hears_of_a_new_connection(pair):
+    """The context knows no channel kind: any channel may act on a newcomer."""
+    a, b = pair
+    heard = []
+
+    class Greeter(PubChannel):
+        def _on_new_connection(self):
+            heard.append(self)
+            self.send("welcome")
+
+    class Listener(SubChannel):
+        def _on_new_connection(self):
+            heard.append(self)
+
+    greeter, listener = Greeter(a, "greet"), Listener(a, "other")
+    c = Context()
+    try:
+        welcome = SubChannel(c, "greet")
+        c.connect("localhost:%i" % a.bind("localhost:0").port1)
+        assert until(lambda: welcome.recv(False) == "welcome")
+        assert greeter in heard and listener in heard
+    finally:
+        c.close()
+
+
 class Calc(RepChannel):
     def add(self, x, y=0):
         return x + y

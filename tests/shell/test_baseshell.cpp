@@ -7,6 +7,7 @@
 #include "support/tempconfig.h"
 #include "support/testapp.h"
 
+#include <QClipboard>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -126,6 +127,29 @@ TEST_F(ShellTest, OutputPartIsReadOnly)
     setCursor(3);
     QTest::keyClicks(shell.get(), "c");
     EXPECT_FALSE(shell->isReadOnly());
+    EXPECT_EQ(shell->editLineText(), "abc");
+    EXPECT_EQ(shell->outputText(), "hello world\n");
+}
+
+TEST_F(ShellTest, CutCopiesOnlyWhenTheSelectionReachesIntoTheOutput)
+{
+    shell->write("hello world\n", 0, QString(), "strm-out");
+    QTest::keyClicks(shell.get(), "abc");
+    const int end = shell->document()->characterCount() - 1;
+    // The Edit menu calls the editor's operations.
+    codeeditor::CodeEditor *editor = shell.get();
+    setCursor(end, 6); // "world\n>>> abc"
+    editor->cut();
+    EXPECT_EQ(QApplication::clipboard()->text(), "world\n>>> abc");
+    EXPECT_EQ(shell->outputText(), "hello world\n");
+    EXPECT_EQ(shell->editLineText(), "abc");
+    setCursor(end, end - 2);
+    editor->cut();
+    EXPECT_EQ(QApplication::clipboard()->text(), "bc");
+    EXPECT_EQ(shell->editLineText(), "a");
+    // Paste goes to the edit line, wherever the cursor was.
+    setCursor(2);
+    editor->paste();
     EXPECT_EQ(shell->editLineText(), "abc");
     EXPECT_EQ(shell->outputText(), "hello world\n");
 }

@@ -381,6 +381,35 @@ TEST(Context, StatesReachANewcomerThroughABroker)
         [&] { return seenA->recv() == Value("Busy") && seenBroker->recv() == Value("Ready"); }));
 }
 
+// The context knows no channel kind: every channel may act when another context joins.
+class Greeter : public PubChannel
+{
+public:
+    Greeter(const Context::Ptr &c, const std::string &b) : PubChannel(c, b, TEXT) {}
+    static std::shared_ptr<Greeter> create(const Context::Ptr &c, const std::string &b)
+    {
+        return _make<Greeter>(c, b);
+    }
+    void _on_new_connection() override
+    {
+        ++heard;
+        send("welcome");
+    }
+    std::atomic<int> heard{0};
+};
+
+TEST(Context, EveryChannelHearsOfANewConnection)
+{
+    auto a = Context::create(), b = Context::create();
+    auto greeter = Greeter::create(a, "greet");
+    auto welcome = SubChannel::create(b, "greet");
+    b->connect(addr(a->bind("127.0.0.1:0")->port1()));
+    EXPECT_TRUE(waitFor([&] { return welcome->recv(NO_WAIT) == Value("welcome"); }));
+    EXPECT_GE(greeter->heard.load(), 1);
+    a->close();
+    b->close();
+}
+
 TEST(Context, SlotNotFreeAndUnknownContextMessage)
 {
     auto ctx = Context::create();

@@ -85,7 +85,7 @@ TEST(Queues, TinyQueueSlowsThenAppends)
         q.push(i);
     q.push(4); // at N1 without a reader: waits, then appends anyway
     EXPECT_EQ(q.len(), 5u);
-    // A reader that makes room releases a waiting writer.
+    // Holding exactly N1 items, a writer waits until a reader makes room.
     std::atomic<bool> pushed{false};
     TinyPackageQueue<int> slow(2, 100, "old", 30.0);
     slow.push(1);
@@ -94,10 +94,12 @@ TEST(Queues, TinyQueueSlowsThenAppends)
         slow.push(3);
         pushed = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(pushed);
     slow.pop();
     writer.join();
     EXPECT_TRUE(pushed);
+    EXPECT_EQ(slow.len(), 2u);
     // Full at N2: discards by the mode.
     q.push(5);
     q.push(6);

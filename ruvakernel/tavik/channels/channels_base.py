@@ -109,6 +109,10 @@ class BaseChannel:
                 self._send_lock_deadline = 0
                 self._send_condition.notify_all()
 
+    def _on_new_connection(self):
+        """Called by the context when another context joined the network; nothing by
+        default."""
+
     def _recv_package(self, package):
         self._q_in.push(package)
         self._notify_received()

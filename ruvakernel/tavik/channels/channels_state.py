@@ -35,6 +35,9 @@ class StateChannel(BaseChannel):
         if package is not None and not self._closed:
             self._send(package._data)
 
+    def _on_new_connection(self):
+        self.send_last()
+
     def recv(self, block=None):
         with self._state_lock:
             return self._current_message

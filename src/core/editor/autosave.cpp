@@ -48,6 +48,34 @@ QJsonObject toJson(const AutosaveEntry &e)
     return o;
 }
 
+// A lock file records the application's name, and a later run takes a live holder for stale
+// when that name is not its executable's file name; so the name is the executable's while
+// locks are taken.
+class ExecutableNameForLocks
+{
+public:
+    ExecutableNameForLocks()
+    {
+        if (!QCoreApplication::instance())
+            return;
+        _saved = QCoreApplication::applicationName();
+        const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        if (!exe.isEmpty() && exe != _saved) {
+            QCoreApplication::setApplicationName(exe);
+            _changed = true;
+        }
+    }
+    ~ExecutableNameForLocks()
+    {
+        if (_changed)
+            QCoreApplication::setApplicationName(_saved);
+    }
+
+private:
+    QString _saved;
+    bool _changed = false;
+};
+
 } // namespace
 
 struct AutosaveStore::Session {
@@ -72,6 +100,7 @@ bool AutosaveStore::start()
         log(QStringLiteral("autosave: cannot create folder ") + _folder);
         return false;
     }
+    const ExecutableNameForLocks lockName;
     // Claim the sessions of runs whose process is gone (tryLock removes a stale lock).
     const QStringList subs = QDir(_folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot,
                                                      QDir::Time | QDir::Reversed);

@@ -11,9 +11,7 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace ruva
@@ -181,7 +179,14 @@ bool decodeUtf32(const QByteArray &bytes, bool bigEndian, QString *text)
 // Position of the first lone surrogate, or -1.
 int firstLoneSurrogate(const QString &text)
 {
+    // Surrogates are rare: a branch-free sweep first, the exact walk only when there are any.
+    const ushort *p = text.utf16();
     const int n = text.size();
+    bool any = false;
+    for (int i = 0; i < n; ++i)
+        any |= (p[i] & 0xF800) == 0xD800;
+    if (!any)
+        return -1;
     for (int i = 0; i < n; ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate()) {
@@ -693,15 +698,6 @@ void writeFileAtomic(const QString &path, const QByteArray &bytes)
     if (!file.commit())
         throw FileIOError(
             QStringLiteral("Cannot write file '%1': %2").arg(path, file.errorString()));
-#ifdef Q_OS_UNIX
-    // Make the rename itself durable.
-    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-#endif
 }
 
 QByteArray readFileBytes(const QString &path)

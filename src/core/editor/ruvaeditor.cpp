@@ -32,6 +32,7 @@ namespace
 {
 
 int newFileCounter = 0;
+qint64 largeFileBytes = qint64(50) * 1024 * 1024;
 
 EditorShellProvider &shellProvider()
 {
@@ -136,7 +137,9 @@ QString RuvaEditor::lineEndingsHumanReadable() const { return lineEndingName(_li
 
 int RuvaEditor::nextNewFileNumber() { return newFileCounter + 1; }
 
-qint64 RuvaEditor::largeFileThreshold() { return qint64(50) * 1024 * 1024; }
+qint64 RuvaEditor::largeFileThreshold() { return largeFileBytes; }
+
+void RuvaEditor::setLargeFileThreshold(qint64 bytes) { largeFileBytes = bytes; }
 
 void RuvaEditor::setShellProvider(EditorShellProvider provider)
 {
@@ -191,15 +194,29 @@ void RuvaEditor::_setFile(const QString &filename)
     _modifyTime = fileModifyTime(filename);
 }
 
-QByteArray RuvaEditor::_writeText(const QString &path)
+QByteArray RuvaEditor::_writeText(const QString &path, const QString &text)
 {
     // Encoding errors are raised here, before the file is touched.
-    const EncodedText encoded = encodeDocumentText(toPlainText(), _lineEndings, _useBom);
+    const EncodedText encoded = encodeDocumentText(text, _lineEndings, _useBom);
     writeFileAtomic(path, encoded.bytes);
     _encoding = encoded.encoding;
     log(QStringLiteral("saved file: %1 (%2, %3)")
             .arg(path, encoded.encoding, lineEndingsHumanReadable()));
     return encoded.bytes;
+}
+
+QString RuvaEditor::_documentText() const
+{
+    // One line feed per paragraph or line separator (as toPlainText, in one tight pass).
+    QString text = document()->toRawText();
+    ushort *p = reinterpret_cast<ushort *>(text.data());
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const ushort u = p[i];
+        if (Q_UNLIKELY(u >= 0x2028) && (u == 0x2029 || u == 0x2028 || u == 0xFDD0 || u == 0xFDD1))
+            p[i] = '\n';
+    }
+    return text;
 }
 
 bool RuvaEditor::save(const QString &filenameArg)
@@ -218,12 +235,15 @@ bool RuvaEditor::save(const QString &filenameArg)
             return false;
         }
     }
-    if (_removeTrailingWS || configFlag("settings.removeTrailingWhitespaceWhenSaving"))
-        _removeTrailingWhitespace();
+    QString text = _documentText();
+    if (_removeTrailingWS || configFlag("settings.removeTrailingWhitespaceWhenSaving")) {
+        if (_removeTrailingWhitespace(text))
+            text = _documentText();
+    }
 
     const QString encodingBefore = _encoding;
     try {
-        _binaryDataFromFile = _writeText(filename);
+        _binaryDataFromFile = _writeText(filename, text);
     } catch (...) {
         _encoding = encodingBefore;
         throw;
@@ -244,18 +264,34 @@ void RuvaEditor::saveCopy(const QString &filepath)
     // The copy is not the editor's file: its bytes, mark choice and encoding stay those of
     // the real file, so the change test keeps comparing against what is on disk there.
     const QString encodingBefore = _encoding;
-    _writeText(filepath);
+    _writeText(filepath, _documentText());
     _encoding = encodingBefore;
 }
 
-void RuvaEditor::_removeTrailingWhitespace()
+bool RuvaEditor::_removeTrailingWhitespace(const QString &text)
 {
+    // Find the lines first in the plain text: visiting every block of a large document
+    // costs far more than the rare edit.
+    QVector<int> lines;
+    int line = 0;
+    const int n = text.size();
+    for (int from = 0; from <= n; ++line) {
+        int end = text.indexOf(QLatin1Char('\n'), from);
+        if (end < 0)
+            end = n;
+        if (end > from && text.at(end - 1).isSpace())
+            lines.append(line);
+        from = end + 1;
+    }
+    if (lines.isEmpty())
+        return false;
     const int scroll = verticalScrollBar()->value();
     // A copy of the user's cursor follows the edits, so it can be put back afterwards.
     const QTextCursor user = textCursor();
     QTextCursor c(document());
     c.beginEditBlock();
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    for (int number : qAsConst(lines)) {
+        const QTextBlock b = document()->findBlockByNumber(number);
         const QString t = b.text();
         int end = t.size();
         while (end > 0 && t.at(end - 1).isSpace())
@@ -269,6 +305,7 @@ void RuvaEditor::_removeTrailingWhitespace()
     c.endEditBlock();
     setTextCursor(user);
     verticalScrollBar()->setValue(scroll);
+    return true;
 }
 
 void RuvaEditor::reload()
@@ -381,7 +418,32 @@ void RuvaEditor::_parseLater()
 
 // --- Line commands
 
+void RuvaEditor::_keepLineStartSelected(const std::function<void()> &edit)
+{
+    // Text inserted at the start of a selection would push the selection's start past it.
+    const QTextCursor before = textCursor();
+    const bool keep = before.hasSelection()
+                      && document()->findBlock(before.selectionStart()).position()
+                             == before.selectionStart();
+    const int startBlock = document()->findBlock(before.selectionStart()).blockNumber();
+    const bool forward = before.anchor() < before.position();
+    edit();
+    if (!keep)
+        return;
+    QTextCursor after = textCursor();
+    const int lineStart = document()->findBlockByNumber(startBlock).position();
+    const int end = after.selectionEnd();
+    after.setPosition(forward ? lineStart : end);
+    after.setPosition(forward ? end : lineStart, QTextCursor::KeepAnchor);
+    setTextCursor(after);
+}
+
 void RuvaEditor::commentCode()
+{
+    _keepLineStartSelected([this] { _commentCode(); });
+}
+
+void RuvaEditor::_commentCode()
 {
     const QString indentChar = indentUsingSpaces() ? QStringLiteral(" ") : QStringLiteral("\t");
     int minIndent = INT_MAX;
@@ -423,6 +485,11 @@ void RuvaEditor::uncommentCode()
 }
 
 void RuvaEditor::toggleCommentCode()
+{
+    _keepLineStartSelected([this] { _toggleCommentCode(); });
+}
+
+void RuvaEditor::_toggleCommentCode()
 {
     bool allCommented = true;
     doForSelectedBlocks([&allCommented](QTextCursor &c) {

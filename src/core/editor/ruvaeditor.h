@@ -111,8 +111,9 @@ public:
     static void setShellProvider(EditorShellProvider provider);
     virtual std::optional<EditorShell> currentShell() const;
 
-    // Files larger than this ask before they are opened.
+    // Files larger than this (about 50 MB) ask before they are opened.
     static qint64 largeFileThreshold();
+    static void setLargeFileThreshold(qint64 bytes);
 
     // The number that the next new document gets (numbers are never reused in a run).
     static int nextNewFileNumber();
@@ -140,8 +141,13 @@ private:
     void _onContextMenuRequested(const QPoint &pos);
     void _onAutocompleteFinished(bool completed);
     void _onCompletionHighlighted(const QString &name);
-    void _removeTrailingWhitespace();
-    QByteArray _writeText(const QString &path);
+    // Strips trailing white space in one undo step; false when `text` (the document's) has none.
+    bool _removeTrailingWhitespace(const QString &text);
+    void _commentCode();
+    void _toggleCommentCode();
+    void _keepLineStartSelected(const std::function<void()> &edit);
+    QByteArray _writeText(const QString &path, const QString &text);
+    QString _documentText() const;
     void _parseLater();
     // The whole-line selection used by delete and duplicate; sets `endsWithBreak`.
     QTextCursor _wholeLineSelection(bool *endsWithBreak) const;

@@ -1,6 +1,7 @@
 #include "core/kernel/kernelbroker.h"
 
 #include "core/kernel/kernelmanager.h"
+#include "core/kernel/kernelprotocol.h"
 #include "core/kernel/kernelterminator.h"
 #include "core/kernel/streamreader.h"
 #include "core/kernel/valueconversion.h"
@@ -148,13 +149,15 @@ void KernelBroker::startKernelIfConnected(double timeout)
 
 void KernelBroker::_makeChannels()
 {
-    _strm_broker = tavik::PubChannel::create(_context, "strm-broker", tavik::TEXT);
-    _strm_raw = tavik::PubChannel::create(_context, "strm-raw", tavik::TEXT);
-    _strm_prompt = tavik::PubChannel::create(_context, "strm-prompt", tavik::TEXT);
-    _ctrl_broker = tavik::SubChannel::create(_context, "ctrl-broker", tavik::TEXT);
-    _stat_startup = tavik::StateChannel::create(_context, "stat-startup", tavik::OBJECT);
-    _stat_interpreter = tavik::StateChannel::create(_context, "stat-interpreter", tavik::TEXT);
-    _reqp_introspect = tavik::ReqChannel::create(_context, "reqp-introspect");
+    using K = KernelChannel;
+    const ProtocolSide side = ProtocolSide::Broker;
+    _strm_broker = makeChannel<tavik::PubChannel>(_context, K::StrmBroker, side);
+    _strm_raw = makeChannel<tavik::PubChannel>(_context, K::StrmRaw, side);
+    _strm_prompt = makeChannel<tavik::PubChannel>(_context, K::StrmPrompt, side);
+    _ctrl_broker = makeChannel<tavik::SubChannel>(_context, K::CtrlBroker, side);
+    _stat_startup = makeChannel<tavik::StateChannel>(_context, K::StatStartup, side);
+    _stat_interpreter = makeChannel<tavik::StateChannel>(_context, K::StatInterpreter, side);
+    _reqp_introspect = makeChannel<tavik::ReqChannel>(_context, K::ReqpIntrospect, side);
 }
 
 void KernelBroker::_closeChannels()
@@ -190,7 +193,7 @@ void KernelBroker::startKernel()
     } catch (const std::exception &e) {
         _pending_restart = false;
         _processKind = ProcessKind::None;
-        _onKernelDied(e.what(), false);
+        _onKernelDied(e.what());
         return;
     }
 
@@ -382,9 +385,12 @@ void KernelBroker::mainLoopIter()
     }
     if (_processKind == ProcessKind::Child) {
         if (_childExited()) {
-            _onKernelDied(std::to_string(_childExitCode()), true);
+            _onKernelDied(std::string());
             return;
         }
+        if (_connectionLostAt > 0.0 && !isTerminating() &&
+            tavik::now() - _connectionLostAt >= 0.5)
+            terminate("because connection was lost", "KILL");
         if (_terminator)
             _terminator->next();
     } else if (_processKind == ProcessKind::None && _terminator) {
@@ -403,8 +409,8 @@ void KernelBroker::mainLoopIter()
         // to the shell as they arrive, and "Busy" must not come after it.
         _resumePending = false;
         const tavik::Value current = _stat_interpreter->recv();
-        if (current.is_string() && current.as_string() == "Very busy")
-            _stat_interpreter->send(tavik::Value("Busy"));
+        if (current.is_string() && current.as_string() == statusText(KernelStatus::VeryBusy))
+            _stat_interpreter->send(tavik::Value(statusText(KernelStatus::Busy)));
     }
 
     if (_ctrl_broker) {
@@ -423,8 +429,17 @@ void KernelBroker::_onConnectionClosed(tavik::Connection::Ptr conn, std::string)
 {
     if (_destroyed || conn != _kernelCon)
         return;
-    if (!isTerminating())
+    // A kernel closes its connection as the last step of its exit: give the process half a
+    // second to end by itself (then it is reported as an exit, with its code) before it is
+    // taken for hung and killed.
+    if (isTerminating())
+        return;
+    if (_processKind == ProcessKind::Child) {
+        if (_connectionLostAt == 0.0)
+            _connectionLostAt = tavik::now();
+    } else {
         terminate("because connection was lost", "KILL", 0.5);
+    }
 }
 
 void KernelBroker::_onConnectionTimedOut(tavik::Connection::Ptr conn, bool timedout)
@@ -433,30 +448,45 @@ void KernelBroker::_onConnectionTimedOut(tavik::Connection::Ptr conn, bool timed
         return;
     _resumePending = !timedout;
     if (timedout)
-        _stat_interpreter->send(tavik::Value("Very busy"));
+        _stat_interpreter->send(tavik::Value(statusText(KernelStatus::VeryBusy)));
 }
 
-void KernelBroker::_onKernelDied(const std::string &why, bool isExitCode)
+void KernelBroker::_onKernelDied(const std::string &error)
 {
-    std::string message;
+    KernelDeathReport report;
     if (_kernelCon && _kernelCon->is_waiting())
-        message = "The process failed to start.";
+        report.message = "The process failed to start.";
     else if (!_terminator)
-        message = "Kernel process exited.";
+        report.message = "Kernel process exited.";
     else if (_terminator->prevAction().empty())
-        message = "The kernel process exited.";
+        report.message = "The kernel process exited.";
     else
-        message = _terminator->getMessage("Kernel process");
+        report.message = _terminator->getMessage("Kernel process");
 
-    // The last console output (such as an interpreter's complaint) goes before the report.
-    if (_streamReader)
+    if (!error.empty()) {
+        report.cause = KernelDeathReport::Cause::Error;
+        report.error = error;
+    } else if (_process && _process->exitStatus() == QProcess::CrashExit) {
+        report.cause = KernelDeathReport::Cause::Signal;
+        report.code = _process->exitCode();
+    } else {
+        report.code = _childExitCode();
+    }
+
+    // The last console output (such as an interpreter's complaint) goes before the report,
+    // and, when the kernel ended on its own and not cleanly, into it: the shell can then say
+    // why without the user searching the console.
+    if (_streamReader) {
         _streamReader->waitFinished(0.5);
+        const bool asked = _terminator && !_terminator->prevAction().empty();
+        if (!asked && (report.cause != KernelDeathReport::Cause::ExitCode || report.code != 0))
+            report.lastLines = _streamReader->lastLines(5);
+    }
 
     if (_context->connection_count() > 0 && _strm_broker) {
-        _strm_broker->send(tavik::Value(isExitCode ? "\n" + message + " (" + why + ")\n\n"
-                                                   : "\n" + message + "\n" + why + "\n\n"));
+        _strm_broker->send(tavik::Value(report.text()));
         _strm_prompt->send(tavik::Value("\b"));
-        _stat_interpreter->send(tavik::Value("Dead"));
+        _stat_interpreter->send(tavik::Value(statusText(KernelStatus::Dead)));
         try {
             _context->flush(2.0);
         } catch (const std::exception &) {
@@ -485,6 +515,7 @@ void KernelBroker::_reset(bool destroy)
     _terminator.reset();
     _streamReader.reset();
     _resumePending = false;
+    _connectionLostAt = 0.0;
 
     if (!destroy || _destroyed)
         return;

@@ -67,7 +67,8 @@ private:
     void _callBackExternal(int port);
     bool _childExited();
     int _childExitCode() const;
-    void _onKernelDied(const std::string &why, bool isExitCode);
+    // Reports the death with the process's exit, or with `error` when it could not be run.
+    void _onKernelDied(const std::string &error);
     void _reset(bool destroy);
     void _onConnectionClosed(tavik::Connection::Ptr conn, std::string reason);
     void _onConnectionTimedOut(tavik::Connection::Ptr conn, bool timedout);
@@ -91,6 +92,7 @@ private:
     bool _resumePending = false; // the kernel's silence ended; "Busy" is due
     bool _destroyed = false;
     bool _dying = false;
+    double _connectionLostAt = 0.0; // when the kernel's connection closed, while it may exit
     tavik::Timer _timer{0.2, false};
 
     tavik::PubChannel::Ptr _strm_broker, _strm_raw, _strm_prompt;

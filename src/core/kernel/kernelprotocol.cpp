@@ -1,6 +1,7 @@
 #include "core/kernel/kernelprotocol.h"
 
 #include <cctype>
+#include <utility>
 
 namespace ruva
 {
@@ -155,6 +156,55 @@ bool parseStatus(const std::string &word, KernelStatus *status)
     return false;
 }
 
+const std::array<const char *, DebuggerWordCount> &debuggerWords()
+{
+    static const std::array<const char *, DebuggerWordCount> words = {
+        "START", "NEXT", "STEP", "RETURN", "JUMP", "CONTINUE", "STOP", "FRAME"};
+    return words;
+}
+
+std::string debuggerCommand(const std::string &word, const std::string &argument)
+{
+    return "DB " + word + (argument.empty() ? "" : " " + argument) + "\n";
+}
+
+bool parseDebuggerCommand(const std::string &line, std::string *word, std::string *argument)
+{
+    static const char *const space = " \t\r\n\f\v";
+    auto next = [&line](size_t from, size_t *end) {
+        const size_t start = line.find_first_not_of(space, from);
+        if (start == std::string::npos) {
+            *end = std::string::npos;
+            return std::string();
+        }
+        *end = line.find_first_of(space, start);
+        return line.substr(start, *end == std::string::npos ? std::string::npos : *end - start);
+    };
+    size_t end = 0;
+    if (next(0, &end) != "DB" || end == std::string::npos)
+        return false;
+    std::string w = next(end, &end);
+    for (char &c : w)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    bool known = false;
+    for (const char *candidate : debuggerWords())
+        known = known || w == candidate;
+    if (!known)
+        return false;
+    std::string rest;
+    if (end != std::string::npos) {
+        const size_t a = line.find_first_not_of(space, end);
+        const size_t b = line.find_last_not_of(space);
+        if (a != std::string::npos)
+            rest = line.substr(a, b + 1 - a);
+    }
+    if (word)
+        *word = w;
+    if (argument)
+        *argument = rest;
+    return true;
+}
+
 tavik::Value CodeMessage::toValue() const
 {
     return tavik::Value::map({{"source", source},
@@ -197,6 +247,45 @@ CodeMessage CodeMessage::fromValue(const tavik::Value &value)
         msg.changeDir = change->is_bool() ? change->as_bool() : change->as_int() == 1;
     }
     return msg;
+}
+
+std::string signalName(int signal)
+{
+    static const std::pair<int, const char *> names[] = {
+        {1, "SIGHUP"},   {2, "SIGINT"},   {3, "SIGQUIT"},  {4, "SIGILL"},  {6, "SIGABRT"},
+        {7, "SIGBUS"},   {8, "SIGFPE"},   {9, "SIGKILL"},  {11, "SIGSEGV"}, {13, "SIGPIPE"},
+        {14, "SIGALRM"}, {15, "SIGTERM"}, {24, "SIGXCPU"}, {25, "SIGXFSZ"}};
+    for (const auto &n : names)
+        if (n.first == signal)
+            return n.second;
+    return std::string();
+}
+
+std::string KernelDeathReport::causeText() const
+{
+    switch (cause) {
+    case Cause::ExitCode:
+        return std::to_string(code);
+    case Cause::Signal: {
+        const std::string name = signalName(code);
+        return "signal " + std::to_string(code) + (name.empty() ? "" : ", " + name);
+    }
+    case Cause::Error:
+        return error;
+    }
+    return std::string();
+}
+
+std::string KernelDeathReport::text() const
+{
+    std::string out = "\n" + message;
+    out += cause == Cause::Error ? "\n" + error + "\n" : " (" + causeText() + ")\n";
+    if (!lastLines.empty()) {
+        out += "Last output of the process:\n";
+        for (const std::string &line : lastLines)
+            out += "    " + line + "\n";
+    }
+    return out + "\n";
 }
 
 ShellChannels::ShellChannels(const tavik::Context::Ptr &ctx)

@@ -93,6 +93,16 @@ const char *statusText(KernelStatus status);
 // The status for a word, compared case-insensitively; false when it is none of them.
 bool parseStatus(const std::string &word, KernelStatus *status);
 
+// The debugger commands on "ctrl-command": "DB " followed by one of these words (JUMP and
+// FRAME with a number). Any other line that begins with "DB" is code.
+constexpr size_t DebuggerWordCount = 8;
+const std::array<const char *, DebuggerWordCount> &debuggerWords();
+// "DB {word} {argument}\n" (without the argument when it is empty).
+std::string debuggerCommand(const std::string &word, const std::string &argument = std::string());
+// Whether a command line is a debugger command; its word (upper case) and the rest of the line.
+bool parseDebuggerCommand(const std::string &line, std::string *word = nullptr,
+                          std::string *argument = nullptr);
+
 // A decoder met a message that does not have the shape the protocol fixes.
 class ProtocolError : public std::runtime_error
 {
@@ -114,6 +124,27 @@ struct CodeMessage {
     // Raises ProtocolError naming the first fault. "cellName" and "changeDir" may be missing.
     static CodeMessage fromValue(const tavik::Value &value);
 };
+
+// How a kernel ended, in the words the broker publishes on "strm-broker" when it died.
+struct KernelDeathReport {
+    enum class Cause { ExitCode, Signal, Error };
+
+    std::string message; // such as "Kernel process exited." or "Kernel process killed by user."
+    Cause cause = Cause::ExitCode;
+    int code = 0;      // the exit code, or the signal's number
+    std::string error; // for Cause::Error: why the process could not be run
+    // The process's own last lines of output (such as an interpreter's complaint).
+    std::vector<std::string> lastLines;
+
+    // "3", "signal 9, SIGKILL", or the error.
+    std::string causeText() const;
+    // "\n{message} ({cause})\n" (an error goes on a line of its own), then the last lines
+    // under "Last output of the process:", then an empty line.
+    std::string text() const;
+};
+
+// The signal's name, such as "SIGKILL"; empty when unknown.
+std::string signalName(int signal);
 
 // The shell side's channels of the table, made on the shell's context in one go; shared by the
 // shell and by everything that plays a shell (the broker's tests, the benchmarks).

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -21,6 +22,8 @@ namespace
 
 // A line longer than this goes out in pieces (cut where a UTF-8 character starts).
 constexpr size_t MaxPiece = 64 * 1024;
+// Lines kept for the report of a death.
+constexpr size_t TailLines = 10;
 
 void publish(const tavik::PubChannel::Ptr &channel, const std::string &bytes)
 {
@@ -71,8 +74,39 @@ bool StreamReader::stop(double timeout)
     return waitFinished(timeout);
 }
 
+std::vector<std::string> StreamReader::lastLines(size_t count) const
+{
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    const size_t n = std::min(count, _state->tail.size());
+    return std::vector<std::string>(_state->tail.end() - static_cast<std::ptrdiff_t>(n),
+                                    _state->tail.end());
+}
+
+namespace
+{
+
+void keepLine(std::deque<std::string> &tail, std::string line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos)
+        return;
+    tail.push_back(tavik::utf8_clean(line.substr(0, 1000)));
+    if (tail.size() > TailLines)
+        tail.pop_front();
+}
+
+} // namespace
+
 void StreamReader::_run(std::shared_ptr<State> state)
 {
+    auto publishLine = [&state](const std::string &line) {
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            keepLine(state->tail, line);
+        }
+        publish(state->channel, line);
+    };
     std::string pending;
     char buf[65536];
     while (!state->exit) {
@@ -92,7 +126,7 @@ void StreamReader::_run(std::shared_ptr<State> state)
 #endif
         if (n <= 0) {
             if (!pending.empty())
-                publish(state->channel, pending);
+                publishLine(pending);
             publish(state->channel, std::string());
             break;
         }
@@ -102,7 +136,7 @@ void StreamReader::_run(std::shared_ptr<State> state)
             size_t nl = pending.find('\n', start);
             if (nl == std::string::npos)
                 break;
-            publish(state->channel, pending.substr(start, nl + 1 - start));
+            publishLine(pending.substr(start, nl + 1 - start));
             start = nl + 1;
         }
         pending.erase(0, start);
@@ -110,7 +144,7 @@ void StreamReader::_run(std::shared_ptr<State> state)
             size_t cut = MaxPiece;
             while (cut > 0 && (static_cast<unsigned char>(pending[cut]) & 0xC0) == 0x80)
                 --cut;
-            publish(state->channel, pending.substr(0, cut));
+            publishLine(pending.substr(0, cut));
             pending.erase(0, cut);
         }
     }

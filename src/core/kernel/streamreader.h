@@ -4,6 +4,9 @@
 #include "core/kernel/tavikheaders.h"
 
 #include <atomic>
+#include <deque>
+#include <string>
+#include <vector>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -30,6 +33,8 @@ public:
     // Waits up to `timeout` seconds for the end of the output; true when it has ended.
     bool waitFinished(double timeout);
     bool finished() const;
+    // The last `count` non-empty lines of output, oldest first, without their line breaks.
+    std::vector<std::string> lastLines(size_t count = 5) const;
 
 private:
     struct State {
@@ -39,6 +44,7 @@ private:
         std::mutex mutex;
         std::condition_variable cond;
         bool done = false;
+        std::deque<std::string> tail; // under `mutex`
     };
     static void _run(std::shared_ptr<State> state);
 

@@ -354,6 +354,12 @@ void BaseShell::paste()
     BaseTextCtrl::paste();
 }
 
+void BaseShell::pasteAndSelect()
+{
+    ensureCursorAtEditLine();
+    BaseTextCtrl::pasteAndSelect();
+}
+
 bool BaseShell::canInsertFromMimeData(const QMimeData *source) const
 {
     return source->hasText();

@@ -86,8 +86,14 @@ public:
     // Moves the cursor to the end of the document when it is before the edit line.
     void ensureCursorAtEditLine();
 
-    void cut();
-    void paste();
+public slots:
+    // Cut only copies when the selection reaches into the read-only part; paste goes to the
+    // edit line.
+    void cut() override;
+    void paste() override;
+    void pasteAndSelect() override;
+
+public:
     void indentSelection() override {}
     void dedentSelection() override {}
 

@@ -46,6 +46,8 @@ public:
     const MessageTypePtr &message_type() const { return _messageType; }
     virtual std::string kind_name() const = 0;
 
+    // Called by the context when another context joined the network; nothing by default.
+    virtual void _on_new_connection() {}
     // Called by the context on a receiving thread.
     virtual void _recv_package(const PackagePtr &package);
     virtual void _inject_package(const PackagePtr &package);

@@ -29,6 +29,8 @@ public:
             _recv_package(p);
     }
     void _inject_package(const PackagePtr &package) override;
+    // A newcomer learns the current state.
+    void _on_new_connection() override { send_last(); }
 
 protected:
     std::pair<std::string, std::string> _messaging_patterns() const override
