@@ -385,6 +385,8 @@ TEST(MainWindowShells, FirstShellStartsLaterAndEveryKernelEndsWithTheWindow)
 
     shell->executeCommand("import time; time.sleep(60)\n");
     ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Busy"; }, 10000));
+    // A busy current shell shows the running icon on the window.
+    EXPECT_EQ(window->windowIcon().cacheKey(), app().iconRunning.cacheKey());
     KernelManager *manager = app().localKernelManager;
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(manager->kernels().size(), 1u);
