@@ -89,6 +89,9 @@ ShellStackWidget::ShellStackWidget(QWidget *parent) : QWidget(parent)
     _toolbar = new QToolBar(this);
     _toolbar->setMaximumHeight(26);
     _toolbar->setIconSize(QSize(16, 16));
+    // The dock keeps its width when the buttons' texts change (the stack button's text
+    // grows while debugging); what does not fit goes behind the toolbar's extension arrow.
+    _toolbar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     _stack = new QStackedWidget(this);
     _shellButton = new ShellControl(_toolbar, _stack);
@@ -169,6 +172,20 @@ void ShellStackWidget::_makeActions()
         _toolbar->addAction(action);
     }
     _toolbar->addWidget(_dbs);
+}
+
+QSize ShellStackWidget::sizeHint() const
+{
+    // Worked out once: a hint that followed the stack button's text would make the main
+    // window widen the dock at every debugger step.
+    if (!_hint.isValid()) {
+        // The toolbar decides (the helper panel's wrapped text would ask for any width).
+        const QMargins m = layout()->contentsMargins();
+        const int trace = _dbs->fontMetrics().horizontalAdvance(QStringLiteral("Stack (9/9):  "));
+        _hint = QSize(_toolbar->sizeHint().width() + trace + m.left() + m.right(),
+                      QWidget::sizeHint().height());
+    }
+    return _hint;
 }
 
 QList<PythonShell *> ShellStackWidget::getShells() const
