@@ -24,14 +24,14 @@ namespace ruva
 namespace
 {
 
-struct ActionSpec {
+struct ActionEntry {
     const char *text;    // translatable, with its tool tip after ":::"
     const char *key;     // the menus' action key
     const char *icon;
     const char *command; // shell operation or debugger word
 };
 
-const ActionSpec ShellActionSpecs[] = {
+const ActionEntry ShellActionTable[] = {
     {QT_TRANSLATE_NOOP("ShellStackWidget", "Clear screen ::: Clear the screen."),
      "shell__clear_screen", "application_eraser", "clearScreen"},
     {QT_TRANSLATE_NOOP("ShellStackWidget",
@@ -47,7 +47,7 @@ const ActionSpec ShellActionSpecs[] = {
      "shell__close", "cancel", "closeShell"},
 };
 
-const ActionSpec DebugActionSpecs[] = {
+const ActionEntry DebugActionTable[] = {
     {QT_TRANSLATE_NOOP("ShellStackWidget", "Debug next: proceed until next line"),
      "shell__debug_next_proceed_until_next_line", "debug_next", "NEXT"},
     {QT_TRANSLATE_NOOP("ShellStackWidget", "Debug step into: proceed one step"),
@@ -64,13 +64,13 @@ const ActionSpec DebugActionSpecs[] = {
      "debug_quit", "STOP"},
 };
 
-QAction *makeAction(QObject *parent, const ActionSpec &spec)
+QAction *makeAction(QObject *parent, const ActionEntry &entry)
 {
-    const Translation t = translate("ShellStackWidget", QString::fromUtf8(spec.text));
-    auto *action = new QAction(namedIcon(QString::fromLatin1(spec.icon)), t, parent);
+    const Translation t = translate("ShellStackWidget", QString::fromUtf8(entry.text));
+    auto *action = new QAction(namedIcon(QString::fromLatin1(entry.icon)), t, parent);
     action->setToolTip(t.tt.isEmpty() ? QString(t) : t.tt);
-    action->setData(QString::fromLatin1(spec.key));
-    action->setProperty("command", QString::fromLatin1(spec.command));
+    action->setData(QString::fromLatin1(entry.key));
+    action->setProperty("command", QString::fromLatin1(entry.command));
     return action;
 }
 
@@ -156,16 +156,16 @@ ShellStackWidget::~ShellStackWidget()
 
 void ShellStackWidget::_makeActions()
 {
-    for (const ActionSpec &spec : ShellActionSpecs) {
-        QAction *action = makeAction(this, spec);
+    for (const ActionEntry &entry : ShellActionTable) {
+        QAction *action = makeAction(this, entry);
         const QString name = action->property("command").toString();
         connect(action, &QAction::triggered, this, [this, name] { onShellAction(name); });
         _shellActions.append(action);
         _toolbar->addAction(action);
     }
     _toolbar->addSeparator();
-    for (const ActionSpec &spec : DebugActionSpecs) {
-        QAction *action = makeAction(this, spec);
+    for (const ActionEntry &entry : DebugActionTable) {
+        QAction *action = makeAction(this, entry);
         const QString word = action->property("command").toString();
         connect(action, &QAction::triggered, this, [this, word] { debugCommand(word); });
         _debugActions.append(action);
