@@ -16,6 +16,7 @@
 #include "util/config.h"
 
 #include "support/tempconfig.h"
+#include "support/shellsession.h"
 #include "support/testapp.h"
 
 #include <QAction>
@@ -40,17 +41,6 @@ using namespace ruva;
 namespace
 {
 
-kel::DictPtr pythonConfig(const char *name)
-{
-    auto info = std::make_shared<KernelInfo>();
-    info->set("name", name);
-    info->set("exe", "/usr/bin/python3");
-    info->set("gui", "None");
-    // The kernel runs from the source tree; keep it free of compiled files.
-    info->set("environ", "PYTHONDONTWRITEBYTECODE=1\n");
-    return info;
-}
-
 // Records what the shells ask of the editor tabs.
 class RecordingEditorLink : public EditorLink
 {
@@ -72,7 +62,7 @@ class ShellStackTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        configs = kel::List{pythonConfig("first"), pythonConfig("second")};
+        configs = kel::List{ruva_test::pythonShellConfig("first"), ruva_test::pythonShellConfig("second")};
         config()->set("shellConfigs2", kel::Value(configs));
         manager = std::make_unique<KernelManager>();
         stack = std::make_unique<ShellStackWidget>();
@@ -212,7 +202,7 @@ TEST_F(ShellStackTest, NewShellMenuOffersEveryConfiguration)
         texts << a->text();
     EXPECT_EQ(texts, (QStringList{"Create shell 1: (first)", "Create shell 2: (second)"}));
     // A configuration added later is offered the next time.
-    configs.push_back(pythonConfig("third"));
+    configs.push_back(ruva_test::pythonShellConfig("third"));
     config()->set("shellConfigs2", kel::Value(configs));
     emit sub->aboutToShow();
     ASSERT_EQ(sub->actions().size(), 3);
@@ -350,7 +340,7 @@ TEST(MainWindowShells, FirstShellStartsLaterAndEveryKernelEndsWithTheWindow)
 {
     ruva_test::app();
     ruva_test::TempConfig tempConfig;
-    config()->set("shellConfigs2", kel::Value(kel::List{pythonConfig("Python")}));
+    config()->set("shellConfigs2", kel::Value(kel::List{ruva_test::pythonShellConfig("Python")}));
     auto window = std::make_unique<MainWindow>();
     window->show();
     ShellStackWidget *shells = app().shells;

@@ -8,6 +8,7 @@
 #include "tools/toolregistry.h"
 #include "util/config.h"
 
+#include "support/shellsession.h"
 #include "support/tempconfig.h"
 #include "support/testapp.h"
 
@@ -110,16 +111,12 @@ public:
     ruva::ToolRegistry registry;
 };
 
-// Marks that a shell exists. Nothing here dereferences the entry; the shell stack is not
-// part of these tests.
+// A real shell stack with one shell at its prompt: help needs a current shell.
 class ShellScope
 {
 public:
-    ShellScope() { ruva::app().shells.set(reinterpret_cast<ruva::ShellStack *>(&_marker)); }
-    ~ShellScope() { ruva::app().shells.clear(reinterpret_cast<ruva::ShellStack *>(&_marker)); }
-
-private:
-    int _marker = 0;
+    ShellScope() { EXPECT_NE(session.addReadyShell(), nullptr); }
+    ruva_test::ShellSession session;
 };
 
 class TextCtrlTest : public ::testing::Test

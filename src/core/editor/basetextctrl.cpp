@@ -3,6 +3,7 @@
 #include "codeeditor/parsers/parser.h"
 #include "core/app.h"
 #include "core/ruvalogging.h"
+#include "core/shell/shellstackwidget.h"
 #include "core/toolcontract.h"
 #include "util/config.h"
 #include "util/themes.h"
@@ -312,7 +313,8 @@ void BaseTextCtrl::processAutoComp(std::shared_ptr<AutoCompObject>)
 void BaseTextCtrl::processHelp(const QString &name, const QString &source, bool addToHist)
 {
     InteractiveHelpTool *tool = toolAs<InteractiveHelpTool>(toolids::interactiveHelp);
-    if (!tool || !app().shells || name.isEmpty())
+    ShellStackWidget *shells = app().shells.get();
+    if (!tool || !shells || !shells->getCurrentShell() || name.isEmpty())
         return;
     tool->helpFromExtension(name, source, addToHist);
 }
