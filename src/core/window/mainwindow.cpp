@@ -8,6 +8,8 @@
 #include "core/editor/filetabwidget.h"
 #include "core/editor/ruvaeditor.h"
 #include "core/kernel/kernelmanager.h"
+#include "core/window/keymapper.h"
+#include "core/window/menus.h"
 #include "util/config.h"
 #include "util/folders.h"
 
@@ -131,6 +133,10 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
     _editors = new EditorTabs(this);
     setCentralWidget(_editors);
     statusBar()->setVisible(config()->getPath("view.showStatusbar", 1).truthy());
+
+    // The key mapper (app().keyMapper while it lives) gives the menus' items their keys.
+    _keyMapper = new KeyMapper(this);
+    buildMenus(menuBar());
 
     restoreState();
 

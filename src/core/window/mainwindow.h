@@ -12,6 +12,7 @@ namespace ruva
 {
 
 class EditorTabs;
+class KeyMapper;
 
 class MainWindow : public QMainWindow
 {
@@ -53,6 +54,7 @@ protected:
 
 private:
     EditorTabs *_editors = nullptr;
+    KeyMapper *_keyMapper = nullptr;
     int _closeflag = 0;
     bool _ispainted = false;
     int _saveHookId = 0;

@@ -1,0 +1,32 @@
+#pragma once
+// The context menu of one file editor; every item acts on that editor.
+
+#include "core/window/menu.h"
+
+#include <QPointer>
+
+namespace ruva
+{
+
+class RuvaEditor;
+
+class EditorContextMenu : public Menu
+{
+    Q_OBJECT
+public:
+    // Owned by the editor; keeps its own commands (one menu per editor).
+    explicit EditorContextMenu(RuvaEditor *editor);
+
+    RuvaEditor *editor() const { return _editor; }
+
+    // Gives every editor of the editor tabs (now and later) its context menu.
+    static void installForAllEditors();
+
+protected:
+    void build() override;
+
+private:
+    QPointer<RuvaEditor> _editor;
+};
+
+} // namespace ruva
