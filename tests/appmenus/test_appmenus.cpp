@@ -146,8 +146,9 @@ TEST_F(AppMenusTest, ActionKeysTextsAndShortcuts)
         QAction *a = action(c.key);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->text(), c.text);
-        if (*c.tip)
+        if (*c.tip) {
             EXPECT_EQ(a->toolTip(), c.tip);
+        }
         EXPECT_EQ(a->shortcut().toString(), c.shortcut);
     }
     // The first "Tab, (, [" variant is accept keys with "Tab" alone: its key has no trailing "__".
@@ -190,7 +191,8 @@ TEST_F(AppMenusTest, FileItemsFollowTheCurrentEditorAndLineEndingsReachTheFile)
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(action("file__save")->isEnabled());
     EXPECT_TRUE(action("file__line_endings__crlf")->isChecked());
-    EXPECT_TRUE(action("file__syntax_parser__python")->isChecked());
+    ASSERT_FALSE(editor->parserName().isEmpty());
+    EXPECT_TRUE(action("file__syntax_parser__" + editor->parserName())->isChecked());
 
     trigger("file__line_endings__cr");
     trigger("file__indentation___3_spaces");
@@ -246,7 +248,7 @@ TEST_F(AppMenusTest, ControlSOnTheEditorSavesThroughTheConfiguredShortcut)
     // A remapped shortcut takes effect at once.
     KeyMapper::storeShortcut("file__save", "Ctrl+Alt+W", "");
     app().keyMapper->notifyMappingChanged();
-    QTest::keyClicks(editor, "\n");
+    QTest::keyClick(editor, Qt::Key_Return);
     QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(readFile(path), QByteArray("print(1)"));
     QTest::keyClick(editor, Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);

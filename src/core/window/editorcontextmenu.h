@@ -1,14 +1,13 @@
 #pragma once
 // The context menu of one file editor; every item acts on that editor.
 
+#include "core/editor/ruvaeditor.h"
 #include "core/window/menu.h"
 
 #include <QPointer>
 
 namespace ruva
 {
-
-class RuvaEditor;
 
 class EditorContextMenu : public Menu
 {

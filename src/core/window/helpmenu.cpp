@@ -2,6 +2,7 @@
 
 #include "core/app.h"
 #include "core/dialogs/messagebox.h"
+#include "core/window/mainwindow.h"
 #include "core/window/menuhelpers.h"
 
 #include <QCoreApplication>

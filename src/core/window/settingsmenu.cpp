@@ -159,8 +159,14 @@ void SettingsMenu::build()
         names << language.name;
     std::sort(names.begin(), names.end());
     QList<MenuText> options;
-    for (const QString &name : names)
-        options << MenuText(name);
+    for (const QString &name : names) {
+        // Names that differ only in parentheses ("Chinese (Simplified)", "Chinese
+        // (Traditional)") would share a key; their key keeps the parenthesised words.
+        MenuText text(name);
+        text.translated = true;
+        text.key = QString(name).remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+        options << text;
+    }
     auto *language = makeMenu<GeneralOptionsMenu>(
         this, MenuText(menuTr("Select language ::: The language used by Ruva.")),
         [](const QVariant &value) {
