@@ -3,6 +3,7 @@
 // every editor, and the editors' and tabs' context menus.
 
 #include "core/app.h"
+#include "core/editor/codeparser.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/filetabwidget.h"
@@ -397,6 +398,43 @@ TEST_F(AppMenusTest, CheckForUpdatesShowsTheLatestRelease)
                   "page?\n");
     EXPECT_EQ(answers.asked()[0].defaultButton, QMessageBox::Cancel);
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(AppMenusTest, PreviousAndNextCellsAndObjects)
+{
+    CodeParser parser;
+    app().parser.set(&parser);
+    parser.start();
+    RuvaEditor *editor = tabs()->getCurrentEditor();
+    editor->setPlainText("## one\na = 1\ndef f():\n    pass\n## two\nb = 2\n");
+    parser.parseThis(editor, editor->id());
+    const bool parsed = ruva_test::waitFor([&] { return parser._getResult(editor->id()) != nullptr; });
+    auto line = [&] { return editor->textCursor().blockNumber() + 1; };
+    auto goTo = [&](int n) {
+        QTextCursor c(editor->document()->findBlockByNumber(n - 1));
+        editor->setTextCursor(c);
+    };
+    if (parsed) {
+        goTo(6);
+        trigger("view__previous_cell");
+        EXPECT_EQ(line(), 5);
+        trigger("view__previous_cell");
+        EXPECT_EQ(line(), 1);
+        trigger("view__previous_cell");
+        EXPECT_EQ(line(), 1);
+        trigger("view__next_object");
+        EXPECT_EQ(line(), 3);
+        trigger("view__next_cell");
+        EXPECT_EQ(line(), 5);
+        trigger("view__next_cell");
+        EXPECT_EQ(line(), 5);
+        goTo(4);
+        trigger("view__previous_object");
+        EXPECT_EQ(line(), 3);
+    }
+    parser.stop();
+    app().parser.clear(&parser);
+    ASSERT_TRUE(parsed);
 }
 
 TEST(LatestVersion, GreatestDottedNumbers)
