@@ -78,10 +78,7 @@ protected:
     }
 
     EditorTabs *tabs() const { return window->editorTabs(); }
-    QAction *action(const QString &key) const
-    {
-        return app().keyMapper->commands().action(key);
-    }
+    QAction *action(const QString &key) const { return app().keyMapper->commands().action(key); }
     void trigger(const QString &key) const
     {
         QAction *a = action(key);
@@ -136,8 +133,10 @@ TEST_F(AppMenusTest, ActionKeysTextsAndShortcuts)
          "Find the previous occurrence of the selected text.", "Ctrl+Shift+F3"},
         {"view__zooming__zoom_in", "Zoom in", "", "Ctrl+="},
         {"view__location_of_long_line_indicator__none", "None", "", ""},
-        {"settings__autocompletion__accept_autocompletion_with_tab__", "Accept autocompletion "
-         "with: Tab, (, [", "", ""},
+        {"settings__autocompletion__accept_autocompletion_with_tab__",
+         "Accept autocompletion "
+         "with: Tab, (, [",
+         "", ""},
         {"settings__autocompletion__auto_close_brackets", "Auto close brackets",
          "Auto close ( { [ ] } ).", ""},
         {"help__check_for_updates", "Check for updates", "Are you using the latest version?", ""},
@@ -408,7 +407,8 @@ TEST_F(AppMenusTest, PreviousAndNextCellsAndObjects)
     RuvaEditor *editor = tabs()->getCurrentEditor();
     editor->setPlainText("## one\na = 1\ndef f():\n    pass\n## two\nb = 2\n");
     parser.parseThis(editor, editor->id());
-    const bool parsed = ruva_test::waitFor([&] { return parser._getResult(editor->id()) != nullptr; });
+    const bool parsed =
+        ruva_test::waitFor([&] { return parser._getResult(editor->id()) != nullptr; });
     auto line = [&] { return editor->textCursor().blockNumber() + 1; };
     auto goTo = [&](int n) {
         QTextCursor c(editor->document()->findBlockByNumber(n - 1));

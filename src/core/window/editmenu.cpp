@@ -105,8 +105,8 @@ void EditMenu::build()
             QIcon(), [] { onFindBar(&FindReplaceWidget::findSelectionBw); });
     addItem(menuTr("Find next ::: Find the next occurrence of the search string."), QIcon(),
             [] { onFindBar(&FindReplaceWidget::findNext); });
-    addItem(menuTr("Find previous ::: Find the previous occurrence of the search string."),
-            QIcon(), [] { onFindBar(&FindReplaceWidget::findPrevious); });
+    addItem(menuTr("Find previous ::: Find the previous occurrence of the search string."), QIcon(),
+            [] { onFindBar(&FindReplaceWidget::findPrevious); });
     addItem(menuTr("Find via File Browser ::: Find using the File Browser tool. Initialize with "
                    "selected text."),
             menuIcon("find"), [] {

@@ -8,6 +8,7 @@
 #include "core/toolcontract.h"
 #include "core/window/menuhelpers.h"
 
+#include <QCursor>
 #include <QFileInfo>
 
 namespace ruva
@@ -47,6 +48,19 @@ void EditorContextMenu::installForAllEditors()
                      [tabs] { giveMenus(tabs); });
 }
 
+void EditorContextMenu::showEvent(QShowEvent *event)
+{
+    Menu::showEvent(event);
+    if (!_editor)
+        return;
+    const QPoint mouse = QCursor::pos();
+    QWidget *viewport = _editor->viewport();
+    if (viewport->rect().contains(viewport->mapFromGlobal(mouse)))
+        _openedAt = mouse;
+    else
+        _openedAt = viewport->mapToGlobal(_editor->cursorRect().center());
+}
+
 void EditorContextMenu::build()
 {
     auto onEditor = [this](std::function<void(RuvaEditor *)> f) {
@@ -73,13 +87,15 @@ void EditorContextMenu::build()
     };
 
     addItem(menuTr("Help on this expression ::: Show help for the selected expression."),
-            menuIcon("help"), onEditor([](RuvaEditor *e) {
-                e->helpOnText(e->viewport()->mapToGlobal(e->cursorRect().center()));
+            menuIcon("help"), onEditor([this](RuvaEditor *e) {
+                e->helpOnText(_openedAt.isNull()
+                                  ? e->viewport()->mapToGlobal(e->cursorRect().center())
+                                  : _openedAt);
             }));
     addSeparator();
     addItem(menuTr("Cut ::: Cut the selected text."), menuIcon("cut"), op("cut"));
-    addItem(menuTr("Copy ::: Copy the selected text to the clipboard."), menuIcon("page_white_copy"),
-            op("copy"));
+    addItem(menuTr("Copy ::: Copy the selected text to the clipboard."),
+            menuIcon("page_white_copy"), op("copy"));
     addItem(menuTr("Paste ::: Paste the text that is now on the clipboard."),
             menuIcon("paste_plain"), op("paste"));
     addItem(menuTr("Select all ::: Select all text."), menuIcon("sum"), op("selectAll"));

@@ -23,8 +23,12 @@ public:
 
 protected:
     void build() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // Where the menu was opened, in global coordinates (the mouse, or the text cursor when
+    // the mouse is not over the editor).
+    QPoint _openedAt;
     QPointer<RuvaEditor> _editor;
 };
 

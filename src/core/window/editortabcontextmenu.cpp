@@ -23,7 +23,10 @@ namespace ruva
 namespace
 {
 
-EditorTabs *tabs() { return app().editors.get(); }
+EditorTabs *tabs()
+{
+    return app().editors.get();
+}
 
 } // namespace
 
@@ -38,8 +41,8 @@ void openDirectoryOutside(const QString &path)
 #elif defined(Q_OS_WIN)
     QProcess process;
     if (info.isFile())
-        process.setNativeArguments(
-            QStringLiteral("/select,\"%1\"").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+        process.setNativeArguments(QStringLiteral("/select,\"%1\"")
+                                       .arg(QDir::toNativeSeparators(info.absoluteFilePath())));
     else
         process.setNativeArguments(QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(folder)));
     process.setProgram(QStringLiteral("explorer.exe"));
@@ -136,16 +139,16 @@ void EditorTabContextMenu::build()
                     indices << i;
                 _closeTabs(indices);
             }));
-    addItem(menuTr("Rename ::: Rename this file."), QIcon(),
-            onEditor([](EditorTabs *t, RuvaEditor *e) {
-                const QString old = e->filename();
-                if (!t->saveFileAs(e))
-                    return;
-                // Only a real move removes the old file: saving onto the same name keeps it.
-                if (!old.isEmpty() && e->filename() != old &&
-                    QFileInfo(old).absoluteFilePath() != QFileInfo(e->filename()).absoluteFilePath())
-                    QFile::remove(old);
-            }));
+    addItem(
+        menuTr("Rename ::: Rename this file."), QIcon(), onEditor([](EditorTabs *t, RuvaEditor *e) {
+            const QString old = e->filename();
+            if (!t->saveFileAs(e))
+                return;
+            // Only a real move removes the old file: saving onto the same name keeps it.
+            if (!old.isEmpty() && e->filename() != old &&
+                QFileInfo(old).absoluteFilePath() != QFileInfo(e->filename()).absoluteFilePath())
+                QFile::remove(old);
+        }));
     addSeparator();
     addItem(menuTr("Copy path ::: Copy the full path of this file."), QIcon(),
             onEditor([](EditorTabs *, RuvaEditor *e) {
@@ -174,7 +177,8 @@ void EditorTabContextMenu::build()
                 FileItem *item = t->itemOf(e);
                 if (!item)
                     return;
-                t->tabs()->setMainFile(t->tabs()->mainFile() == item->id() ? QString() : item->id());
+                t->tabs()->setMainFile(t->tabs()->mainFile() == item->id() ? QString()
+                                                                           : item->id());
             }));
     addSeparator();
     // The run menu runs the current file: make the clicked one current first.

@@ -17,7 +17,10 @@ namespace ruva
 namespace
 {
 
-EditorTabs *tabs() { return app().editors.get(); }
+EditorTabs *tabs()
+{
+    return app().editors.get();
+}
 
 bool updating(Menu *menu)
 {
@@ -37,16 +40,18 @@ void IndentationMenu::build()
         if (RuvaEditor *editor = currentEditor())
             f(editor);
     };
-    addGroupItem(menuTr("Use tabs"), QIcon(),
-                 [apply](const QVariant &v) {
-                     apply([&](RuvaEditor *e) { e->setIndentUsingSpaces(v.toBool()); });
-                 },
-                 false, QStringLiteral("style"));
-    addGroupItem(menuTr("Use spaces"), QIcon(),
-                 [apply](const QVariant &v) {
-                     apply([&](RuvaEditor *e) { e->setIndentUsingSpaces(v.toBool()); });
-                 },
-                 true, QStringLiteral("style"));
+    addGroupItem(
+        menuTr("Use tabs"), QIcon(),
+        [apply](const QVariant &v) {
+            apply([&](RuvaEditor *e) { e->setIndentUsingSpaces(v.toBool()); });
+        },
+        false, QStringLiteral("style"));
+    addGroupItem(
+        menuTr("Use spaces"), QIcon(),
+        [apply](const QVariant &v) {
+            apply([&](RuvaEditor *e) { e->setIndentUsingSpaces(v.toBool()); });
+        },
+        true, QStringLiteral("style"));
     addSeparator();
     const Translation spaces = menuTr("spaces");
     for (int width = 2; width <= 8; ++width) {
@@ -54,11 +59,12 @@ void IndentationMenu::build()
         MenuText text(QStringLiteral("%1 %2").arg(width).arg(spaces));
         text.translated = true;
         text.key = QStringLiteral("%1 %2").arg(width).arg(spaces.key);
-        addGroupItem(text, QIcon(),
-                     [apply](const QVariant &v) {
-                         apply([&](RuvaEditor *e) { e->setIndentWidth(v.toInt()); });
-                     },
-                     width, QStringLiteral("width"));
+        addGroupItem(
+            text, QIcon(),
+            [apply](const QVariant &v) {
+                apply([&](RuvaEditor *e) { e->setIndentWidth(v.toInt()); });
+            },
+            width, QStringLiteral("width"));
     }
 }
 
@@ -80,8 +86,7 @@ void FileMenu::build()
     _editorItems << addItem(menuTr("Save ::: Save the current file to disk."), menuIcon("disk"),
                             onTabs([](EditorTabs *t) { t->saveFile(); }));
     _editorItems << addItem(menuTr("Save as... ::: Save the current file under another name."),
-                            menuIcon("disk_as"),
-                            onTabs([](EditorTabs *t) { t->saveFileAs(); }));
+                            menuIcon("disk_as"), onTabs([](EditorTabs *t) { t->saveFileAs(); }));
     _editorItems << addItem(
         menuTr("Save a copy as... ::: Create a backup of the current editor's contents."),
         menuIcon("save_copy_as"), onTabs([](EditorTabs *t) { t->saveFileAs(nullptr, true); }));
@@ -114,9 +119,8 @@ void FileMenu::build()
             if (!editor)
                 return;
             const QString name = value.toString();
-            editor->setParser(name.compare(QLatin1String("plain"), Qt::CaseInsensitive) == 0
-                                  ? QString()
-                                  : name);
+            editor->setParser(
+                name.compare(QLatin1String("plain"), Qt::CaseInsensitive) == 0 ? QString() : name);
         },
         parsers);
     _editorItems << addMenu(_parser, menuIcon("page_white_gear"))->menuAction();

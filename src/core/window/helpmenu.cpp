@@ -74,14 +74,15 @@ void HelpMenu::checkForUpdates()
     const QByteArray releases =
         menuHooks().fetchReleases ? menuHooks().fetchReleases() : QByteArray();
     const QString text =
-        QCoreApplication::translate("menu", ("Your version of Ruva is: {}\n")).replace("{}", App::version()) +
+        QCoreApplication::translate("menu", ("Your version of Ruva is: {}\n"))
+            .replace("{}", App::version()) +
         QCoreApplication::translate("menu", ("Latest available version is: {}\n\n"))
             .replace("{}", latestVersionFromReleases(releases)) +
         QCoreApplication::translate("menu", ("Do you want to open the download page?\n"));
-    const auto answer = ask::message(app().main.get(), QMessageBox::Information,
-                                     QCoreApplication::translate("menu", ("Check for the latest version.")),
-                                     text, QMessageBox::Yes | QMessageBox::Cancel,
-                                     QMessageBox::Cancel);
+    const auto answer =
+        ask::message(app().main.get(), QMessageBox::Information,
+                     QCoreApplication::translate("menu", ("Check for the latest version.")), text,
+                     QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Yes)
         openUrl(downloadPage);
 }

@@ -18,9 +18,15 @@
 namespace ruva
 {
 
-Translation menuTr(const char *text) { return translate("menu", QString::fromUtf8(text)); }
+Translation menuTr(const char *text)
+{
+    return translate("menu", QString::fromUtf8(text));
+}
 
-QIcon menuIcon(const char *name) { return namedIcon(QString::fromLatin1(name)); }
+QIcon menuIcon(const char *name)
+{
+    return namedIcon(QString::fromLatin1(name));
+}
 
 QList<RuvaEditor *> allEditors()
 {

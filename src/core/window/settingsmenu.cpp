@@ -8,8 +8,8 @@
 #include "core/window/mainwindow.h"
 #include "core/window/menuhelpers.h"
 
-#include <QCoreApplication>
 #include "util/config.h"
+#include <QCoreApplication>
 
 #include <QMenuBar>
 
@@ -57,8 +57,8 @@ void forEditorsAndShells(const std::function<void(BaseTextCtrl *)> &f, bool logg
 QString languageChangedText()
 {
     return unwrapText(QCoreApplication::translate("menu", ("The language has been changed. \n"
-                                                       "Ruva needs to restart for the change "
-                                                       "to take effect.")));
+                                                           "Ruva needs to restart for the change "
+                                                           "to take effect.")));
 }
 
 void AutocompMenu::build()
@@ -67,9 +67,10 @@ void AutocompMenu::build()
     const char *modes[] = {"No autocompletion", "Automatic popup",
                            "Only show popup when pressing Tab"};
     for (int i = 0; i < 3; ++i)
-        addGroupItem(menuTr(modes[i]), QIcon(),
-                     [](const QVariant &v) { config()->setPath("settings.autoComplete", v.toInt()); },
-                     i, mode);
+        addGroupItem(
+            menuTr(modes[i]), QIcon(),
+            [](const QVariant &v) { config()->setPath("settings.autoComplete", v.toInt()); }, i,
+            mode);
     showChecked(this, mode, int(config()->getPath("settings.autoComplete", 1).intOr(1)));
     addSeparator();
 
@@ -80,40 +81,40 @@ void AutocompMenu::build()
         MenuText text(prefix + QLatin1Char(' ') + shown);
         text.translated = true;
         text.key = prefix.key + QLatin1Char(' ') + shown.key;
-        addGroupItem(text, QIcon(),
-                     [](const QVariant &v) {
-                         const QString value = v.toString();
-                         if (value == settingText("autoComplete_acceptKeys"))
-                             return;
-                         config()->setPath("settings.autoComplete_acceptKeys", value.toStdString());
-                         forEditorsAndShells([&](BaseTextCtrl *w) {
-                             w->setAutoCompletionAcceptKeysFromStr(value);
-                         });
-                     },
-                     QString::fromLatin1(value), keys);
+        addGroupItem(
+            text, QIcon(),
+            [](const QVariant &v) {
+                const QString value = v.toString();
+                if (value == settingText("autoComplete_acceptKeys"))
+                    return;
+                config()->setPath("settings.autoComplete_acceptKeys", value.toStdString());
+                forEditorsAndShells(
+                    [&](BaseTextCtrl *w) { w->setAutoCompletionAcceptKeysFromStr(value); });
+            },
+            QString::fromLatin1(value), keys);
     }
     showChecked(this, keys, settingText("autoComplete_acceptKeys"));
     addSeparator();
 
-    addCheckItem(menuTr("Autocomplete keywords ::: The autocompletion list includes keywords."),
-                 QIcon(),
-                 [](bool on) { config()->setPath("settings.autoComplete_keywords", on); },
-                 settingFlag("autoComplete_keywords"));
+    addCheckItem(
+        menuTr("Autocomplete keywords ::: The autocompletion list includes keywords."), QIcon(),
+        [](bool on) { config()->setPath("settings.autoComplete_keywords", on); },
+        settingFlag("autoComplete_keywords"));
     addSeparator();
-    addCheckItem(menuTr("Auto close quotes ::: Auto close single and double quotes."), QIcon(),
-                 [](bool on) {
-                     config()->setPath("settings.autoClose_Quotes", on);
-                     forEditorsAndShells([on](BaseTextCtrl *w) { w->setAutoClose_Quotes(on); },
-                                         true);
-                 },
-                 settingFlag("autoClose_Quotes"));
-    addCheckItem(menuTr("Auto close brackets ::: Auto close ( { [ ] } )."), QIcon(),
-                 [](bool on) {
-                     config()->setPath("settings.autoClose_Brackets", on);
-                     forEditorsAndShells([on](BaseTextCtrl *w) { w->setAutoClose_Brackets(on); },
-                                         true);
-                 },
-                 settingFlag("autoClose_Brackets"));
+    addCheckItem(
+        menuTr("Auto close quotes ::: Auto close single and double quotes."), QIcon(),
+        [](bool on) {
+            config()->setPath("settings.autoClose_Quotes", on);
+            forEditorsAndShells([on](BaseTextCtrl *w) { w->setAutoClose_Quotes(on); }, true);
+        },
+        settingFlag("autoClose_Quotes"));
+    addCheckItem(
+        menuTr("Auto close brackets ::: Auto close ( { [ ] } )."), QIcon(),
+        [](bool on) {
+            config()->setPath("settings.autoClose_Brackets", on);
+            forEditorsAndShells([on](BaseTextCtrl *w) { w->setAutoClose_Brackets(on); }, true);
+        },
+        settingFlag("autoClose_Brackets"));
 }
 
 void SettingsMenu::build()
@@ -126,17 +127,17 @@ void SettingsMenu::build()
             break;
         }
 
-    addCheckItem(menuTr("Automatically indent ::: Indent when pressing enter after a colon."),
-                 QIcon(),
-                 [](bool on) {
-                     config()->setPath("settings.autoIndent", on);
-                     for (RuvaEditor *editor : allEditors())
-                         editor->setAutoIndent(on);
-                 },
-                 settingFlag("autoIndent"));
-    addCheckItem(menuTr("Enable calltips ::: Show calltips with function signatures."), QIcon(),
-                 [](bool on) { config()->setPath("settings.autoCallTip", on); },
-                 settingFlag("autoCallTip"));
+    addCheckItem(
+        menuTr("Automatically indent ::: Indent when pressing enter after a colon."), QIcon(),
+        [](bool on) {
+            config()->setPath("settings.autoIndent", on);
+            for (RuvaEditor *editor : allEditors())
+                editor->setAutoIndent(on);
+        },
+        settingFlag("autoIndent"));
+    addCheckItem(
+        menuTr("Enable calltips ::: Show calltips with function signatures."), QIcon(),
+        [](bool on) { config()->setPath("settings.autoCallTip", on); }, settingFlag("autoCallTip"));
     addMenu(makeMenu<AutocompMenu>(this, MenuText(menuTr("Autocompletion"))));
     addSeparator();
 
@@ -174,7 +175,8 @@ void SettingsMenu::build()
             if (name == settingText("language"))
                 return;
             config()->setPath("settings.language", name.toStdString());
-            ask::information(app().main.get(), QCoreApplication::translate("menu", ("Language changed")),
+            ask::information(app().main.get(),
+                             QCoreApplication::translate("menu", ("Language changed")),
                              languageChangedText());
         },
         options);

@@ -138,7 +138,10 @@ void FontMenu::setFontFamily(const QString &family)
         logger->updateFont();
 }
 
-void FontMenu::build() { _rebuild(); }
+void FontMenu::build()
+{
+    _rebuild();
+}
 
 void FontMenu::_rebuild()
 {
@@ -151,8 +154,9 @@ void FontMenu::_rebuild()
         QString shown = name;
         if (name == QLatin1String("DejaVu Sans Mono"))
             shown += QStringLiteral(" (%1)").arg(menuTr("default"));
-        addGroupItem(MenuText(shown), QIcon(),
-                     [](const QVariant &value) { setFontFamily(value.toString()); }, name);
+        addGroupItem(
+            MenuText(shown), QIcon(),
+            [](const QVariant &value) { setFontFamily(value.toString()); }, name);
     }
     // Checking the configured one must not apply it again.
     if (QAction *action = groupItem(QString(), current)) {
@@ -183,21 +187,22 @@ void ViewMenu::build()
 
     auto option = [this](const char *text, const char *name, bool shellsToo) {
         const QString key = QString::fromLatin1(name);
-        addCheckItem(menuTr(text), QIcon(),
-                     [key, shellsToo](bool on) { applyViewOption(key, on, shellsToo); },
-                     viewFlag(name));
+        addCheckItem(
+            menuTr(text), QIcon(),
+            [key, shellsToo](bool on) { applyViewOption(key, on, shellsToo); }, viewFlag(name));
     };
     option("Show whitespace ::: Show spaces and tabs.", "showWhitespace", true);
     option("Show line endings ::: Show the end of each line.", "showLineEndings", false);
     option("Show indentation guides ::: Show vertical lines to indicate indentation.",
            "showIndentationGuides", false);
-    addCheckItem(menuTr("Show status bar ::: Show status bar."), QIcon(),
-                 [](bool on) {
-                     config()->setPath("view.showStatusbar", on);
-                     if (MainWindow *main = app().main.get())
-                         main->statusBar()->setVisible(on);
-                 },
-                 viewFlag("showStatusbar"));
+    addCheckItem(
+        menuTr("Show status bar ::: Show status bar."), QIcon(),
+        [](bool on) {
+            config()->setPath("view.showStatusbar", on);
+            if (MainWindow *main = app().main.get())
+                main->statusBar()->setVisible(on);
+        },
+        viewFlag("showStatusbar"));
     addSeparator();
     option("Wrap long lines ::: Wrap lines that do not fit on the screen (i.e. no horizontal "
            "scrolling).",
@@ -270,9 +275,8 @@ void ViewMenu::build()
         },
         styleTexts, styleValues);
     {
-        const QString current = QString::fromStdString(
-                                    config()->getPath("view.qtstyle", "").stringOr(""))
-                                    .toLower();
+        const QString current =
+            QString::fromStdString(config()->getPath("view.qtstyle", "").stringOr("")).toLower();
         if (QAction *action = qtTheme->groupItem(QString(), current)) {
             const QSignalBlocker block(action);
             action->setChecked(true);
