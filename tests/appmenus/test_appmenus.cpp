@@ -8,6 +8,7 @@
 #include "core/editor/fileitem.h"
 #include "core/editor/filetabwidget.h"
 #include "core/editor/ruvaeditor.h"
+#include "core/shell/baseshell.h"
 #include "core/window/editorcontextmenu.h"
 #include "core/window/editortabcontextmenu.h"
 #include "core/window/helpmenu.h"
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDockWidget>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -234,6 +236,45 @@ TEST_F(AppMenusTest, EditActionsReachTheFocusedWidget)
     // An operation that the line edit lacks does nothing to anyone.
     trigger("edit__comment");
     EXPECT_EQ(editor->toPlainText(), "valuevalue");
+}
+
+// A shell in a dock of the window, as the shell stack puts it there.
+TEST_F(AppMenusTest, ShellsTakeEditsWhenFocusedAndTheOptionsMarkedForThem)
+{
+    auto *dock = new QDockWidget(window.get());
+    auto *shell = new BaseShell(dock);
+    dock->setWidget(shell);
+    window->addDockWidget(Qt::BottomDockWidgetArea, dock);
+    shell->write(">>> ", 2);
+    RuvaEditor *editor = tabs()->getCurrentEditor();
+    QTest::keyClicks(focusedEditor(editor), "kept");
+
+    shell->setFocus();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->hasFocus(); }, 5000));
+    QTest::keyClicks(shell, "typed");
+    ASSERT_TRUE(shell->toPlainText().endsWith(">>> typed"));
+    // The shell keeps no undo history; select all and copy show where the edits go.
+    trigger("edit__undo");
+    EXPECT_EQ(editor->toPlainText(), "kept");
+    trigger("edit__select_all");
+    trigger("edit__copy");
+    EXPECT_TRUE(QApplication::clipboard()->text().contains("typed"));
+    EXPECT_FALSE(editor->textCursor().hasSelection());
+
+    const bool whitespace = shell->showWhitespace();
+    const bool endings = shell->showLineEndings();
+    trigger("view__show_whitespace");
+    trigger("view__show_line_endings");
+    EXPECT_EQ(shell->showWhitespace(), !whitespace);
+    EXPECT_EQ(editor->showWhitespace(), !whitespace);
+    EXPECT_EQ(shell->showLineEndings(), endings); // editors only
+    EXPECT_EQ(editor->showLineEndings(), config()->getPath("view.showLineEndings").truthy());
+
+    trigger("view__zooming__zoom_in");
+    trigger("view__zooming__zoom_in");
+    EXPECT_EQ(shell->zoom(), 2);
+    trigger("view__zooming__zoom_reset");
+    EXPECT_EQ(shell->zoom(), 0);
 }
 
 TEST_F(AppMenusTest, ControlSOnTheEditorSavesThroughTheConfiguredShortcut)
