@@ -11,6 +11,8 @@
 #include "core/kernel/kernelmanager.h"
 #include "core/shell/shellstackwidget.h"
 #include "core/window/editortabslink.h"
+#include "core/window/keymapper.h"
+#include "core/window/menus.h"
 #include "util/config.h"
 #include "util/folders.h"
 #include "util/themes.h"
@@ -172,6 +174,10 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
     new EditorTabsLink(_editors, _editors);
     _populateShells();
     statusBar()->setVisible(config()->getPath("view.showStatusbar", 1).truthy());
+
+    // The key mapper (app().keyMapper while it lives) gives the menus' items their keys.
+    _keyMapper = new KeyMapper(this);
+    buildMenus(menuBar());
 
     restoreState();
 

@@ -17,6 +17,7 @@ namespace ruva
 class KernelManager;
 class ShellStackWidget;
 class EditorTabs;
+class KeyMapper;
 
 class MainWindow : public QMainWindow
 {
@@ -65,6 +66,7 @@ private:
     QPointer<ShellStackWidget> _shellStack;
     KernelManager *_kernelManager = nullptr; // when this window made the program's one
     EditorTabs *_editors = nullptr;
+    KeyMapper *_keyMapper = nullptr;
     int _closeflag = 0;
     bool _ispainted = false;
     int _saveHookId = 0;

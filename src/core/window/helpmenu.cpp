@@ -1,0 +1,115 @@
+#include "core/window/helpmenu.h"
+
+#include "core/app.h"
+#include "core/dialogs/messagebox.h"
+#include "core/window/mainwindow.h"
+#include "core/window/menuhelpers.h"
+
+#include <QCoreApplication>
+
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace ruva
+{
+
+namespace
+{
+
+const char *const homePage = "https://ruva.dev";
+const char *const guidePage = "https://ruva.dev/guide";
+const char *const forumPage = "https://forum.ruva.dev";
+const char *const issuesPage = "https://ruva.dev/issues";
+const char *const downloadPage = "https://ruva.dev/download";
+
+void openUrl(const char *url)
+{
+    const QString address = QString::fromLatin1(url);
+    if (menuHooks().openUrl)
+        menuHooks().openUrl(address);
+    else
+        QDesktopServices::openUrl(QUrl(address));
+}
+
+} // namespace
+
+QString latestVersionFromReleases(const QByteArray &json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    QList<int> best;
+    bool found = false;
+    for (const QJsonValue &entry : doc.array()) {
+        const QString tag = entry.toObject().value(QStringLiteral("tag_name")).toString();
+        if (!tag.startsWith(QLatin1Char('v')))
+            continue;
+        QList<int> numbers;
+        bool ok = true;
+        for (const QString &part : tag.mid(1).split(QLatin1Char('.'))) {
+            numbers << part.toInt(&ok);
+            if (!ok)
+                break;
+        }
+        // Tags that are not plain dotted numbers (pre-releases and the like) are skipped.
+        if (!ok)
+            continue;
+        if (!found || std::lexicographical_compare(best.begin(), best.end(), numbers.begin(),
+                                                   numbers.end())) {
+            best = numbers;
+            found = true;
+        }
+    }
+    if (!found)
+        return QStringLiteral("?");
+    QStringList parts;
+    for (int n : best)
+        parts << QString::number(n);
+    return parts.join(QLatin1Char('.'));
+}
+
+void HelpMenu::checkForUpdates()
+{
+    const QByteArray releases =
+        menuHooks().fetchReleases ? menuHooks().fetchReleases() : QByteArray();
+    const QString text =
+        QCoreApplication::translate("menu", ("Your version of Ruva is: {}\n"))
+            .replace("{}", App::version()) +
+        QCoreApplication::translate("menu", ("Latest available version is: {}\n\n"))
+            .replace("{}", latestVersionFromReleases(releases)) +
+        QCoreApplication::translate("menu", ("Do you want to open the download page?\n"));
+    const auto answer =
+        ask::message(app().main.get(), QMessageBox::Information,
+                     QCoreApplication::translate("menu", ("Check for the latest version.")), text,
+                     QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes)
+        openUrl(downloadPage);
+}
+
+void HelpMenu::build()
+{
+    addItem(menuTr("Ruva website ::: Open the Ruva website in your browser."), menuIcon("help"),
+            [] { openUrl(homePage); });
+    addItem(menuTr("Ruva guide ::: Open the Ruva guide in your browser."), menuIcon("help"),
+            [] { openUrl(guidePage); });
+    addItem(menuTr("Ruva wizard ::: Get started quickly."), menuIcon("wand"), [] {
+        if (menuHooks().showWizard)
+            menuHooks().showWizard();
+    });
+    addSeparator();
+    addItem(menuTr("Ask a question ::: Need help?"), menuIcon("comments"),
+            [] { openUrl(forumPage); });
+    addItem(menuTr("Report an issue ::: Did you find a bug in Ruva, or do you have a feature "
+                   "request?"),
+            menuIcon("error_add"), [] { openUrl(issuesPage); });
+    addSeparator();
+    addItem(menuTr("Check for updates ::: Are you using the latest version?"),
+            menuIcon("application_go"), [] { checkForUpdates(); });
+    addItem(menuTr("About Ruva ::: More information about Ruva."), menuIcon("information"), [] {
+        if (menuHooks().showAbout)
+            menuHooks().showAbout();
+    });
+}
+
+} // namespace ruva
