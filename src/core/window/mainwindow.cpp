@@ -236,6 +236,8 @@ void MainWindow::_populateShells()
     // The menus are not there yet: the selector offers new shells by itself.
     _shellStack->addContextMenu();
     addDockWidget(Qt::RightDockWidgetArea, _shellDock);
+    // Without a stored layout the editor keeps the larger part of the window.
+    resizeDocks({_shellDock}, {width() * 2 / 5}, Qt::Horizontal);
 }
 
 void MainWindow::_shutDownKernels()
