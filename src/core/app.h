@@ -18,7 +18,7 @@ namespace ruva
 
 class MainWindow;
 class EditorTabs;
-class ShellStack;
+class ShellStackWidget;
 class ToolManager;
 class KeyMapper;
 class CodeParser;
@@ -61,7 +61,7 @@ class App
 public:
     AccessPoint<MainWindow> main;
     AccessPoint<EditorTabs> editors;
-    AccessPoint<ShellStack> shells;
+    AccessPoint<ShellStackWidget> shells;
     AccessPoint<ToolManager> toolManager;
     AccessPoint<KeyMapper> keyMapper;
     AccessPoint<CodeParser> parser;

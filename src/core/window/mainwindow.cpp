@@ -3,6 +3,9 @@
 #include "core/app.h"
 #include "core/calllater.h"
 #include "core/commandline.h"
+#include "core/kernel/kernelinfo.h"
+#include "core/kernel/kernelmanager.h"
+#include "core/shell/shellstackwidget.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/filetabwidget.h"
@@ -14,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
@@ -130,6 +134,7 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
 
     _editors = new EditorTabs(this);
     setCentralWidget(_editors);
+    _populateShells();
     statusBar()->setVisible(config()->getPath("view.showStatusbar", 1).truthy());
 
     restoreState();
@@ -145,6 +150,24 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
                 tabs->offerRecovery();
         });
     }
+
+    // There is always a configuration for the first shell to start with.
+    kel::Value configs = config()->getPath("shellConfigs2");
+    if (!configs.isList()) {
+        configs = kel::Value(kel::List{});
+        config()->set("shellConfigs2", configs);
+    }
+    if (configs.toList()->empty())
+        configs.toList()->push_back(kel::DictPtr(std::make_shared<KernelInfo>()));
+
+    // The first shell starts once the constructor has returned to the event loop.
+    QPointer<ShellStackWidget> shells = _shellStack;
+    callLater(
+        [shells] {
+            if (shells)
+                shells->addShell();
+        },
+        QStringLiteral("addShell"));
     if (RuvaEditor *editor = _editors->getCurrentEditor())
         editor->setFocus();
 
@@ -154,8 +177,37 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
     _saveHookId = addSaveConfigHook([this] { saveWindowState(); });
 }
 
+void MainWindow::_populateShells()
+{
+    if (!app().localKernelManager)
+        _kernelManager = new KernelManager(this);
+
+    _shellDock = new QDockWidget(tr("Shells"), this);
+    _shellDock->setObjectName(QStringLiteral("shells"));
+    if (config()->getPath("settings.allowFloatingShell", 0).truthy())
+        _shellDock->setFeatures(QDockWidget::DockWidgetMovable |
+                                QDockWidget::DockWidgetFloatable);
+    else
+        _shellDock->setFeatures(QDockWidget::DockWidgetMovable);
+    _shellStack = new ShellStackWidget(_shellDock);
+    _shellDock->setWidget(_shellStack);
+    // The menus are not there yet: the selector offers new shells by itself.
+    _shellStack->addContextMenu();
+    addDockWidget(Qt::RightDockWidgetArea, _shellDock);
+}
+
+void MainWindow::_shutDownKernels()
+{
+    // Every kernel ends with the window, also those of shells that are still busy.
+    if (KernelManager *manager = app().localKernelManager)
+        manager->terminateAll();
+    if (_shellStack)
+        _shellStack->closeAllShells();
+}
+
 MainWindow::~MainWindow()
 {
+    _shutDownKernels();
     removeSaveConfigHook(_saveHookId);
     app().main.clear(this);
 }
@@ -320,9 +372,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         std::cerr << "Could not save config: " << e.what() << std::endl;
     }
     stop_our_server();
-    // No kernel process may outlive the program.
-    if (KernelManager *kernels = app().localKernelManager.get())
-        kernels->terminateAll();
+    _shutDownKernels();
     // Every document was saved or given up on purpose: no copies to offer next time.
     if (_editors)
         _editors->autosaveCleanExit();

@@ -6,11 +6,16 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QMainWindow>
+#include <QPointer>
 #include <QVariant>
+
+class QDockWidget;
 
 namespace ruva
 {
 
+class KernelManager;
+class ShellStackWidget;
 class EditorTabs;
 
 class MainWindow : public QMainWindow
@@ -42,6 +47,7 @@ public:
     // 0 at creation, -1 after a refused close, 1 after an accepted close.
     int closeFlag() const { return _closeflag; }
 
+    QDockWidget *shellDock() const { return _shellDock; }
     EditorTabs *editorTabs() const { return _editors; }
     // Opens the files and folders named on a command line (arguments after the program).
     void openCommandLineFiles(const QStringList &arguments);
@@ -52,6 +58,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void _populateShells();
+    void _shutDownKernels();
+
+    QDockWidget *_shellDock = nullptr;
+    QPointer<ShellStackWidget> _shellStack;
+    KernelManager *_kernelManager = nullptr; // when this window made the program's one
     EditorTabs *_editors = nullptr;
     int _closeflag = 0;
     bool _ispainted = false;

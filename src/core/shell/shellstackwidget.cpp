@@ -1,0 +1,414 @@
+#include "core/shell/shellstackwidget.h"
+
+#include "core/app.h"
+#include "core/editor/editortabs.h"
+#include "core/editor/fileitem.h"
+#include "core/editor/ruvaeditor.h"
+#include "core/shell/editorlink.h"
+#include "core/shell/interpreterhelper.h"
+#include "core/shell/pythonshell.h"
+#include "core/shell/shellcontrol.h"
+#include "core/editor/iconartist.h"
+#include "core/window/mainwindow.h"
+#include "util/config.h"
+#include "util/locale.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace ruva
+{
+
+namespace
+{
+
+struct ActionSpec {
+    const char *text;    // translatable, with its tool tip after ":::"
+    const char *key;     // the menus' action key
+    const char *icon;
+    const char *command; // shell operation or debugger word
+};
+
+const ActionSpec ShellActionSpecs[] = {
+    {QT_TRANSLATE_NOOP("ShellStackWidget", "Clear screen ::: Clear the screen."),
+     "shell__clear_screen", "application_eraser", "clearScreen"},
+    {QT_TRANSLATE_NOOP("ShellStackWidget",
+                       "Interrupt ::: Interrupt the current running code (does not work for "
+                       "extension code)."),
+     "shell__interrupt", "application_lightning", "interrupt"},
+    {QT_TRANSLATE_NOOP("ShellStackWidget", "Pause ::: Pause the current running code."),
+     "shell__pause", "application_pause", "pause"},
+    {QT_TRANSLATE_NOOP("ShellStackWidget", "Restart ::: Terminate and restart the interpreter."),
+     "shell__restart", "application_refresh", "restart"},
+    {QT_TRANSLATE_NOOP("ShellStackWidget",
+                       "Close ::: Terminate the interpreter and close the shell."),
+     "shell__close", "cancel", "closeShell"},
+};
+
+const ActionSpec DebugActionSpecs[] = {
+    {QT_TRANSLATE_NOOP("ShellStackWidget", "Debug next: proceed until next line"),
+     "shell__debug_next_proceed_until_next_line", "debug_next", "NEXT"},
+    {QT_TRANSLATE_NOOP("ShellStackWidget", "Debug step into: proceed one step"),
+     "shell__debug_step_into_proceed_one_step", "debug_step", "STEP"},
+    {QT_TRANSLATE_NOOP("ShellStackWidget", "Debug return: proceed until returns"),
+     "shell__debug_return_proceed_until_returns", "debug_return", "RETURN"},
+    {QT_TRANSLATE_NOOP("ShellStackWidget",
+                       "Debug jump: set the next line to be executed ::: Sets the next line to "
+                       "be executed to the current selected line in the editor."),
+     "shell__debug_jump_set_the_next_line_to_be_executed", "arrow_in", "JUMP"},
+    {QT_TRANSLATE_NOOP("ShellStackWidget", "Debug continue: proceed to next breakpoint"),
+     "shell__debug_continue_proceed_to_next_breakpoint", "debug_continue", "CONTINUE"},
+    {QT_TRANSLATE_NOOP("ShellStackWidget", "Stop debugging"), "shell__stop_debugging",
+     "debug_quit", "STOP"},
+};
+
+QAction *makeAction(QObject *parent, const ActionSpec &spec)
+{
+    const Translation t = translate("ShellStackWidget", QString::fromUtf8(spec.text));
+    auto *action = new QAction(namedIcon(QString::fromLatin1(spec.icon)), t, parent);
+    action->setToolTip(t.tt.isEmpty() ? QString(t) : t.tt);
+    action->setData(QString::fromLatin1(spec.key));
+    action->setProperty("command", QString::fromLatin1(spec.command));
+    return action;
+}
+
+// Opens a file in the editor tabs and selects the whole line (from 1); false when it
+// cannot be opened. The editor link of the shells goes first when one is registered.
+bool showFileLine(const QString &path, int line)
+{
+    if (EditorLink *link = editorLink())
+        return link->openFile(path, line);
+    EditorTabs *editors = app().editors;
+    if (!editors)
+        return false;
+    FileItem *item = editors->loadFile(path);
+    RuvaEditor *editor = item ? item->editor() : nullptr;
+    if (!editor)
+        return false;
+    if (line > 0) {
+        editor->gotoLine(line);
+        QTextCursor cursor = editor->textCursor();
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+    }
+    editor->setFocus();
+    return true;
+}
+
+} // namespace
+
+ShellStackWidget::ShellStackWidget(QWidget *parent) : QWidget(parent)
+{
+    _toolbar = new QToolBar(this);
+    _toolbar->setMaximumHeight(26);
+    _toolbar->setIconSize(QSize(16, 16));
+
+    _stack = new QStackedWidget(this);
+    _shellButton = new ShellControl(_toolbar, _stack);
+    _toolbar->addWidget(_shellButton);
+    _toolbar->addSeparator();
+
+    _dbs = new DebugStack(_toolbar);
+    DebugStack::Hooks hooks;
+    hooks.hasShell = [this] { return getCurrentShell() != nullptr; };
+    hooks.execute = [this](const QString &command) {
+        if (PythonShell *shell = getCurrentShell())
+            shell->executeCommand(command);
+    };
+    hooks.showLine = showFileLine;
+    hooks.focusShell = [this] {
+        if (PythonShell *shell = getCurrentShell())
+            shell->setFocus();
+    };
+    hooks.setIndicators = [this](const QVector<DebugFrame> &frames) {
+        if (_indicatorHook) {
+            _indicatorHook(frames);
+        } else if (EditorTabs *editors = app().editors) {
+            QList<QPair<QString, int>> pairs;
+            for (const DebugFrame &f : frames)
+                pairs << qMakePair(f.file, f.line);
+            editors->setDebugLineIndicators(pairs);
+        }
+    };
+    _dbs->setHooks(std::move(hooks));
+
+    _makeActions();
+
+    _interpreterhelp = new InterpreterHelper(this);
+    connect(_interpreterhelp, &InterpreterHelper::hideRequested, this,
+            [this] { showInterpreterHelper(false); });
+    connect(_interpreterhelp, &InterpreterHelper::restartShellRequested, this,
+            &ShellStackWidget::restartShell);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    const int margin = int(config()->getPath("view.widgetMargin", 2).intOr(2));
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addWidget(_toolbar);
+    layout->addWidget(_stack, 1);
+    layout->addWidget(_interpreterhelp, 1);
+
+    connect(_stack, &QStackedWidget::currentChanged, this, &ShellStackWidget::_onCurrentChanged);
+    connect(_shellButton, &ShellControl::shellSelected, this,
+            [](PythonShell *shell) { shell->setFocus(); });
+
+    app().shells.set(this);
+    // Nothing to act on before the first shell.
+    for (QAction *action : _shellActions + _debugActions)
+        action->setEnabled(false);
+    showInterpreterHelper(true);
+}
+
+ShellStackWidget::~ShellStackWidget()
+{
+    app().shells.clear(this);
+}
+
+void ShellStackWidget::_makeActions()
+{
+    for (const ActionSpec &spec : ShellActionSpecs) {
+        QAction *action = makeAction(this, spec);
+        const QString name = action->property("command").toString();
+        connect(action, &QAction::triggered, this, [this, name] { onShellAction(name); });
+        _shellActions.append(action);
+        _toolbar->addAction(action);
+    }
+    _toolbar->addSeparator();
+    for (const ActionSpec &spec : DebugActionSpecs) {
+        QAction *action = makeAction(this, spec);
+        const QString word = action->property("command").toString();
+        connect(action, &QAction::triggered, this, [this, word] { debugCommand(word); });
+        _debugActions.append(action);
+        _toolbar->addAction(action);
+    }
+    _toolbar->addWidget(_dbs);
+}
+
+QList<PythonShell *> ShellStackWidget::getShells() const
+{
+    QList<PythonShell *> shells;
+    for (int i = 0; i < _stack->count(); ++i)
+        if (auto *shell = qobject_cast<PythonShell *>(_stack->widget(i)))
+            shells.append(shell);
+    return shells;
+}
+
+int ShellStackWidget::count() const
+{
+    return _stack->count();
+}
+
+PythonShell *ShellStackWidget::getShellAt(int i) const
+{
+    return qobject_cast<PythonShell *>(_stack->widget(i));
+}
+
+PythonShell *ShellStackWidget::getCurrentShell() const
+{
+    return qobject_cast<PythonShell *>(_stack->currentWidget());
+}
+
+PythonShell *ShellStackWidget::addShell(kel::DictPtr shellInfo)
+{
+    auto *shell = new PythonShell(_stack, std::move(shellInfo));
+    _stack->addWidget(shell);
+    connect(shell, &PythonShell::stateChanged, this, &ShellStackWidget::_onShellStateChange);
+    connect(shell, &PythonShell::debugStateChanged, this,
+            &ShellStackWidget::_onShellDebugStateChange);
+    connect(shell, &PythonShell::shellClosed, this, &ShellStackWidget::removeShell);
+    connect(shell, &BaseShell::fileLinkActivated, this, &ShellStackWidget::_openTraceback);
+    _stack->setCurrentWidget(shell);
+    // The first shell does not change the current page by itself: say so once more.
+    _onShellStateChange(shell);
+    shell->setFocus();
+    return shell;
+}
+
+void ShellStackWidget::removeShell(PythonShell *shell)
+{
+    if (!shell || _stack->indexOf(shell) < 0)
+        return;
+    _stack->removeWidget(shell);
+    shell->deleteLater();
+    // The menu loses the entry even when the current page did not change.
+    _shellButton->updateShellMenu(getCurrentShell());
+}
+
+void ShellStackWidget::closeAllShells()
+{
+    for (PythonShell *shell : getShells())
+        shell->closeShell();
+    for (PythonShell *shell : getShells())
+        removeShell(shell);
+}
+
+void ShellStackWidget::showInterpreterHelper(bool show)
+{
+    _interpreterhelp->setVisible(show);
+    _toolbar->setVisible(!show);
+    _stack->setVisible(!show);
+    if (show)
+        _interpreterhelp->refresh();
+}
+
+bool ShellStackWidget::interpreterHelperShown() const
+{
+    return !_interpreterhelp->isHidden();
+}
+
+void ShellStackWidget::addContextMenu(QMenu *shellButtonMenu,
+                                      std::function<QMenu *(PythonShell *)> tabContextMenu)
+{
+    if (shellButtonMenu)
+        _shellButton->setShellMenu(shellButtonMenu);
+    else
+        _fillNewShellMenu(_shellButton->menu());
+    _tabContextMenu = std::move(tabContextMenu);
+    if (_shellButton->contextMenuPolicy() == Qt::CustomContextMenu)
+        return; // completed before; the new menus are in place
+    _shellButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(_shellButton, &QWidget::customContextMenuRequested, this, [this] {
+        PythonShell *shell = getCurrentShell();
+        if (!shell || !_tabContextMenu)
+            return;
+        if (QMenu *menu = _tabContextMenu(shell))
+            menu->popup(_shellButton->mapToGlobal(_shellButton->rect().bottomLeft()));
+    });
+}
+
+void ShellStackWidget::_fillNewShellMenu(QMenu *menu)
+{
+    // Until the menus bring the shell button menu: one entry per configuration, made anew
+    // each time, so that the list follows the configurations.
+    if (!menu)
+        return;
+    QMenu *sub = new QMenu(tr("New shell ..."), menu);
+    sub->setIcon(namedIcon(QStringLiteral("application_add")));
+    sub->setToolTip(tr("Create new shell to run code in."));
+    menu->insertMenu(menu->actions().value(0), sub);
+    menu->insertSeparator(menu->actions().value(1));
+    connect(sub, &QMenu::aboutToShow, this, [this, sub] {
+        sub->clear();
+        const kel::Value configs = config()->getPath("shellConfigs2");
+        if (!configs.isList())
+            return;
+        int i = 0;
+        for (const kel::Value &c : *configs.toList()) {
+            ++i;
+            if (!c.isDict())
+                continue;
+            const kel::DictPtr info = c.toDict();
+            QAction *a = sub->addAction(
+                namedIcon(QStringLiteral("application_add")),
+                tr("Create shell %1: (%2)")
+                    .arg(QString::number(i),
+                         QString::fromStdString(info->get("name").stringOr(""))));
+            connect(a, &QAction::triggered, this, [this, info] { addShell(info); });
+        }
+    });
+}
+
+bool ShellStackWidget::onShellAction(const QString &name)
+{
+    PythonShell *shell = getCurrentShell();
+    if (!shell)
+        return false;
+    if (name == QLatin1String("clearScreen"))
+        shell->clearScreen();
+    else if (name == QLatin1String("interrupt"))
+        shell->interrupt();
+    else if (name == QLatin1String("pause"))
+        shell->pause();
+    else if (name == QLatin1String("restart"))
+        shell->restart();
+    else if (name == QLatin1String("closeShell"))
+        shell->closeShell();
+    else
+        return false;
+    return true;
+}
+
+void ShellStackWidget::debugCommand(const QString &word)
+{
+    PythonShell *shell = getCurrentShell();
+    if (!shell)
+        return;
+    if (word == QLatin1String("JUMP")) {
+        QPlainTextEdit *editor = nullptr;
+        if (EditorLink *link = editorLink())
+            editor = qobject_cast<QPlainTextEdit *>(link->currentEditor());
+        else if (EditorTabs *editors = app().editors)
+            editor = editors->getCurrentEditor();
+        const int line = editor ? editor->textCursor().blockNumber() + 1 : -1;
+        shell->debugCommand(QStringLiteral("JUMP %1").arg(line));
+    } else {
+        shell->debugCommand(word);
+    }
+}
+
+void ShellStackWidget::restartShell()
+{
+    if (PythonShell *shell = getCurrentShell())
+        shell->closeShell();
+    addShell();
+}
+
+void ShellStackWidget::setDebugIndicatorHook(std::function<void(const QVector<DebugFrame> &)> hook)
+{
+    _indicatorHook = std::move(hook);
+}
+
+void ShellStackWidget::_openTraceback(const QString &path, int line)
+{
+    showFileLine(path, line);
+}
+
+void ShellStackWidget::_onCurrentChanged(int)
+{
+    PythonShell *shell = getCurrentShell();
+    for (QAction *action : _shellActions)
+        action->setEnabled(shell != nullptr);
+    _onShellStateChange(shell);
+    _onShellDebugStateChange(shell);
+    emit currentShellChanged();
+}
+
+void ShellStackWidget::_onShellStateChange(PythonShell *shell)
+{
+    _shellButton->updateShellMenu(shell);
+    if (shell != getCurrentShell())
+        return;
+    if (MainWindow *main = app().main) {
+        const bool busy = shell && shell->state() == QLatin1String("Busy");
+        main->setWindowIcon(busy ? app().iconRunning : app().icon);
+    }
+    emit currentShellStateChanged();
+}
+
+void ShellStackWidget::_onShellDebugStateChange(PythonShell *shell)
+{
+    if (shell != getCurrentShell())
+        return;
+    const DebugState state =
+        shell ? DebugState::fromValue(shell->debugState()) : DebugState();
+    if (state.present) {
+        _debugmode = state.debugmode;
+        for (int i = 0; i < _debugActions.size(); ++i) {
+            const bool last = i == _debugActions.size() - 1;
+            _debugActions[i]->setEnabled(last ? _debugmode > 0 : _debugmode == 2);
+        }
+    } else {
+        _debugmode = 0;
+        for (QAction *action : _debugActions)
+            action->setEnabled(false);
+    }
+    _dbs->setTrace(state);
+    emit currentShellStateChanged();
+}
+
+} // namespace ruva

@@ -1,0 +1,112 @@
+#pragma once
+// ShellStackWidget: the widget of the "Shells" dock. It holds every shell of the
+// program (one is current), a toolbar with the shell selector, the shell actions
+// and the debugger controls, and, while no shell configuration names an
+// interpreter, the interpreter helper. The rest of the program reaches the shells
+// through it (`app().shells`).
+
+#include "core/shell/debugstack.h"
+#include "util/kel.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QStackedWidget;
+class QToolBar;
+
+namespace ruva
+{
+
+class InterpreterHelper;
+class PythonShell;
+class ShellControl;
+
+class ShellStackWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ShellStackWidget(QWidget *parent = nullptr);
+    ~ShellStackWidget() override;
+
+    // The shells in stack (creation) order.
+    QList<PythonShell *> getShells() const;
+    int count() const;
+    PythonShell *getShellAt(int i) const;
+    // The current shell, or null.
+    PythonShell *getCurrentShell() const;
+
+    // A new shell with that configuration (null: the first of shellConfigs2), made current
+    // and focused.
+    PythonShell *addShell(kel::DictPtr shellInfo = nullptr);
+    // Takes the shell out of the stack (it is deleted later).
+    void removeShell(PythonShell *shell);
+    // Closes every shell (their kernels are told to end).
+    void closeAllShells();
+
+    // Shows the helper panel instead of toolbar and shells (detecting interpreters), or
+    // the reverse.
+    void showInterpreterHelper(bool show = true);
+    bool interpreterHelperShown() const;
+
+    // Completes the toolbar once the menus exist: `shellButtonMenu` replaces the selector's
+    // own menu; `tabContextMenu` makes the selector's right-click menu for a shell.
+    void addContextMenu(QMenu *shellButtonMenu = nullptr,
+                        std::function<QMenu *(PythonShell *)> tabContextMenu = {});
+
+    // Calls the shell operation of that name on the current shell: clearScreen, interrupt,
+    // pause, restart, closeShell. False when there is no current shell or no such operation.
+    bool onShellAction(const QString &name);
+
+    // The current shell's debug mode: 0 off, 1 on, 2 stopped.
+    int debugMode() const { return _debugmode; }
+
+    // The actions the menus share: clear screen, interrupt, pause, restart, close; and the
+    // debugger's next, step, return, jump, continue, stop. Each knows its key (data()).
+    const QList<QAction *> &shellActions() const { return _shellActions; }
+    const QList<QAction *> &debugActions() const { return _debugActions; }
+
+    // The debug line indicators of the editors (frames up to the current one, the last
+    // active; empty clears them everywhere).
+    void setDebugIndicatorHook(std::function<void(const QVector<DebugFrame> &)> hook);
+
+    ShellControl *shellButton() const { return _shellButton; }
+    DebugStack *debugStack() const { return _dbs; }
+    InterpreterHelper *interpreterHelper() const { return _interpreterhelp; }
+    QToolBar *toolbar() const { return _toolbar; }
+
+public slots:
+    // "DB {word}\n" to the current shell's debugger (NEXT, STEP, RETURN, CONTINUE, STOP,
+    // START); JUMP takes the current editor's cursor line.
+    void debugCommand(const QString &word);
+    // Closes the current shell and starts one with the first configuration.
+    void restartShell();
+
+signals:
+    void currentShellChanged();
+    void currentShellStateChanged();
+
+private:
+    void _onCurrentChanged(int index);
+    void _onShellStateChange(PythonShell *shell);
+    void _onShellDebugStateChange(PythonShell *shell);
+    void _makeActions();
+    void _fillNewShellMenu(QMenu *menu);
+    void _openTraceback(const QString &path, int line);
+
+    QToolBar *_toolbar = nullptr;
+    QStackedWidget *_stack = nullptr;
+    ShellControl *_shellButton = nullptr;
+    DebugStack *_dbs = nullptr;
+    InterpreterHelper *_interpreterhelp = nullptr;
+    int _debugmode = 0;
+    QList<QAction *> _shellActions;
+    QList<QAction *> _debugActions;
+    std::function<void(const QVector<DebugFrame> &)> _indicatorHook;
+    std::function<QMenu *(PythonShell *)> _tabContextMenu;
+};
+
+} // namespace ruva

@@ -1,0 +1,118 @@
+// The poller on the shell's channels of a real kernel behind a real broker: send order
+// across streams, bounded batches and the write buffer.
+
+#include "shellside.h"
+
+#include "core/kernel/kernelmanager.h"
+#include "core/shell/shellpoller.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace ruva;
+
+namespace
+{
+
+class Poller : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testApp();
+        manager = std::make_unique<KernelManager>();
+        shell = std::make_unique<ShellSide>(manager->createKernel(testInfo()));
+        ASSERT_TRUE(shell->waitReady()) << shell->text({"raw", "broker", "err"});
+        poller.setStreams({{"strm-out", shell->out},
+                           {"strm-err", shell->err},
+                           {"strm-echo", shell->echo},
+                           {"strm-raw", shell->raw},
+                           {"strm-broker", shell->broker},
+                           {"strm-prompt", shell->prompt}});
+    }
+    void TearDown() override
+    {
+        poller.clear();
+        manager->terminateAll();
+        shell.reset();
+        manager.reset();
+    }
+
+    // Sends a command and lets its output gather in the channels without taking it.
+    void runAndGather(const std::string &cmd, size_t outMessages)
+    {
+        shell->command->send(tavik::Value(cmd));
+        ASSERT_TRUE(pumpUntil([&] { return shell->out->pending() >= outMessages; }))
+            << shell->out->pending();
+        ruva_test::settle(300);
+    }
+
+    std::unique_ptr<KernelManager> manager;
+    std::unique_ptr<ShellSide> shell;
+    ShellPoller poller;
+};
+
+TEST_F(Poller, StreamsComeInSendOrderAndErrorsInterleave)
+{
+    runAndGather("import sys\nfor i in range(4):\n print('o%d' % i, flush=True); "
+                 "print('e%d' % i, file=sys.stderr, flush=True)\n\n",
+                 4);
+    std::string seen;
+    while (true) {
+        OutputBatch b = poller.take();
+        if (b.empty())
+            break;
+        for (const std::string &m : b.messages)
+            if (b.stream == "strm-out" || b.stream == "strm-err")
+                seen += (b.stream == "strm-out" ? "O:" : "E:") + m;
+    }
+    EXPECT_EQ(seen, "O:o0\nE:e0\nO:o1\nE:e1\nO:o2\nE:e2\nO:o3\nE:e3\n");
+}
+
+TEST_F(Poller, ThousandMessagesLeaveInBatchesOf256AndTheBufferGoesFirst)
+{
+    // Without sync mode the kernel does not wait, so all 1000 messages gather.
+    shell->out->set_sync_mode(false);
+    runAndGather("for i in range(1000): print(i, end='', flush=True)\n\n", 1000);
+    std::vector<size_t> sizes;
+    std::string all;
+    OutputBatch b = poller.take();
+    while (!b.empty() && b.stream != "strm-out") // the echo of the command
+        b = poller.take();
+    ASSERT_EQ(b.stream, "strm-out");
+    // Half of the first batch was not written: it comes back first.
+    OutputBatch rest{b.stream, {b.messages.begin() + 128, b.messages.end()}};
+    b.messages.resize(128);
+    for (const auto &m : b.messages)
+        all += m;
+    poller.giveBack(rest);
+    sizes.push_back(128);
+    for (b = poller.take(); !b.empty(); b = poller.take()) {
+        if (b.stream != "strm-out")
+            continue;
+        sizes.push_back(b.messages.size());
+        for (const auto &m : b.messages)
+            all += m;
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t>{128, 256, 256, 256, 104}));
+    std::string expected;
+    for (int i = 0; i < 1000; ++i)
+        expected += std::to_string(i);
+    EXPECT_EQ(all, expected);
+}
+
+TEST(LastingMessages, OnlyMessagesThatStayOnScreenAreWritten)
+{
+    const std::vector<std::string> lines(10, "x\n");
+    // Ten single lines, three kept: everything ending more than three breaks from the end
+    // goes.
+    EXPECT_EQ(firstLastingMessage(lines, 0, 3), 6u);
+    EXPECT_EQ(firstLastingMessage(lines, 7, 3), 7u);
+    EXPECT_EQ(firstLastingMessage(lines, 0, 0), 0u);
+    EXPECT_EQ(firstLastingMessage(lines, 0, 100), 0u);
+    // An unfinished last line counts for nothing.
+    EXPECT_EQ(firstLastingMessage({"a\nb\n", "c\nd\ne\n", "f"}, 0, 2), 1u);
+}
+
+} // namespace
