@@ -1,5 +1,8 @@
 #include "core/window/mainwindow.h"
 
+#include "core/window/keymapper.h"
+#include "core/window/shellmenus.h"
+
 #include "core/app.h"
 #include "core/calllater.h"
 #include "core/commandline.h"
@@ -135,6 +138,9 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
     _editors = new EditorTabs(this);
     setCentralWidget(_editors);
     _populateShells();
+    if (!app().keyMapper)
+        new KeyMapper(this);
+    buildShellMenus(menuBar(), _shellStack);
     statusBar()->setVisible(config()->getPath("view.showStatusbar", 1).truthy());
 
     restoreState();
