@@ -9,6 +9,7 @@
 #include "core/kernel/kernelinfo.h"
 #include "core/shell/pythonshell.h"
 #include "core/shell/shellstackwidget.h"
+#include "core/window/keymapper.h"
 #include "core/window/mainwindow.h"
 #include "core/window/menu.h"
 #include "core/window/runmenu.h"

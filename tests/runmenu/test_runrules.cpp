@@ -2,6 +2,7 @@
 // its name is, and which assignment target "print the result" appends.
 
 #include "codeeditor/codeeditor.h"
+#include "codeeditor/base.h"
 #include "codeeditor/highlighter.h"
 #include "core/window/runcommands.h"
 
@@ -131,7 +132,7 @@ TEST(AssignmentTarget, FromTheLineTokens)
     for (const auto &c : cases) {
         Doc doc(QString::fromUtf8(c.line));
         const std::optional<QString> left =
-            findLeftResultInTokens(lineTokens(doc.editor.document()->firstBlock()));
+            findLeftResultInTokens(tokenTextsOf(doc.editor.document()->firstBlock()));
         if (c.left) {
             ASSERT_TRUE(left.has_value()) << c.line;
             EXPECT_EQ(*left, QString::fromUtf8(c.left)) << c.line;
@@ -144,7 +145,7 @@ TEST(AssignmentTarget, FromTheLineTokens)
 TEST(MatchingBracket, NestedAndMismatched)
 {
     auto tokensOf = [](const char *text) {
-        LineTokens t;
+        TokenTexts t;
         for (const QString &s : QString::fromUtf8(text).split(' '))
             t.append({codeeditor::TokenKind::Text, s});
         return t;

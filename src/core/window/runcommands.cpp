@@ -1,5 +1,6 @@
 #include "core/window/runcommands.h"
 
+#include "codeeditor/base.h"
 #include "codeeditor/highlighter.h"
 
 #include <QTextBlock>
@@ -10,9 +11,9 @@ namespace ruva
 
 using codeeditor::TokenKind;
 
-LineTokens lineTokens(const QTextBlock &block)
+TokenTexts tokenTextsOf(const QTextBlock &block)
 {
-    LineTokens out;
+    TokenTexts out;
     const codeeditor::BlockData *data = codeeditor::BlockData::of(block);
     if (!data)
         return out;
@@ -53,7 +54,7 @@ QString lstrip(const QString &s)
 
 } // namespace
 
-std::optional<int> skipNestedTokens(const LineTokens &tokens, int indOpening)
+std::optional<int> skipNestedTokens(const TokenTexts &tokens, int indOpening)
 {
     QVector<QChar> stack;
     for (int i = indOpening; i < tokens.size(); ++i) {
@@ -70,13 +71,13 @@ std::optional<int> skipNestedTokens(const LineTokens &tokens, int indOpening)
     return std::nullopt;
 }
 
-std::optional<QString> findLeftResultInTokens(const LineTokens &tokens)
+std::optional<QString> findLeftResultInTokens(const TokenTexts &tokens)
 {
     static const char *const suffixes[] = {" =",  ",=",  "+=", "-=", "**=", "*=",  "//=", "/=",
                                            "%=",  "^=",  "&=", "|=", "<<=", ">>=", "@="};
     std::optional<QString> result;
     for (int i = 0; i < tokens.size() && !result; ++i) {
-        const LineToken &tok = tokens[i];
+        const TokenText &tok = tokens[i];
         if (isOpening(tok.text)) {
             const std::optional<int> close = skipNestedTokens(tokens, i);
             if (!close)
@@ -119,7 +120,7 @@ std::optional<QString> findLeftResultInTokens(const LineTokens &tokens)
 bool isCellSeparator(const QTextBlock &block, bool usesTokens)
 {
     if (usesTokens) {
-        const LineTokens tokens = lineTokens(block);
+        const TokenTexts tokens = tokenTextsOf(block);
         for (int i = 0; i < tokens.size() && i < 2; ++i)
             if (tokens[i].kind == TokenKind::CellComment)
                 return true;

@@ -17,20 +17,20 @@ namespace ruva
 {
 
 // One token of a line with its text.
-struct LineToken {
+struct TokenText {
     codeeditor::TokenKind kind = codeeditor::TokenKind::Token;
     QString text;
 };
-using LineTokens = QVector<LineToken>;
+using TokenTexts = QVector<TokenText>;
 
 // The stored tokens of a line (block states left out); empty when the line was not parsed.
-LineTokens lineTokens(const QTextBlock &block);
+TokenTexts tokenTextsOf(const QTextBlock &block);
 
 // The index of the bracket closing the one at `indOpening`, or nothing for a mismatch or
 // an unclosed bracket.
-std::optional<int> skipNestedTokens(const LineTokens &tokens, int indOpening);
+std::optional<int> skipNestedTokens(const TokenTexts &tokens, int indOpening);
 // The target of an assignment (augmented ones too) at the start of the line, or nothing.
-std::optional<QString> findLeftResultInTokens(const LineTokens &tokens);
+std::optional<QString> findLeftResultInTokens(const TokenTexts &tokens);
 
 // Whether the line separates cells: for a python parser by its cell comment token (so text
 // inside a multi-line string never is), otherwise by its text.

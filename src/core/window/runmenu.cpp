@@ -1,5 +1,6 @@
 #include "core/window/runmenu.h"
 
+#include "codeeditor/base.h"
 #include "codeeditor/highlighter.h"
 #include "core/app.h"
 #include "core/dialogs/messagebox.h"
@@ -165,13 +166,13 @@ void RunMenu::_runSelected(bool advance, bool runCurrentLineAndPrintResult)
             text = range.selectedText();
             if (usesPythonTokens(editor)) {
                 flushHighlighting(editor);
-                LineTokens tokens = lineTokens(first);
+                TokenTexts tokens = tokenTextsOf(first);
                 if (!tokens.isEmpty()) {
                     if (codeeditor::isA(tokens.last().kind, codeeditor::TokenKind::Comment))
                         tokens.removeLast();
                     const std::optional<QString> left = findLeftResultInTokens(tokens);
                     text.clear();
-                    for (const LineToken &t : tokens)
+                    for (const TokenText &t : tokens)
                         text += t.text;
                     text = text.trimmed();
                     if (left)
