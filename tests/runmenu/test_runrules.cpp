@@ -20,7 +20,6 @@ namespace
 struct Doc {
     explicit Doc(const QString &text, const char *parser = "python3")
     {
-        ruva_test::app();
         editor.setParser(QString::fromLatin1(parser));
         editor.setPlainText(text);
         if (editor.highlighter())
@@ -33,6 +32,7 @@ struct Doc {
         cur.setPosition(c.end, QTextCursor::KeepAnchor);
         return cur.selectedText().replace(QChar(0x2029), QLatin1Char('\n'));
     }
+    QApplication *qapp = ruva_test::app(); // before the widget
     codeeditor::CodeEditor editor;
 };
 
