@@ -8,13 +8,16 @@
 #include "core/editor/ruvaeditor.h"
 #include "core/kernel/kernelinfo.h"
 #include "core/shell/pythonshell.h"
+#include "core/shell/shellcontrol.h"
 #include "core/shell/shellstackwidget.h"
 #include "core/window/keymapper.h"
 #include "core/window/mainwindow.h"
 #include "core/window/menu.h"
 #include "core/window/runmenu.h"
+#include "core/window/shellbuttonmenu.h"
 #include "core/window/shellcontextmenu.h"
 #include "core/window/shellmenu.h"
+#include "core/window/shelltabcontextmenu.h"
 #include "util/config.h"
 
 #include "support/dialoganswers.h"
@@ -110,14 +113,26 @@ TEST_F(RunMenuTest, MenuBarHasShellRunAndToolsWithTheirItems)
     for (Menu *m : menus)
         paths << m->menuPath();
     EXPECT_EQ(paths, QStringList({"shell", "run", "tools"}));
-    for (const char *key :
-         {"run__run_file_as_script", "run__run_main_file_as_script", "run__execute_selection",
-          "run__execute_line_and_print_result", "run__execute_cell", "run__execute_file",
-          "run__execute_main_file", "run__execute_selection_and_advance",
-          "run__execute_cell_and_advance", "run__change_directory_when_executing_file",
-          "run__help_on_running_code", "shell__clear_screen", "shell__interrupt", "shell__pause",
-          "shell__restart", "shell__close", "shell__", "shell__stop_debugging",
-          "shell__create_shell_1_", "tools__reload_tools"})
+    for (const char *key : {"run__run_file_as_script",
+                            "run__run_main_file_as_script",
+                            "run__execute_selection",
+                            "run__execute_line_and_print_result",
+                            "run__execute_cell",
+                            "run__execute_file",
+                            "run__execute_main_file",
+                            "run__execute_selection_and_advance",
+                            "run__execute_cell_and_advance",
+                            "run__change_directory_when_executing_file",
+                            "run__help_on_running_code",
+                            "shell__clear_screen",
+                            "shell__interrupt",
+                            "shell__pause",
+                            "shell__restart",
+                            "shell__close",
+                            "shell__",
+                            "shell__stop_debugging",
+                            "shell__create_shell_1_",
+                            "tools__reload_tools"})
         EXPECT_TRUE(action(key)) << key;
     EXPECT_EQ(action("run__execute_cell")->shortcut(), QKeySequence("Ctrl+Return"));
 
@@ -208,7 +223,8 @@ TEST_F(RunMenuTest, FileAndFileAsScript)
     answers.files({path});
     action("run__run_file_as_script")->trigger();
     EXPECT_TRUE(QFile::exists(path));
-    EXPECT_TRUE(shellShows("as-script __main__ script.py", 30000)) << shell->toPlainText().toStdString();
+    EXPECT_TRUE(shellShows("as-script __main__ script.py", 30000))
+        << shell->toPlainText().toStdString();
 }
 
 TEST_F(RunMenuTest, MissingShellOrMainFileWarns)
@@ -303,4 +319,47 @@ TEST_F(RunMenuTest, CtrlReturnInTheFocusedEditorRunsTheCell)
     // The key ran the cell, it did not edit the text.
     EXPECT_EQ(editor->document()->blockCount(), 5);
     EXPECT_FALSE(shell->toPlainText().contains("not-this"));
+}
+
+TEST_F(RunMenuTest, ContextMenusOfTheShellAndItsButton)
+{
+    ruva_test::DialogAnswers answers;
+    // The shell asks for its menu; it is made once and acts on that shell.
+    emit shell->contextMenuRequested(shell, window->mapToGlobal(QPoint(20, 20)));
+    auto *menu = shell->findChild<ShellContextMenu *>();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(ruva_test::waitFor([&] { return menu->isVisible(); }, 5000));
+    QStringList keys;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            keys << a->property("menuPath").toString();
+    EXPECT_EQ(
+        keys.mid(0, 6),
+        QStringList({"shellcontextmenu__help_on_this_expression", "shellcontextmenu__clear_screen",
+                     "shellcontextmenu__interrupt", "shellcontextmenu__pause",
+                     "shellcontextmenu__restart", "shellcontextmenu__close"}));
+    menu->hide();
+    shell->executeCommand("print('before-clear')\n");
+    ASSERT_TRUE(shellShows("before-clear"));
+    menu->actions()[2]->trigger(); // clear screen
+    EXPECT_FALSE(shell->toPlainText().contains("before-clear"));
+
+    // A right click on the shell button gives the tab menu of the current shell.
+    QWidget *button = app().shells->shellButton();
+    emit button->customContextMenuRequested(QPoint(2, 2));
+    auto *tabMenu = shell->findChild<ShellTabContextMenu *>();
+    ASSERT_TRUE(tabMenu);
+    EXPECT_EQ(tabMenu->actions().size(), 5);
+    tabMenu->hide();
+
+    // The button's menu offers one new shell per configuration.
+    auto *buttonMenu = app().shells->findChild<ShellButtonMenu *>();
+    ASSERT_TRUE(buttonMenu);
+    emit buttonMenu->newShellMenu()->aboutToShow();
+    QAction *create = buttonMenu->newShellMenu()->commands().action(
+        "shell_button_menu__new_shell___create_shell_1_");
+    ASSERT_TRUE(create);
+    EXPECT_EQ(create->text(), "Create shell 1: (py)");
+    create->trigger();
+    EXPECT_EQ(app().shells->count(), 2);
 }

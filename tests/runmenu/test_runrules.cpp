@@ -1,8 +1,8 @@
 // The rules of the run commands on real parsed documents: which lines form a cell and what
 // its name is, and which assignment target "print the result" appends.
 
-#include "codeeditor/codeeditor.h"
 #include "codeeditor/base.h"
+#include "codeeditor/codeeditor.h"
 #include "codeeditor/highlighter.h"
 #include "core/window/runcommands.h"
 
@@ -39,7 +39,7 @@ struct Doc {
 struct CellCase {
     const char *what;
     const char *text;
-    int line;            // the cursor's line, from 0
+    int line; // the cursor's line, from 0
     bool runs;
     int firstLine;
     const char *code;
@@ -47,28 +47,28 @@ struct CellCase {
     const char *parser = "python3";
 };
 
-const char *const twoCells = "## setup\n"          // 0
-                             "a = 1\n"             // 1
-                             "b = 2\n"             // 2
-                             "# %% plot\n"         // 3
-                             "print(a + b)\n"      // 4
-                             "#%%\n"               // 5
-                             "c = 3";              // 6
+const char *const twoCells = "## setup\n"     // 0
+                             "a = 1\n"        // 1
+                             "b = 2\n"        // 2
+                             "# %% plot\n"    // 3
+                             "print(a + b)\n" // 4
+                             "#%%\n"          // 5
+                             "c = 3";         // 6
 
 const CellCase cellCases[] = {
     {"inside the first cell", twoCells, 2, true, 1, "a = 1\nb = 2", "setup"},
     {"on the separator line itself", twoCells, 3, true, 4, "print(a + b)", "plot"},
     {"last cell runs to the end", twoCells, 6, true, 6, "c = 3", ""},
-    {"no separator above: from line 0", "x = 1\ny = 2\n## next\nz = 3", 1, true, 0,
-     "x = 1\ny = 2", ""},
+    {"no separator above: from line 0", "x = 1\ny = 2\n## next\nz = 3", 1, true, 0, "x = 1\ny = 2",
+     ""},
     {"separator on the last line", "x = 1\n## end", 1, false, 0, "", ""},
     {"two separators in a row: empty cell", "## a\n## b\nx = 1", 0, true, 1, "", "a"},
     {"long name cut to 17 and ...", "## a name of thirty-one letters\nx = 1", 1, true, 1, "x = 1",
      "a name of thirty-..."},
     {"indented separator", "if 1:\n    ## inner\n    x = 1", 2, true, 2, "    x = 1", "inner"},
     {"## inside a multi-line string is no separator",
-     "## top\ns = '''\n## not a cell\n'''\nprint(s)", 4, true, 1, "s = '''\n## not a cell\n'''\nprint(s)",
-     "top"},
+     "## top\ns = '''\n## not a cell\n'''\nprint(s)", 4, true, 1,
+     "s = '''\n## not a cell\n'''\nprint(s)", "top"},
     {"## inside a one-line string is no separator", "## top\ns = '## no'\nt = 1", 2, true, 1,
      "s = '## no'\nt = 1", "top"},
     {"separator after code on a line is none", "## top\nx = 1  ## note\ny = 2", 2, true, 1,

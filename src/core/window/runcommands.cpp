@@ -39,7 +39,7 @@ bool isClosing(const QString &t)
 
 QChar matchOf(QChar closing)
 {
-    return closing == QLatin1Char(')') ? QLatin1Char('(')
+    return closing == QLatin1Char(')')   ? QLatin1Char('(')
            : closing == QLatin1Char(']') ? QLatin1Char('[')
                                          : QLatin1Char('{');
 }
@@ -73,8 +73,8 @@ std::optional<int> skipNestedTokens(const TokenTexts &tokens, int indOpening)
 
 std::optional<QString> findLeftResultInTokens(const TokenTexts &tokens)
 {
-    static const char *const suffixes[] = {" =",  ",=",  "+=", "-=", "**=", "*=",  "//=", "/=",
-                                           "%=",  "^=",  "&=", "|=", "<<=", ">>=", "@="};
+    static const char *const suffixes[] = {" =", ",=", "+=", "-=", "**=", "*=",  "//=", "/=",
+                                           "%=", "^=", "&=", "|=", "<<=", ">>=", "@="};
     std::optional<QString> result;
     for (int i = 0; i < tokens.size() && !result; ++i) {
         const TokenText &tok = tokens[i];

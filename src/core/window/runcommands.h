@@ -40,7 +40,7 @@ struct CellRange {
     int firstLine = 0; // counted from 0
     int start = 0;     // document positions of the cell's text
     int end = 0;
-    QString name;      // cut to 20 characters; empty without a separator above
+    QString name; // cut to 20 characters; empty without a separator above
 };
 
 // The cell holding `line`; nothing when `line` is a separator on the document's last line.

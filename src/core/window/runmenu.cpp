@@ -11,6 +11,7 @@
 #include "core/shell/pythonshell.h"
 #include "core/shell/shellstackwidget.h"
 #include "core/window/runcommands.h"
+#include "core/window/shellmenu.h"
 #include "util/config.h"
 
 #include <QDir>
@@ -24,7 +25,10 @@ namespace ruva
 namespace
 {
 
-Translation trRun(const char *text) { return translate("menu", QString::fromUtf8(text)); }
+Translation trRun(const char *text)
+{
+    return translate("menu", QString::fromUtf8(text));
+}
 
 std::function<void(const QString &)> &wizardOpener()
 {
@@ -77,16 +81,22 @@ void RunMenu::setWizardOpener(std::function<void(const QString &)> opener)
     wizardOpener() = std::move(opener);
 }
 
-RunMenu::RunMenu(QWidget *parent, const MenuText &name) : Menu(parent, name) {}
+RunMenu::RunMenu(QWidget *parent, const MenuText &name) : Menu(parent, name)
+{
+}
 
 void RunMenu::build()
 {
     addItem(trRun("Run file as script ::: Save and run the current file as a script in a "
                   "restarted shell."),
-            namedIcon("run_file_script"), [this] { _runFile({true, false}); });
+            namedIcon("run_file_script"), [this] {
+                _runFile({true, false});
+            });
     addItem(trRun("Run main file as script ::: Save and run the main file as a script in a "
                   "restarted shell."),
-            namedIcon("run_mainfile_script"), [this] { _runFile({true, true}); });
+            namedIcon("run_mainfile_script"), [this] {
+                _runFile({true, true});
+            });
     addSeparator();
     addItem(trRun("Execute selection ::: Execute the current editor's selected lines, selected "
                   "words on the current line, or current line if there is no selection."),
@@ -97,9 +107,13 @@ void RunMenu::build()
     addItem(trRun("Execute cell ::: Execute the current editors's cell in the current shell."),
             namedIcon("run_cell"), [this] { _runCell(); });
     addItem(trRun("Execute file ::: Execute the current file in the current shell."),
-            namedIcon("run_file"), [this] { _runFile({false, false}); });
+            namedIcon("run_file"), [this] {
+                _runFile({false, false});
+            });
     addItem(trRun("Execute main file ::: Execute the main file in the current shell."),
-            namedIcon("run_mainfile"), [this] { _runFile({false, true}); });
+            namedIcon("run_mainfile"), [this] {
+                _runFile({false, true});
+            });
     addSeparator();
     addItem(trRun("Execute selection and advance"), namedIcon("run_lines"),
             [this] { _runSelectedAdvance(); });
@@ -116,8 +130,7 @@ void RunMenu::build()
             namedIcon("information"), [this] { _helpOnRunningCode(); });
 }
 
-QPair<PythonShell *, RuvaEditor *> RunMenu::_getShellAndEditor(const QString &what,
-                                                               bool mainEditor)
+QPair<PythonShell *, RuvaEditor *> RunMenu::_getShellAndEditor(const QString &what, bool mainEditor)
 {
     PythonShell *shell = app().shells ? app().shells->getCurrentShell() : nullptr;
     RuvaEditor *editor = nullptr;
@@ -127,10 +140,9 @@ QPair<PythonShell *, RuvaEditor *> RunMenu::_getShellAndEditor(const QString &wh
     if (!shell)
         msg += trRun("No shell to run code in.") + QLatin1Char(' ');
     if (!editor)
-        msg += mainEditor ? trRun("There is no main file selected.")
-                          : trRun("No editor selected.");
+        msg += mainEditor ? trRun("There is no main file selected.") : trRun("No editor selected.");
     if (!msg.isEmpty())
-        ask::warning(this, trRun("Could not run"),
+        ask::warning(dialogParent(this), trRun("Could not run"),
                      trRun("Could not run") + QLatin1Char(' ') + what + QStringLiteral(":\n\n") +
                          msg);
     return {shell, editor};
@@ -242,7 +254,8 @@ void RunMenu::_runScript(RuvaEditor *editor, PythonShell *shell)
     EditorTabs *tabs = app().editors;
     const bool saved = tabs && tabs->saveFile(editor);
     if (!saved || editor->document()->isModified() || editor->filename().isEmpty()) {
-        ask::warning(this, trRun("Could not run script."), trRun("Could not save the file."));
+        ask::warning(dialogParent(this), trRun("Could not run script."),
+                     trRun("Could not save the file."));
         return;
     }
     showRange(editor, 0, editor->document()->characterCount() - 1);
@@ -266,7 +279,7 @@ void RunMenu::_helpOnRunningCode()
         return;
     }
     ask::information(
-        this, trRun("Help on running code"),
+        dialogParent(this), trRun("Help on running code"),
         trRun("Run a selection or the current line with \"Execute selection\", the cell around "
               "the cursor (the lines between two lines that start with ##, #%% or # %%) with "
               "\"Execute cell\", and the whole file with \"Execute file\". \"Run file as "

@@ -22,7 +22,7 @@ namespace
 
 void cannotChangeDir(QWidget *parent, const QString &reason)
 {
-    ask::warning(parent, trShellMenu("Could not change dir"),
+    ask::warning(dialogParent(parent), trShellMenu("Could not change dir"),
                  trShellMenu("Could not change dir") + QStringLiteral(":\n\n") + reason);
 }
 

@@ -6,6 +6,7 @@
 #include "core/editor/ruvaeditor.h"
 #include "core/shell/pythonshell.h"
 #include "core/shell/shellstackwidget.h"
+#include "core/window/mainwindow.h"
 #include "util/config.h"
 
 namespace ruva
@@ -22,7 +23,10 @@ std::function<void()> &configEditor()
 
 } // namespace
 
-Translation trShellMenu(const char *text) { return translate("menu", QString::fromUtf8(text)); }
+Translation trShellMenu(const char *text)
+{
+    return translate("menu", QString::fromUtf8(text));
+}
 
 QString fillPlaceholders(const QString &pattern, const QStringList &values)
 {
@@ -52,8 +56,21 @@ const QList<ShellActionSpec> &shellActionSpecs()
     return specs;
 }
 
-void setShellConfigEditor(std::function<void()> editor) { configEditor() = std::move(editor); }
-bool hasShellConfigEditor() { return bool(configEditor()); }
+QWidget *dialogParent(QWidget *fallback)
+{
+    if (QWidget *main = app().main.get())
+        return main;
+    return fallback;
+}
+
+void setShellConfigEditor(std::function<void()> editor)
+{
+    configEditor() = std::move(editor);
+}
+bool hasShellConfigEditor()
+{
+    return bool(configEditor());
+}
 void editShellConfigurations()
 {
     if (configEditor())
@@ -77,8 +94,8 @@ QStringList fillCreateShellItems(Menu *menu, const QStringList &previousKeys)
         kel::DictPtr info = c.toDict();
         const QString name = QString::fromStdString(info->get("name").stringOr(""));
         // Assembled at run time: a plain text, so its key comes from the text as shown.
-        const QString text = fillPlaceholders(trShellMenu("Create shell {}: ({})"),
-                                              {QString::number(i), name});
+        const QString text =
+            fillPlaceholders(trShellMenu("Create shell {}: ({})"), {QString::number(i), name});
         const QString key = menu->itemKey(text);
         if (menu->commands().contains(key))
             continue;
@@ -105,7 +122,10 @@ ShellMenu::ShellMenu(QWidget *parent, const MenuText &name) : Menu(parent, name)
     connect(this, &QMenu::aboutToShow, this, &ShellMenu::_onAboutToShow);
 }
 
-ShellStackWidget *ShellMenu::_stack() const { return app().shells; }
+ShellStackWidget *ShellMenu::_stack() const
+{
+    return app().shells;
+}
 
 void ShellMenu::build()
 {
@@ -159,9 +179,8 @@ void ShellMenu::onCurrentShellChanged()
 void ShellMenu::_onAboutToShow()
 {
     if (_breakpointItem)
-        _breakpointItem->setText(
-            fillPlaceholders(trShellMenu("Clear all {} breakpoints"),
-                             {QString::number(enabledBreakpointCount())}));
+        _breakpointItem->setText(fillPlaceholders(trShellMenu("Clear all {} breakpoints"),
+                                                  {QString::number(enabledBreakpointCount())}));
     if (_postmortemItem)
         _postmortemItem->setEnabled(!_stack() || _stack()->debugMode() == 0);
     if (_configItem)

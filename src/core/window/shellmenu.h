@@ -26,6 +26,10 @@ Translation trShellMenu(const char *text);
 // The pattern with each "{}" replaced by the next value.
 QString fillPlaceholders(const QString &pattern, const QStringList &values);
 
+// The main window when there is one (a box parented to a closed popup menu would float
+// loose), else `fallback`.
+QWidget *dialogParent(QWidget *fallback);
+
 // Opens the shell configuration dialog; without one the menus' item is disabled.
 void setShellConfigEditor(std::function<void()> editor);
 bool hasShellConfigEditor();

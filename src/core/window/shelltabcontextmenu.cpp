@@ -7,12 +7,14 @@ namespace ruva
 {
 
 // Private commands: there is one such menu per shell, all with the same keys.
-ShellTabContextMenu::ShellTabContextMenu(PythonShell *shell, QWidget *parent,
-                                         const MenuText &name)
+ShellTabContextMenu::ShellTabContextMenu(PythonShell *shell, QWidget *parent, const MenuText &name)
     : Menu(parent, name, Commands::Private), _shell(shell)
 {
 }
 
-void ShellTabContextMenu::build() { addShellOperations(this, _shell); }
+void ShellTabContextMenu::build()
+{
+    addShellOperations(this, _shell);
+}
 
 } // namespace ruva

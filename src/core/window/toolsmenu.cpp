@@ -17,7 +17,9 @@ ToolMenuSource *source()
 
 } // namespace
 
-ToolsMenu::ToolsMenu(QWidget *parent, const MenuText &name) : Menu(parent, name) {}
+ToolsMenu::ToolsMenu(QWidget *parent, const MenuText &name) : Menu(parent, name)
+{
+}
 
 void ToolsMenu::build()
 {
