@@ -267,6 +267,9 @@ TEST_F(RunMenuTest, ShellMenuBeforeShowing)
     emit menu->aboutToShow();
     EXPECT_EQ(action("shell__")->text(), "Clear all 2 breakpoints");
     EXPECT_TRUE(action("shell__postmortem_debug_from_last_traceback")->isEnabled());
+    // Stepping needs a debugger that stopped somewhere.
+    EXPECT_FALSE(action("shell__debug_next_proceed_until_next_line")->isEnabled());
+    EXPECT_FALSE(action("shell__stop_debugging")->isEnabled());
 
     // The "Create shell" items follow the configurations.
     config()->getPath("shellConfigs2").toList()->push_back(pythonConfig("other"));
@@ -276,6 +279,18 @@ TEST_F(RunMenuTest, ShellMenuBeforeShowing)
 
     action("shell__")->trigger();
     EXPECT_TRUE(editor->breakPoints().isEmpty());
+
+    // Post-mortem from the menu: the stepping items come alive, stopping ends it.
+    shell->executeCommand("def g(d):\n    return 1 / d\n\n");
+    shell->executeCommand("g(0)\n");
+    ASSERT_TRUE(shellShows("ZeroDivisionError"));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }, 10000));
+    action("shell__postmortem_debug_from_last_traceback")->trigger();
+    EXPECT_TRUE(
+        ruva_test::waitFor([&] { return action("shell__stop_debugging")->isEnabled(); }, 10000));
+    action("shell__stop_debugging")->trigger();
+    EXPECT_TRUE(
+        ruva_test::waitFor([&] { return !action("shell__stop_debugging")->isEnabled(); }, 10000));
 }
 
 TEST_F(RunMenuTest, ShellContextMenuChangesDirectory)

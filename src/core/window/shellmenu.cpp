@@ -152,14 +152,16 @@ void ShellMenu::build()
         });
     };
     _postmortemItem = debug("Postmortem: debug from last traceback", "bug_delete", "START");
-    debug("Debug next: proceed until next line", "debug_next", "NEXT");
-    debug("Debug step into: proceed one step", "debug_step", "STEP");
-    debug("Debug return: proceed until returns", "debug_return", "RETURN");
-    debug("Debug jump: set the next line to be executed ::: Sets the next line to be executed "
-          "to the current selected line in the editor.",
-          "arrow_in", "JUMP");
-    debug("Debug continue: proceed to next breakpoint", "debug_continue", "CONTINUE");
-    debug("Stop debugging", "debug_quit", "STOP");
+    _debugItems << debug("Debug next: proceed until next line", "debug_next", "NEXT");
+    _debugItems << debug("Debug step into: proceed one step", "debug_step", "STEP");
+    _debugItems << debug("Debug return: proceed until returns", "debug_return", "RETURN");
+    _debugItems << debug(
+        "Debug jump: set the next line to be executed ::: Sets the next line to be executed "
+        "to the current selected line in the editor.",
+        "arrow_in", "JUMP");
+    _debugItems << debug("Debug continue: proceed to next breakpoint", "debug_continue",
+                         "CONTINUE");
+    _debugItems << debug("Stop debugging", "debug_quit", "STOP");
     addSeparator();
     _configItem = addItem(trShellMenu("Edit shell configurations... ::: Add new shell configs "
                                       "and edit interpreter properties."),
@@ -167,6 +169,26 @@ void ShellMenu::build()
     addSeparator();
     _createKeys = fillCreateShellItems(this, {});
     onCurrentShellChanged();
+}
+
+void ShellMenu::followStack(ShellStackWidget *stack)
+{
+    if (!stack)
+        return;
+    for (QAction *source : stack->debugActions()) {
+        const QString key = source->data().toString();
+        for (const QPointer<QAction> &item : _debugItems) {
+            if (!item || item->property("menuPath").toString() != key)
+                continue;
+            QPointer<QAction> target = item;
+            auto sync = [source, target] {
+                if (target)
+                    target->setEnabled(source->isEnabled());
+            };
+            connect(source, &QAction::changed, this, sync);
+            sync();
+        }
+    }
 }
 
 void ShellMenu::onCurrentShellChanged()

@@ -45,6 +45,10 @@ class ShellMenu : public Menu
 public:
     explicit ShellMenu(QWidget *parent, const MenuText &name = QStringLiteral("Shell"));
 
+    // The debugger items follow the enabled state of the stack's debugger actions (a
+    // stepping shortcut does nothing while no code is being debugged).
+    void followStack(ShellStackWidget *stack);
+
 public slots:
     // Enables the shell actions exactly when there is a current shell.
     void onCurrentShellChanged();
@@ -57,6 +61,7 @@ private:
     ShellStackWidget *_stack() const;
 
     QList<QAction *> _shellActions;
+    QList<QPointer<QAction>> _debugItems; // next, step, return, jump, continue, stop
     QPointer<QAction> _breakpointItem;
     QPointer<QAction> _postmortemItem;
     QPointer<QAction> _configItem;
