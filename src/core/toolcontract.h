@@ -84,7 +84,7 @@ class InteractiveHelpTool
 {
 public:
     virtual ~InteractiveHelpTool() = default;
-    // Shows help on a dotted name (the spec's setObjectName(name, true)).
+    // Shows help on a dotted name; callers pass true to keep it in the help history.
     virtual void setObjectName(const QString &name, bool addToHistory) = 0;
     // A null name restores what was shown before; source is "autocomplete" or "calltip".
     virtual void helpFromExtension(const QString &name, const QString &source,

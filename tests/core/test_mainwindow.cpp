@@ -4,6 +4,7 @@
 #include "core/window/mainwindow.h"
 #include "util/config.h"
 #include "util/folders.h"
+#include "util/themes.h"
 
 #include "support/testapp.h"
 
@@ -132,4 +133,38 @@ TEST_F(MainWindowTest, Screenshot)
     w.paintNow();
     const QString path = QStringLiteral(RUVA_BINARY_DIR "/mainwindow.png");
     EXPECT_TRUE(w.grab().save(path));
+}
+
+TEST(ThemeDefaults, DarkSyntaxWhenTheTextIsLighterThanItsBackground)
+{
+    const struct {
+        const char *style;
+        bool dark;
+    } cases[] = {
+        {"fore:#000000, back:#ffffff", false},
+        {"back:#202020,fore:#e0e0e0,bold:no", true},
+        {"Fore: #eee, Back: #111", true},
+        {"fore:#ffffff", false}, // no background: not known to be dark
+        {"", false},
+        {"fore:nonsense, back:#000", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(syntaxIsDark(c.style), c.dark) << c.style;
+}
+
+TEST_F(MainWindowTest, AnEmptyThemeBecomesTheBuiltInOneForThePalette)
+{
+    loadThemes();
+    config()->setPath("settings.theme", kel::Value(std::string()));
+    applyThemeDefaults();
+    // The offscreen palette is light.
+    EXPECT_FALSE(app().flags.darkQt.load());
+    EXPECT_EQ(config()->getPath("settings.theme").stringOr(""), "default");
+    EXPECT_FALSE(app().flags.darkSyntax.load());
+
+    config()->setPath("settings.theme", kel::Value(std::string("Default_Dark")));
+    applyThemeDefaults();
+    EXPECT_EQ(config()->getPath("settings.theme").stringOr(""), "Default_Dark"); // a chosen theme stays
+    EXPECT_TRUE(app().flags.darkSyntax.load());
+    app().flags.darkSyntax = false;
 }

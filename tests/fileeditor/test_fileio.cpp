@@ -2,6 +2,7 @@
 // real files in temporary folders.
 
 #include "core/editor/fileio.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,20 +21,14 @@ using namespace ruva;
 namespace
 {
 
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    ASSERT_TRUE(ruva_test::writeFile(path, bytes)) << path.toStdString();
+}
+
 QByteArray bytesOf(const char *s, int n = -1) { return n < 0 ? QByteArray(s) : QByteArray(s, n); }
 
-void writeBytes(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 } // namespace
 
@@ -252,7 +247,7 @@ TEST_F(FileIoSave, ReplacesContentKeepsPermissionsAndLinks)
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                       | QFileDevice::ExeOwner | QFileDevice::ReadGroup);
     writeFileAtomic(target, "new\n");
-    EXPECT_EQ(readBytes(target), QByteArray("new\n"));
+    EXPECT_EQ(ruva_test::readFile(target), QByteArray("new\n"));
     EXPECT_EQ(QFileInfo(target).permissions() & 0x0777,
               QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser
                   | QFileDevice::ReadGroup);
@@ -261,7 +256,7 @@ TEST_F(FileIoSave, ReplacesContentKeepsPermissionsAndLinks)
     ASSERT_TRUE(QFile::link(target, link));
     writeFileAtomic(link, "through the link\n");
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readBytes(target), QByteArray("through the link\n"));
+    EXPECT_EQ(ruva_test::readFile(target), QByteArray("through the link\n"));
     // No temporary files are left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 2);
 }
@@ -289,7 +284,7 @@ TEST_F(FileIoSave, WriteFailureLeavesOldFileIntact)
     setrlimit(RLIMIT_FSIZE, &saved);
     sigaction(SIGXFSZ, &previous, nullptr);
     EXPECT_TRUE(threw);
-    EXPECT_EQ(readBytes(target), old);
+    EXPECT_EQ(ruva_test::readFile(target), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
@@ -319,12 +314,12 @@ TEST_F(FileIoSave, UnwritableFolderAndFile)
     QFile::setPermissions(dir.path(), QFileInfo(dir.path()).permissions() | QFileDevice::ExeOther);
 
     EXPECT_EQ(runUnprivilegedSave(target, "overwritten\n"), 2); // refused
-    EXPECT_EQ(readBytes(target), QByteArray("keep me\n"));
+    EXPECT_EQ(ruva_test::readFile(target), QByteArray("keep me\n"));
 
     // The file itself writable: rewritten in place although the folder takes no new file.
     QFile::setPermissions(target, QFileInfo(target).permissions() | QFileDevice::WriteOther);
     EXPECT_EQ(runUnprivilegedSave(target, "in place\n"), 0);
-    EXPECT_EQ(readBytes(target), QByteArray("in place\n"));
+    EXPECT_EQ(ruva_test::readFile(target), QByteArray("in place\n"));
     QFile::setPermissions(sub, QFileInfo(sub).permissions() | QFileDevice::WriteOwner);
 }
 

@@ -3,6 +3,7 @@
 // dialogs, and the line commands as text-with-cursor tables.
 
 #include "core/editor/fileio.h"
+#include "support/files.h"
 #include "core/editor/ruvaeditor.h"
 #include "support/dialoganswers.h"
 #include "support/tempconfig.h"
@@ -25,20 +26,14 @@ using namespace ruva;
 namespace
 {
 
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    ASSERT_TRUE(ruva_test::writeFile(path, bytes)) << path.toStdString();
+}
+
 QByteArray bytesOf(const char *s, int n = -1) { return n < 0 ? QByteArray(s) : QByteArray(s, n); }
 
-void writeBytes(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 // Another program writes the file; its time moves on even within one clock tick.
 void rewriteOutside(const QString &path, const QByteArray &data)
@@ -146,7 +141,7 @@ TEST_F(EditorTest, LoadEditSaveRoundTrips)
         cursor.insertText("z");
         EXPECT_TRUE(editor->document()->isModified());
         EXPECT_TRUE(editor->save());
-        EXPECT_EQ(readBytes(path("round.py")), c.saved);
+        EXPECT_EQ(ruva_test::readFile(path("round.py")), c.saved);
         EXPECT_FALSE(editor->document()->isModified());
         EXPECT_EQ(*editor->binaryDataFromFile(), c.saved);
         if (!editor->encoding().startsWith("utf-8"))
@@ -167,7 +162,7 @@ TEST_F(EditorTest, UndecodableFileOpensEscapedWithAWarning)
     EXPECT_EQ(answers.asked()[0].text, decodeFallbackMessage(path("bad.py"), {"utf-8-sig"}));
     // Saved as plain text now: the escapes are characters.
     EXPECT_TRUE(editor->save());
-    EXPECT_EQ(readBytes(path("bad.py")), bytesOf("x = '\\xe9\\xff'\n"));
+    EXPECT_EQ(ruva_test::readFile(path("bad.py")), bytesOf("x = '\\xe9\\xff'\n"));
 }
 
 TEST_F(EditorTest, IndentationAndTrailingWhiteSpaceRules)
@@ -185,7 +180,7 @@ TEST_F(EditorTest, IndentationAndTrailingWhiteSpaceRules)
     auto nine = open("nine.py", QByteArray("a  \n").repeated(9) + "b\n");
     EXPECT_TRUE(nine->removeTrailingWS());
     nine->save();
-    EXPECT_EQ(readBytes(path("nine.py")), QByteArray("a\n").repeated(9) + "b\n");
+    EXPECT_EQ(ruva_test::readFile(path("nine.py")), QByteArray("a\n").repeated(9) + "b\n");
     // One undo step brings the stripped white space back.
     nine->document()->undo();
     EXPECT_EQ(nine->toPlainText(), QString("a  \n").repeated(9) + "b\n");
@@ -193,11 +188,11 @@ TEST_F(EditorTest, IndentationAndTrailingWhiteSpaceRules)
     auto ten = open("ten.py", QByteArray("a  \n").repeated(10));
     EXPECT_FALSE(ten->removeTrailingWS());
     ten->save();
-    EXPECT_EQ(readBytes(path("ten.py")), QByteArray("a  \n").repeated(10));
+    EXPECT_EQ(ruva_test::readFile(path("ten.py")), QByteArray("a  \n").repeated(10));
     // The global setting forces stripping.
     config()->setPath("settings.removeTrailingWhitespaceWhenSaving", 1);
     ten->save();
-    EXPECT_EQ(readBytes(path("ten.py")), QByteArray("a\n").repeated(10));
+    EXPECT_EQ(ruva_test::readFile(path("ten.py")), QByteArray("a\n").repeated(10));
 }
 
 TEST_F(EditorTest, NewDocumentsAndMissingFiles)
@@ -271,7 +266,7 @@ TEST_F(EditorTest, FailedSaveKeepsFileAndEditorState)
     c.movePosition(QTextCursor::End);
     c.insertText(QString(QChar(0x20AC)));
     EXPECT_THROW(editor->save(), EncodeError);
-    EXPECT_EQ(readBytes(path("keep.py")), QByteArray("# coding: latin-1\nx = 1\n"));
+    EXPECT_EQ(ruva_test::readFile(path("keep.py")), QByteArray("# coding: latin-1\nx = 1\n"));
     EXPECT_TRUE(editor->document()->isModified());
 
     // The write itself fails part way (a file size limit standing in for a full disk).
@@ -296,7 +291,7 @@ TEST_F(EditorTest, FailedSaveKeepsFileAndEditorState)
     setrlimit(RLIMIT_FSIZE, &limits);
     sigaction(SIGXFSZ, &previous, nullptr);
     EXPECT_EQ(threw, 2);
-    EXPECT_EQ(readBytes(path("keep.py")), QByteArray("# coding: latin-1\nx = 1\n"));
+    EXPECT_EQ(ruva_test::readFile(path("keep.py")), QByteArray("# coding: latin-1\nx = 1\n"));
     EXPECT_FALSE(QFile::exists(path("other.py")));
     EXPECT_EQ(editor->filename(), path("keep.py"));
     EXPECT_EQ(editor->name(), "keep.py");
@@ -312,7 +307,7 @@ TEST_F(EditorTest, SaveCopyLeavesTheDocumentAlone)
     editor->document()->setModified(true);
     const double time = editor->modifyTime();
     editor->saveCopy(path("copy.py"));
-    EXPECT_EQ(readBytes(path("copy.py")), QByteArray("a\r\nb\r\n"));
+    EXPECT_EQ(ruva_test::readFile(path("copy.py")), QByteArray("a\r\nb\r\n"));
     EXPECT_EQ(editor->filename(), path("orig.py"));
     EXPECT_TRUE(editor->document()->isModified());
     EXPECT_EQ(editor->modifyTime(), time);
@@ -399,7 +394,7 @@ TEST_F(EditorTest, ExternalChangeOfADirtyDocumentAndSameBytes)
     QFile::remove(path("dirty.py"));
     editor->_checkAndHandleExternalFileModifications();
     EXPECT_TRUE(editor->save());
-    EXPECT_EQ(readBytes(path("dirty.py")), QByteArray("theirs1\ntheirs2\ntheirs3\n"));
+    EXPECT_EQ(ruva_test::readFile(path("dirty.py")), QByteArray("theirs1\ntheirs2\ntheirs3\n"));
 }
 
 TEST_F(EditorTest, FocusInChecksAfterTheFocusEvent)
@@ -423,7 +418,7 @@ TEST_F(EditorTest, SavingOverAnExternalChangeAsks)
     ruva_test::DialogAnswers answers;
     answers.choice(1); // Cancel saving
     EXPECT_FALSE(editor->save());
-    EXPECT_EQ(readBytes(path("over.py")), QByteArray("theirs\n"));
+    EXPECT_EQ(ruva_test::readFile(path("over.py")), QByteArray("theirs\n"));
     EXPECT_TRUE(editor->document()->isModified());
     ASSERT_EQ(answers.asked().size(), 1);
     EXPECT_EQ(answers.asked()[0].text,
@@ -434,7 +429,7 @@ TEST_F(EditorTest, SavingOverAnExternalChangeAsks)
     rewriteOutside(path("over.py"), "theirs again\n");
     answers.choice(0); // Overwrite file
     EXPECT_TRUE(editor->save());
-    EXPECT_EQ(readBytes(path("over.py")), QByteArray("mine\n"));
+    EXPECT_EQ(ruva_test::readFile(path("over.py")), QByteArray("mine\n"));
     EXPECT_FALSE(editor->document()->isModified());
 }
 

@@ -125,6 +125,9 @@ TEST_F(MenuItems, OptionsMenuRebuildsUnderTheSameKeys)
 
     // Options replaced: the old items and commands are gone, the keys are free again.
     languages->setOptions({QStringLiteral("Dutch"), QStringLiteral("German")}, {1, 2});
+    ASSERT_TRUE(dutch);
+    EXPECT_TRUE(dutch->associatedWidgets().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dutch.isNull());
     EXPECT_EQ(languages->actions().size(), 2);
     EXPECT_FALSE(mapper.commands().contains("settings__select_language__english_"));
@@ -169,6 +172,28 @@ TEST_F(MenuItems, PrivateMenusKeepTheirOwnCommands)
     second.commands().action("editorcontextmenu__cut")->trigger();
     EXPECT_EQ(calls, QStringList({"second"}));
     EXPECT_FALSE(mapper.commands().contains("editorcontextmenu__cut"));
+}
+
+TEST_F(MenuItems, MenuRebuiltFromItsOwnItem)
+{
+    // The Shell menu rebuilds its items from one of them; the triggered action goes away
+    // while it is still being triggered.
+    Menu m(nullptr, QStringLiteral("Shell"));
+    int rebuilds = 0;
+    std::function<void()> rebuild = [&] {
+        ++rebuilds;
+        m.clear();
+        m.addItem(QStringLiteral("Create shell 1: (py)"), QIcon(), rebuild);
+    };
+    rebuild();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(m.actions().size(), 1);
+        m.actions().first()->trigger();
+    }
+    EXPECT_EQ(rebuilds, 4);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m.actions().size(), 1);
+    EXPECT_EQ(mapper.commands().keys(), QStringList({"shell__create_shell_1_"}));
 }
 
 TEST_F(MenuItems, FailingCallbackIsLoggedAndTheMenuGoesOn)

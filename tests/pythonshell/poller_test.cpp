@@ -102,17 +102,38 @@ TEST_F(Poller, ThousandMessagesLeaveInBatchesOf256AndTheBufferGoesFirst)
     EXPECT_EQ(all, expected);
 }
 
-TEST(LastingMessages, OnlyMessagesThatStayOnScreenAreWritten)
+TEST(LastingLines, OnlyLinesThatStayInTheConsoleAreKept)
 {
-    const std::vector<std::string> lines(10, "x\n");
-    // Ten single lines, three kept: everything ending more than three breaks from the end
-    // goes.
-    EXPECT_EQ(firstLastingMessage(lines, 0, 3), 6u);
-    EXPECT_EQ(firstLastingMessage(lines, 7, 3), 7u);
-    EXPECT_EQ(firstLastingMessage(lines, 0, 0), 0u);
-    EXPECT_EQ(firstLastingMessage(lines, 0, 100), 0u);
-    // An unfinished last line counts for nothing.
-    EXPECT_EQ(firstLastingMessage({"a\nb\n", "c\nd\ne\n", "f"}, 0, 2), 1u);
+    struct Case {
+        std::vector<std::string> in;
+        long maxLines;
+        std::vector<std::string> out;
+    };
+    const std::vector<Case> cases = {
+        // Three lines kept (plus one for the line the console is on): whole messages go.
+        {{"1\n", "2\n", "3\n", "4\n", "5\n", "6\n"}, 3, {"3\n", "4\n", "5\n", "6\n"}},
+        // A message is cut after a line break; an unfinished last line counts for nothing.
+        {{"a\nb\nc\n", "d\ne\nf"}, 2, {"c\n", "d\ne\nf"}},
+        // The start of a line that stays is never dropped with its message.
+        {{"a\nb", "c\nd\n", "e\n"}, 2, {"b", "c\nd\n", "e\n"}},
+        // Nothing to drop, or no limit.
+        {{"a\n", "b\n"}, 5, {"a\n", "b\n"}},
+        {{"a\n", "b\n", "c\n"}, 0, {"a\n", "b\n", "c\n"}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> msgs = c.in;
+        keepLastingLines(msgs, c.maxLines);
+        EXPECT_EQ(msgs, c.out) << ::testing::PrintToString(c.in);
+    }
+}
+
+TEST(LastingLines, PiecesEndAfterALineBreakOrOnACharacterBoundary)
+{
+    EXPECT_EQ(cutPosition("ab\ncd\nef\n", 100, 2), 6u);
+    EXPECT_EQ(cutPosition("ab\ncd\nef\n", 7, 10), 6u);
+    EXPECT_EQ(cutPosition("short", 100, 10), 5u);
+    // "é" is two bytes: a cut never falls between them.
+    EXPECT_EQ(cutPosition("aé", 2, 10), 1u);
 }
 
 } // namespace

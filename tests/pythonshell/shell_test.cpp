@@ -4,6 +4,8 @@
 
 #include "shellside.h"
 
+#include "core/app.h"
+#include "core/editor/codeparser.h"
 #include "core/editor/introspection.h"
 #include "core/kernel/kernelmanager.h"
 #include "core/kernel/kernelprotocol.h"
@@ -89,7 +91,8 @@ protected:
     std::string status() const
     {
         return ("state '" + shell->state() + "' version '" + shell->version() + "' prompt '" +
-                shell->promptText() + "' edit '" + shell->editLineText() + "'\n" + shell->toPlainText())
+                shell->promptText() + "' edit '" + shell->editLineText() + "'\n" +
+                shell->toPlainText())
             .toStdString();
     }
 
@@ -177,9 +180,9 @@ TEST_F(Shell, PauseStopsInTheDebuggerAndStepsThroughTheFile)
     shell->executeCode(QString::fromUtf8(again.readAll()), path);
     ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Busy"; })) << out();
     shell->pause();
-    ASSERT_TRUE(ruva_test::waitFor(
-        [&] { return shell->state() == "Debug" && shell->debugMode() == 2; }))
-        << out();
+    ASSERT_TRUE(ruva_test::waitFor([&] {
+        return shell->state() == "Debug" && shell->debugMode() == 2;
+    })) << out();
     EXPECT_GT(debugChanges.count(), 0);
 
     auto currentLine = [&]() -> int {
@@ -202,6 +205,19 @@ TEST_F(Shell, PauseStopsInTheDebuggerAndStepsThroughTheFile)
     shell->debugCommand("STOP");
     EXPECT_TRUE(waitReady()) << out();
     EXPECT_EQ(shell->debugMode(), 0);
+}
+
+TEST_F(Shell, CodeFromAFileIsNormalisedAndRunsAtItsLines)
+{
+    // Indented lines with a tab, a blank line inside, trailing comment and blank lines: the
+    // common indentation goes, the tail goes, and a traceback names the file's own line.
+    shell->executeCode("    if True:\n\t    print('inner')\n\n    print('outer')\n"
+                       "    # trailing comment\n\n",
+                       "/tmp/cell.py", 10, QStringLiteral("cell"));
+    ASSERT_TRUE(waitOutput("inner\nouter\n")) << out();
+    shell->executeCode("x = 1\n1 / 0\n", "/tmp/other.py", 41);
+    EXPECT_TRUE(waitOutput("other.py\", line 43")) << out();
+    EXPECT_TRUE(waitOutput("ZeroDivisionError")) << out();
 }
 
 TEST_F(Shell, RestartGivesAFreshKernelAndKeepsTheText)
@@ -240,7 +256,7 @@ TEST_F(Shell, KernelKilledFromOutsideSaysWhyAndRestarts)
     QSignalSpy died(shell.get(), &PythonShell::kernelDied);
     ::kill(pid, SIGKILL);
     ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Dead"; })) << out();
-    EXPECT_TRUE(waitOutput("signal 9 (SIGKILL, killed)")) << out();
+    EXPECT_TRUE(waitOutput("(signal 9, SIGKILL)")) << out();
     ASSERT_EQ(died.count(), 1);
     EXPECT_TRUE(died.at(0).at(1).toString().contains("signal 9")) << out();
     EXPECT_EQ(shell->promptText(), "");
@@ -289,17 +305,17 @@ TEST_F(Shell, ThousandMessagesAreWrittenInPollsOf256)
     // Without sync mode the kernel does not wait for the console, so all of it gathers.
     shell->channels()->strm_out->set_sync_mode(false);
     shell->executeCommand("for i in range(1000): print(i, end=' ', flush=True)\n\n");
-    ASSERT_TRUE(ruva_test::waitFor(
-        [&] { return shell->channels()->strm_out->pending() >= 1000; }));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->channels()->strm_out->pending() >= 1000; }));
     ruva_test::settle(300);
     std::vector<int> counts;
     for (int i = 0; i < 30; ++i) {
         shell->poll();
         if (shell->lastPollMessageCount() > 0)
             counts.push_back(shell->lastPollMessageCount());
-        EXPECT_EQ(shell->pollInterval(), shell->lastPollMessageCount() > 0
-                                             ? PythonShell::BusyInterval
-                                             : PythonShell::IdleInterval);
+        const int expected = shell->writeBufferSize() > 0        ? 0
+                             : shell->lastPollMessageCount() > 0 ? PythonShell::BusyInterval
+                                                                 : PythonShell::IdleInterval;
+        EXPECT_EQ(shell->pollInterval(), expected);
     }
     const std::vector<int> expected = {256, 256, 256, 232};
     const auto at = std::search(counts.begin(), counts.end(), expected.begin(), expected.end());
@@ -321,9 +337,9 @@ TEST_F(Shell, CallTipsAndCompletionComeFromTheKernel)
     // An intermediate result shows the typed expression in place of the kernel's name.
     auto inter = std::make_shared<CallTipObject>(shell.get(), "K().method", 11, true);
     shell->processCallTip(inter);
-    ASSERT_TRUE(ruva_test::waitFor(
-        [&] { return shell->_callTipBuffer_result.startsWith("K().method(x)"); }))
-        << shell->_callTipBuffer_result.toStdString();
+    ASSERT_TRUE(ruva_test::waitFor([&] {
+        return shell->_callTipBuffer_result.startsWith("K().method(x)");
+    })) << shell->_callTipBuffer_result.toStdString();
 
     struct Case {
         QString name, needle;
@@ -331,13 +347,12 @@ TEST_F(Shell, CallTipsAndCompletionComeFromTheKernel)
     };
     const std::vector<Case> cases = {
         {"K", "at", [](const QStringList &n) { return n.contains("attr1"); }},
-        {"", "fo",
-         [](const QStringList &n) { return n.contains("foo") && n.contains("while"); }},
+        {"", "fo", [](const QStringList &n) { return n.contains("foo") && n.contains("while"); }},
         {"d[", "", [](const QStringList &n) { return n == QStringList{"'alpha'"}; }},
         {"big[", "",
          [](const QStringList &n) {
-             return n.size() == 201 && n.contains("# ... too many entries") &&
-                    n.contains("499") && !n.contains("498");
+             return n.size() == 201 && n.contains("# ... too many entries") && n.contains("499") &&
+                    !n.contains("498");
          }},
     };
     for (const Case &c : cases) {
@@ -357,6 +372,47 @@ TEST_F(Shell, TypingABracketOffersTheKeys)
     ASSERT_TRUE(ruva_test::waitFor([&] { return shell->autocompleteActive(); }));
     EXPECT_TRUE(shell->_autoCompBuffer_result.contains("'apples'"));
     EXPECT_TRUE(shell->_autoCompBuffer_result.contains("'pears'"));
+}
+
+// The editor tabs as a shell sees them: one open document.
+class OneDocument : public EditorLink
+{
+public:
+    QWidget *editor = nullptr;
+    QWidget *currentEditor() const override { return editor; }
+    QString currentEditorId() const override { return QStringLiteral("<tmp 1>"); }
+    bool openFile(const QString &, int) override { return false; }
+    void updateBreakPoints() override {}
+};
+
+TEST_F(Shell, CompletionImportsWhatTheEditedFileImportsOnce)
+{
+    CodeParser parser;
+    app().parser.set(&parser);
+    parser.start();
+    OneDocument link;
+    setEditorLink(&link);
+    parser.parseThis(QStringLiteral("import json\n"), QStringLiteral("<tmp 1>"));
+    ASSERT_TRUE(ruva_test::waitFor([&] {
+        return parser.getFictiveImports(QStringLiteral("<tmp 1>")).first.contains("json");
+    }));
+
+    shell->processAutoComp(std::make_shared<AutoCompObject>(shell.get(), "json", "du"));
+    ASSERT_TRUE(waitOutput("import json  # auto-import\n")) << out();
+    ASSERT_TRUE(waitReady());
+    // Once the short buffer has passed, the attributes come.
+    ruva_test::settle(1100);
+    shell->processAutoComp(std::make_shared<AutoCompObject>(shell.get(), "json", "du"));
+    EXPECT_TRUE(
+        ruva_test::waitFor([&] { return shell->_autoCompBuffer_result.contains("dumps"); }));
+    // A name that still finds nothing does not run the same import again.
+    shell->processAutoComp(std::make_shared<AutoCompObject>(shell.get(), "json.nothing", ""));
+    ruva_test::settle(500);
+    EXPECT_EQ(shell->outputText().count("# auto-import"), 1) << out();
+
+    clearEditorLink(&link);
+    parser.stop();
+    app().parser.clear(&parser);
 }
 
 TEST(ShellInfo, FinishedInfoIsACopyWithScriptAndNoProjectPathWithoutTheBrowser)

@@ -2,6 +2,8 @@
 // real brokers on 127.0.0.1, widgets offscreen.
 
 #include "core/app.h"
+#include "core/editor/editortabs.h"
+#include "core/editor/ruvaeditor.h"
 #include "core/kernel/kernelinfo.h"
 #include "core/kernel/kernelmanager.h"
 #include "core/shell/debugstack.h"
@@ -360,8 +362,31 @@ TEST(MainWindowShells, FirstShellStartsLaterAndEveryKernelEndsWithTheWindow)
     ASSERT_TRUE(ruva_test::waitFor([&] { return shells->count() == 1; }, 5000));
     PythonShell *shell = shells->getCurrentShell();
     ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }, 30000));
+
+    // The debugger's current frame opens in the window's editor tabs, its line selected.
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("stops.py");
+    const QString source = "def f():\n    a = 1\n    breakpoint()\n    return a\n";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(source.toUtf8());
+    f.close();
+    shell->executeCode(source, file);
+    shell->executeCommand("f()\n");
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shells->debugMode() == 2; }, 20000));
+    RuvaEditor *editor = app().editors->getCurrentEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->filename(), file);
+    const int line = shells->debugStack()->lastFrames().last().line;
+    EXPECT_EQ(editor->textCursor().blockNumber() + 1, line);
+    EXPECT_EQ(editor->textCursor().selectedText(), editor->document()->findBlockByNumber(line - 1).text());
+    shells->debugCommand("STOP");
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }, 10000));
+
     shell->executeCommand("import time; time.sleep(60)\n");
     ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Busy"; }, 10000));
+    // A busy current shell shows the running icon on the window.
+    EXPECT_EQ(window->windowIcon().cacheKey(), app().iconRunning.cacheKey());
     KernelManager *manager = app().localKernelManager;
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(manager->kernels().size(), 1u);

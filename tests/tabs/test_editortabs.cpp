@@ -2,6 +2,7 @@
 // breakpoints, the tab history switcher and the session kept in the configuration.
 
 #include "core/app.h"
+#include "support/files.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/filetabwidget.h"
@@ -36,17 +37,10 @@ namespace
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    ASSERT_TRUE(ruva_test::writeFile(path, bytes)) << path.toStdString();
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+
 
 QString tabTexts(EditorTabs &t)
 {
@@ -199,14 +193,14 @@ TEST_F(EditorTabsTest, SaveAsAddsPyOnlyToNamesWithoutADot)
     tabs.newFile()->editor()->insertPlainText("a = 1\n");
     answers.files({path("script")});
     EXPECT_TRUE(tabs.saveFile());
-    EXPECT_EQ(readFile(path("script.py")), "a = 1\n");
+    EXPECT_EQ(ruva_test::readFile(path("script.py")), "a = 1\n");
     EXPECT_EQ(tabs.getCurrentEditor()->filename(), path("script.py"));
     EXPECT_FALSE(tabs.tabs()->currentItem()->dirty());
 
     tabs.newFile()->editor()->insertPlainText("b = 2\n");
     answers.files({path("archive.tar")});
     EXPECT_TRUE(tabs.saveFileAs());
-    EXPECT_EQ(readFile(path("archive.tar")), "b = 2\n");
+    EXPECT_EQ(ruva_test::readFile(path("archive.tar")), "b = 2\n");
 
     // A copy leaves the document as it was.
     tabs.getCurrentEditor()->insertPlainText("c = 3\n");
@@ -214,7 +208,7 @@ TEST_F(EditorTabsTest, SaveAsAddsPyOnlyToNamesWithoutADot)
     EXPECT_TRUE(tabs.saveFileAs(nullptr, true));
     EXPECT_EQ(tabs.getCurrentEditor()->filename(), path("archive.tar"));
     EXPECT_TRUE(tabs.tabs()->currentItem()->dirty());
-    EXPECT_TRUE(readFile(path("copy.py")).contains("c = 3"));
+    EXPECT_TRUE(ruva_test::readFile(path("copy.py")).contains("c = 3"));
 }
 
 TEST_F(EditorTabsTest, SaveFailureWarnsAndKeepsTheDocumentDirty)
@@ -294,7 +288,7 @@ TEST_F(EditorTabsTest, DoubleClicksMakeANewDocumentOrSaveTheTab)
     CompactTabBar *bar = tabs.tabs()->compactTabBar();
     emit bar->tabDoubleClicked(0);
     EXPECT_FALSE(tabs.tabs()->getItemAt(0)->dirty());
-    EXPECT_TRUE(readFile(a).startsWith("z = 0\n"));
+    EXPECT_TRUE(ruva_test::readFile(a).startsWith("z = 0\n"));
     emit bar->barDoubleClicked();
     EXPECT_EQ(tabs.tabs()->count(), 2);
     EXPECT_TRUE(tabs.tabs()->currentItem()->name().startsWith("<tmp "));

@@ -2,6 +2,7 @@
 // offer its unsaved documents and open them dirty.
 
 #include "core/app.h"
+#include "support/files.h"
 #include "core/editor/autosave.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
@@ -28,11 +29,6 @@ using ruva_test::DialogAnswers;
 namespace
 {
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class Recovery : public ::testing::Test
 {
@@ -108,7 +104,7 @@ TEST_F(Recovery, DocumentsOfAKilledRunOpenDirtyWithTheirEditedText)
     EXPECT_TRUE(scratch->filename().isEmpty());
     EXPECT_EQ(scratch->editor()->toPlainText(), "scratch = 42\n");
     // Nothing was written over the file on disk.
-    EXPECT_EQ(readFile(_file), "original = 1\n");
+    EXPECT_EQ(ruva_test::readFile(_file), "original = 1\n");
     // The old copies are gone and this run keeps its own.
     EXPECT_FALSE(tabs.autosaveStore()->hasLeftovers());
     EXPECT_EQ(tabs.autosaveStore()->savedIds().size(), 2);

@@ -1,6 +1,7 @@
 // The configuration tree: merge rule, the three files, saving and resetting.
 
 #include "util/config.h"
+#include "support/files.h"
 #include "util/folders.h"
 
 #include <QDir>
@@ -21,15 +22,12 @@ using namespace ruva;
 namespace
 {
 
-const QString RealResources = QStringLiteral(RUVA_SOURCE_DIR "/resources");
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    ASSERT_TRUE(ruva_test::writeFile(path, bytes)) << path.toStdString();
 }
+
+const QString RealResources = QStringLiteral(RUVA_SOURCE_DIR "/resources");
 
 // Collects what is printed on standard output while it lives.
 class StdoutCapture

@@ -7,9 +7,15 @@ namespace ruva
 
 static QPointer<EditorLink> theLink;
 
-EditorLink *editorLink() { return theLink.data(); }
+EditorLink *editorLink()
+{
+    return theLink.data();
+}
 
-void setEditorLink(EditorLink *link) { theLink = link; }
+void setEditorLink(EditorLink *link)
+{
+    theLink = link;
+}
 
 void clearEditorLink(EditorLink *link)
 {

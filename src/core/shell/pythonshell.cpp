@@ -18,8 +18,10 @@
 #include <QTextDocument>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 
 namespace ruva
 {
@@ -27,8 +29,9 @@ namespace ruva
 namespace
 {
 
-// Output is handed to the console in pieces of about this size, so a poll can stop in time.
+// Output is handed to the console in pieces of at most this size, so a poll can stop in time.
 constexpr size_t ChunkBytes = 32 * 1024;
+constexpr long ChunkLines = 256;
 
 long lineBreaks(const std::string &s)
 {
@@ -39,7 +42,10 @@ long lineBreaks(const std::string &s)
     return n;
 }
 
-QString qs(const std::string &s) { return QString::fromUtf8(s.data(), int(s.size())); }
+QString qs(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), int(s.size()));
+}
 
 QStringList textList(const tavik::Value *v)
 {
@@ -52,7 +58,10 @@ QStringList textList(const tavik::Value *v)
     return out;
 }
 
-void logLine(const QString &text) { std::cout << text.toStdString() << std::endl; }
+void logLine(const QString &text)
+{
+    std::cout << text.toStdString() << std::endl;
+}
 
 } // namespace
 
@@ -86,8 +95,8 @@ PythonShell::PythonShell(QWidget *parent, kel::DictPtr info) : BaseShell(parent)
     connect(this, &QWidget::customContextMenuRequested, this, &PythonShell::_showContextMenu);
 
     if (EditorLink *link = editorLink())
-        _breakPointsLink = connect(link, &EditorLink::breakPointsChanged, this,
-                                   &PythonShell::sendBreakPoints);
+        _breakPointsLink =
+            connect(link, &EditorLink::breakPointsChanged, this, &PythonShell::sendBreakPoints);
     // A console without a broker stays read-only, wherever the cursor goes.
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         if (_connectionLost)
@@ -104,6 +113,15 @@ PythonShell::PythonShell(QWidget *parent, kel::DictPtr info) : BaseShell(parent)
 
 PythonShell::~PythonShell()
 {
+    // A shell deleted without closeShell() still ends its kernel.
+    if (!_closing && !_connectionLost && _context && !_context->connections().empty()) {
+        try {
+            _channels->ctrl_broker->send(tavik::Value("TERM"));
+            _context->flush();
+        } catch (const std::exception &) {
+            // The broker went meanwhile; it cleans itself up.
+        }
+    }
     _closing = true;
     _timer.stop();
     if (_context)
@@ -248,7 +266,9 @@ void PythonShell::poll()
         _handleAction(action);
     }
 
-    const int interval = busy ? BusyInterval : IdleInterval;
+    // Output still waiting in the write buffer is written by the next poll as soon as the
+    // event loop has had its turn (painting, keys), so a flood is not slowed by the timer.
+    const int interval = _poller.buffered() > 0 ? 0 : busy ? BusyInterval : IdleInterval;
     if (_timer.interval() != interval)
         _timer.setInterval(interval);
 
@@ -259,17 +279,16 @@ void PythonShell::_writeBatch(OutputBatch batch, const QElapsedTimer &clock)
 {
     const QString stream = QString::fromStdString(batch.stream);
     std::vector<std::string> &msgs = batch.messages;
-    const size_t n = msgs.size();
 
     if (batch.stream == channelName(KernelChannel::StrmPrompt)) {
-        _lastPollCount = int(n);
+        _lastPollCount = int(msgs.size());
         write(qs(msgs.back()), 2, QString(), stream);
         emit stateChanged(this);
         emit promptShown(this);
         return;
     }
     if (batch.stream == channelName(KernelChannel::StrmEcho)) {
-        _lastPollCount = int(n);
+        _lastPollCount = int(msgs.size());
         std::string all;
         for (const std::string &m : msgs)
             all += m;
@@ -286,38 +305,69 @@ void PythonShell::_writeBatch(OutputBatch batch, const QElapsedTimer &clock)
     else if (batch.stream == channelName(KernelChannel::StrmErr))
         color = QStringLiteral("#f00");
 
-    // Lines the console would drop at once are not worth writing.
     const long maxLines = document()->maximumBlockCount();
-    size_t i = firstLastingMessage(msgs, 0, maxLines);
-    // Line breaks still to come after each message, so the writer can skip rows that the
-    // rest of the batch pushes out.
-    std::vector<long> after(n + 1, 0);
-    for (size_t k = n; k > i; --k)
-        after[k - 1] = after[k] + lineBreaks(msgs[k - 1]);
+    if (maxLines > 0) {
+        // A flood: when this batch alone fills the console, what follows on the same stream
+        // pushes its lines out again, so read on while this stream has the oldest output and
+        // keep only the lines that will remain. Order is unchanged, memory stays bounded (the
+        // kernel still waits while the channel is full) and nothing doomed is inserted.
+        long breaks = keepLastingLines(msgs, maxLines);
+        while (breaks > maxLines && _poller.buffered() == 0 &&
+               (_pollBudgetMs <= 0 || clock.elapsed() < _pollBudgetMs)) {
+            OutputBatch more = _poller.takeMoreOf(batch.stream);
+            if (more.empty())
+                break;
+            std::move(more.messages.begin(), more.messages.end(), std::back_inserter(msgs));
+            breaks = keepLastingLines(msgs, maxLines);
+        }
+    }
+    const size_t n = msgs.size();
+    long remaining = 0;
+    for (const std::string &m : msgs)
+        remaining += lineBreaks(m);
 
+    // Written in pieces of bounded size, so that a poll can stop once its time is up; what is
+    // left goes back to the write buffer, in front.
+    size_t i = 0;
+    int written = 0;
     while (i < n) {
-        size_t j = i;
         std::string text;
-        while (j < n && (j == i || text.size() + msgs[j].size() <= ChunkBytes))
-            text += msgs[j++];
-        _writeOutput(text, color, stream, maxLines > 0 ? after[j] : 0);
-        i = j;
+        long textBreaks = 0;
+        while (i < n) {
+            std::string &m = msgs[i];
+            const long b = lineBreaks(m);
+            if (!text.empty() &&
+                (text.size() + m.size() > ChunkBytes || textBreaks + b > ChunkLines))
+                break;
+            if (text.empty() && (m.size() > ChunkBytes || b > ChunkLines)) {
+                const size_t cut = cutPosition(m, ChunkBytes, ChunkLines);
+                text = m.substr(0, cut);
+                m.erase(0, cut);
+                textBreaks = lineBreaks(text);
+                break;
+            }
+            text += m;
+            textBreaks += b;
+            ++i;
+            ++written;
+        }
+        remaining -= textBreaks;
+        _writeOutput(text, color, stream, maxLines > 0 ? remaining : 0);
         if (i < n && _pollBudgetMs > 0 && clock.elapsed() >= _pollBudgetMs)
             break;
     }
-    _lastPollCount = int(i);
+    _lastPollCount = written;
     if (i < n)
-        _poller.giveBack({batch.stream, {std::make_move_iterator(msgs.begin() + long(i)),
-                                         std::make_move_iterator(msgs.end())}});
+        _poller.giveBack({batch.stream,
+                          {std::make_move_iterator(msgs.begin() + long(i)),
+                           std::make_move_iterator(msgs.end())}});
 }
 
-void PythonShell::_writeOutput(const std::string &text, const QString &color,
-                               const QString &stream, long reservedRows)
+void PythonShell::_writeOutput(const std::string &text, const QString &color, const QString &stream,
+                               long reservedRows)
 {
     const QString t = qs(text);
-    if (stream == QLatin1String(channelName(KernelChannel::StrmRaw)))
-        _death.addRawOutput(t);
-    else if (stream == QLatin1String(channelName(KernelChannel::StrmBroker)))
+    if (stream == QLatin1String(channelName(KernelChannel::StrmBroker)))
         _death.addBrokerText(t);
     write(t, 0, color, stream, int(std::min<long>(reservedRows, INT_MAX)));
 }
@@ -378,7 +428,7 @@ void PythonShell::_setState(const QString &state)
                       _state != QLatin1String(statusText(KernelStatus::Dead));
     _state = state;
     if (died) {
-        // Whatever the broker still sends is written first; then the plain words.
+        // The broker's report (already waiting) is written before the death is announced.
         for (OutputBatch b = _poller.take(SIZE_MAX); !b.empty(); b = _poller.take(SIZE_MAX)) {
             QElapsedTimer unbounded;
             const int budget = _pollBudgetMs;
@@ -386,14 +436,8 @@ void PythonShell::_setState(const QString &state)
             _writeBatch(std::move(b), unbounded);
             _pollBudgetMs = budget;
         }
-        const QString why = _death.explanation();
-        if (!why.isEmpty())
-            write(why, 0, app().flags.darkSyntax.load() ? QStringLiteral("#fff")
-                                                         : QStringLiteral("#000"),
-                  QLatin1String(channelName(KernelChannel::StrmBroker)));
-        QString summary = _death.report();
-        if (!why.isEmpty())
-            summary += (summary.isEmpty() ? QString() : QStringLiteral("\n")) + why.trimmed();
+        const QString summary =
+            _death.reported() ? _death.report() : tr("The kernel process ended.");
         emit kernelDied(this, summary);
     }
     emit stateChanged(this);
@@ -419,8 +463,7 @@ void PythonShell::_publishBroker(const std::string &text)
     try {
         _channels->ctrl_broker->send(tavik::Value(text));
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("Could not reach the broker: %1")
-                    .arg(QString::fromUtf8(e.what())));
+        logLine(QStringLiteral("Could not reach the broker: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 
@@ -607,8 +650,7 @@ void PythonShell::keyPressEvent(QKeyEvent *event)
     if (_connectionLost) {
         const int key = event->key();
         const bool edits = !event->text().isEmpty() || key == Qt::Key_Backspace ||
-                           key == Qt::Key_Delete || key == Qt::Key_Return ||
-                           key == Qt::Key_Enter;
+                           key == Qt::Key_Delete || key == Qt::Key_Return || key == Qt::Key_Enter;
         if (edits && !event->matches(QKeySequence::Copy) &&
             !event->matches(QKeySequence::SelectAll)) {
             event->accept();

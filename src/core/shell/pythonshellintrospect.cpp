@@ -19,7 +19,10 @@ namespace ruva
 namespace
 {
 
-QString qs(const std::string &s) { return QString::fromUtf8(s.data(), int(s.size())); }
+QString qs(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), int(s.size()));
+}
 
 tavik::Value args1(const QString &text)
 {
@@ -70,8 +73,8 @@ void PythonShell::_askCallTip(std::shared_ptr<CallTipObject> cto)
 {
     if (!_channels || _connectionLost)
         return;
-    const char *method = cto->useIntermediateResult ? "signatureWithIntermediateResult"
-                                                    : "signature";
+    const char *method =
+        cto->useIntermediateResult ? "signatureWithIntermediateResult" : "signature";
     tavik::Future::Ptr future;
     try {
         future = _channels->reqp_introspect->call(method, args1(cto->name));

@@ -46,6 +46,20 @@ OutputBatch ShellPoller::take(size_t max)
     return batch;
 }
 
+OutputBatch ShellPoller::takeMoreOf(const std::string &stream, size_t max)
+{
+    OutputBatch batch;
+    if (!_buffer.empty() || _channels.empty())
+        return batch;
+    tavik::SubChannel::Ptr ch = tavik::select_sub_channel(_channels);
+    if (!ch)
+        return batch;
+    for (const Stream &s : _streams)
+        if (s.channel == ch && s.name != stream)
+            return batch; // another stream's output is older
+    return take(max);
+}
+
 void ShellPoller::giveBack(OutputBatch rest)
 {
     if (rest.empty())
@@ -56,7 +70,7 @@ void ShellPoller::giveBack(OutputBatch rest)
                    std::make_move_iterator(rest.messages.end()));
 }
 
-static long countLineBreaks(const std::string &s)
+long countLineBreaks(const std::string &s)
 {
     long n = 0;
     const char *p = s.data();
@@ -68,17 +82,54 @@ static long countLineBreaks(const std::string &s)
     return n;
 }
 
-size_t firstLastingMessage(const std::vector<std::string> &messages, size_t begin, long maxLines)
+long keepLastingLines(std::vector<std::string> &messages, long maxLines)
 {
-    if (maxLines <= 0)
-        return begin;
-    long after = 0; // line breaks in the messages after index i
-    for (size_t i = messages.size(); i > begin; --i) {
-        if (after > maxLines)
-            return i; // message i-1 ends more than maxLines breaks before the end
-        after += countLineBreaks(messages[i - 1]);
+    long total = 0;
+    for (const std::string &m : messages)
+        total += countLineBreaks(m);
+    if (maxLines <= 0 || total <= maxLines + 1)
+        return total;
+    long drop = total - maxLines - 1;
+    size_t first = 0;
+    for (; first < messages.size() && drop > 0; ++first) {
+        std::string &m = messages[first];
+        const long breaks = countLineBreaks(m);
+        if (breaks < drop) {
+            drop -= breaks;
+            continue;
+        }
+        size_t pos = 0;
+        for (long k = 0; k < drop; ++k)
+            pos = m.find('\n', pos) + 1;
+        m.erase(0, pos);
+        if (m.empty())
+            ++first;
+        drop = 0;
+        break;
     }
-    return begin;
+    messages.erase(messages.begin(), messages.begin() + long(first));
+    return maxLines + 1;
+}
+
+size_t cutPosition(const std::string &text, size_t maxBytes, long maxBreaks)
+{
+    if (text.size() <= maxBytes && countLineBreaks(text) <= maxBreaks)
+        return text.size();
+    size_t lastBreak = 0; // just after the last line break seen
+    long breaks = 0;
+    for (size_t pos = text.find('\n'); pos != std::string::npos && pos < maxBytes;
+         pos = text.find('\n', pos + 1)) {
+        lastBreak = pos + 1;
+        if (++breaks >= maxBreaks)
+            break;
+    }
+    if (lastBreak > 0)
+        return lastBreak;
+    // One long line: cut at a character boundary (not inside a UTF-8 sequence).
+    size_t pos = std::min(maxBytes, text.size());
+    while (pos > 1 && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
+        --pos;
+    return std::max<size_t>(pos, 1);
 }
 
 } // namespace ruva

@@ -42,6 +42,10 @@ public:
     // The next batch: from the write buffer when it holds messages, else from the channels.
     // Empty when nothing waits.
     OutputBatch take(size_t max = MaxBatch);
+    // Only while the write buffer is empty and `stream` holds the oldest waiting output: the
+    // messages of `stream` that may be read now, in order (at most `max`; the rest goes to the
+    // write buffer). Empty otherwise.
+    OutputBatch takeMoreOf(const std::string &stream, size_t max = MaxBatch);
     // Puts the unwritten end of a batch back in front of the write buffer.
     void giveBack(OutputBatch rest);
 
@@ -55,11 +59,17 @@ private:
     std::deque<std::string> _buffer;
 };
 
-// Where to start writing `messages[begin..]` when the console keeps only its last `maxLines`
-// lines: every message that ends more than `maxLines` line breaks before the end of the
-// batch would be dropped by the console at once, so it is not worth inserting. It errs on
-// the side of keeping, so what remains on screen is unchanged.
-size_t firstLastingMessage(const std::vector<std::string> &messages, size_t begin,
-                           long maxLines);
+// Drops from the front of `messages` every line that at least `maxLines` + 1 later line
+// breaks push out of a console keeping `maxLines` lines (whole lines only; a message may be
+// cut after a line break). Returns the line breaks left.
+long keepLastingLines(std::vector<std::string> &messages, long maxLines);
+
+// Line breaks in a text.
+long countLineBreaks(const std::string &text);
+
+// Where to cut `text` so that the head holds at most `maxBytes` bytes and `maxBreaks` line
+// breaks: after a line break when there is one, else at a character boundary. Always > 0 for
+// a non-empty text.
+size_t cutPosition(const std::string &text, size_t maxBytes, long maxBreaks);
 
 } // namespace ruva

@@ -2,13 +2,11 @@
 
 #include "core/app.h"
 #include "core/editor/editortabs.h"
-#include "core/editor/fileitem.h"
-#include "core/editor/ruvaeditor.h"
+#include "core/editor/iconartist.h"
 #include "core/shell/editorlink.h"
 #include "core/shell/interpreterhelper.h"
 #include "core/shell/pythonshell.h"
 #include "core/shell/shellcontrol.h"
-#include "core/editor/iconartist.h"
 #include "core/window/mainwindow.h"
 #include "util/config.h"
 #include "util/locale.h"
@@ -26,14 +24,14 @@ namespace ruva
 namespace
 {
 
-struct ActionSpec {
+struct ActionEntry {
     const char *text;    // translatable, with its tool tip after ":::"
     const char *key;     // the menus' action key
     const char *icon;
     const char *command; // shell operation or debugger word
 };
 
-const ActionSpec ShellActionSpecs[] = {
+const ActionEntry ShellActionTable[] = {
     {QT_TRANSLATE_NOOP("ShellStackWidget", "Clear screen ::: Clear the screen."),
      "shell__clear_screen", "application_eraser", "clearScreen"},
     {QT_TRANSLATE_NOOP("ShellStackWidget",
@@ -49,7 +47,7 @@ const ActionSpec ShellActionSpecs[] = {
      "shell__close", "cancel", "closeShell"},
 };
 
-const ActionSpec DebugActionSpecs[] = {
+const ActionEntry DebugActionTable[] = {
     {QT_TRANSLATE_NOOP("ShellStackWidget", "Debug next: proceed until next line"),
      "shell__debug_next_proceed_until_next_line", "debug_next", "NEXT"},
     {QT_TRANSLATE_NOOP("ShellStackWidget", "Debug step into: proceed one step"),
@@ -66,38 +64,22 @@ const ActionSpec DebugActionSpecs[] = {
      "debug_quit", "STOP"},
 };
 
-QAction *makeAction(QObject *parent, const ActionSpec &spec)
+QAction *makeAction(QObject *parent, const ActionEntry &entry)
 {
-    const Translation t = translate("ShellStackWidget", QString::fromUtf8(spec.text));
-    auto *action = new QAction(namedIcon(QString::fromLatin1(spec.icon)), t, parent);
+    const Translation t = translate("ShellStackWidget", QString::fromUtf8(entry.text));
+    auto *action = new QAction(namedIcon(QString::fromLatin1(entry.icon)), t, parent);
     action->setToolTip(t.tt.isEmpty() ? QString(t) : t.tt);
-    action->setData(QString::fromLatin1(spec.key));
-    action->setProperty("command", QString::fromLatin1(spec.command));
+    action->setData(QString::fromLatin1(entry.key));
+    action->setProperty("command", QString::fromLatin1(entry.command));
     return action;
 }
 
-// Opens a file in the editor tabs and selects the whole line (from 1); false when it
-// cannot be opened. The editor link of the shells goes first when one is registered.
+// Opens a file in the editor tabs with the whole line (from 1) selected; false when it
+// cannot be opened.
 bool showFileLine(const QString &path, int line)
 {
-    if (EditorLink *link = editorLink())
-        return link->openFile(path, line);
-    EditorTabs *editors = app().editors;
-    if (!editors)
-        return false;
-    FileItem *item = editors->loadFile(path);
-    RuvaEditor *editor = item ? item->editor() : nullptr;
-    if (!editor)
-        return false;
-    if (line > 0) {
-        editor->gotoLine(line);
-        QTextCursor cursor = editor->textCursor();
-        cursor.movePosition(QTextCursor::StartOfBlock);
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        editor->setTextCursor(cursor);
-    }
-    editor->setFocus();
-    return true;
+    EditorLink *link = editorLink();
+    return link && link->openFile(path, line);
 }
 
 } // namespace
@@ -107,6 +89,9 @@ ShellStackWidget::ShellStackWidget(QWidget *parent) : QWidget(parent)
     _toolbar = new QToolBar(this);
     _toolbar->setMaximumHeight(26);
     _toolbar->setIconSize(QSize(16, 16));
+    // The dock keeps its width when the buttons' texts change (the stack button's text
+    // grows while debugging); what does not fit goes behind the toolbar's extension arrow.
+    _toolbar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     _stack = new QStackedWidget(this);
     _shellButton = new ShellControl(_toolbar, _stack);
@@ -171,22 +156,36 @@ ShellStackWidget::~ShellStackWidget()
 
 void ShellStackWidget::_makeActions()
 {
-    for (const ActionSpec &spec : ShellActionSpecs) {
-        QAction *action = makeAction(this, spec);
+    for (const ActionEntry &entry : ShellActionTable) {
+        QAction *action = makeAction(this, entry);
         const QString name = action->property("command").toString();
         connect(action, &QAction::triggered, this, [this, name] { onShellAction(name); });
         _shellActions.append(action);
         _toolbar->addAction(action);
     }
     _toolbar->addSeparator();
-    for (const ActionSpec &spec : DebugActionSpecs) {
-        QAction *action = makeAction(this, spec);
+    for (const ActionEntry &entry : DebugActionTable) {
+        QAction *action = makeAction(this, entry);
         const QString word = action->property("command").toString();
         connect(action, &QAction::triggered, this, [this, word] { debugCommand(word); });
         _debugActions.append(action);
         _toolbar->addAction(action);
     }
     _toolbar->addWidget(_dbs);
+}
+
+QSize ShellStackWidget::sizeHint() const
+{
+    // Worked out once: a hint that followed the stack button's text would make the main
+    // window widen the dock at every debugger step.
+    if (!_hint.isValid()) {
+        // The toolbar decides (the helper panel's wrapped text would ask for any width).
+        const QMargins m = layout()->contentsMargins();
+        const int trace = _dbs->fontMetrics().horizontalAdvance(QStringLiteral("Stack (9/9):  "));
+        _hint = QSize(_toolbar->sizeHint().width() + trace + m.left() + m.right(),
+                      QWidget::sizeHint().height());
+    }
+    return _hint;
 }
 
 QList<PythonShell *> ShellStackWidget::getShells() const
@@ -342,8 +341,6 @@ void ShellStackWidget::debugCommand(const QString &word)
         QPlainTextEdit *editor = nullptr;
         if (EditorLink *link = editorLink())
             editor = qobject_cast<QPlainTextEdit *>(link->currentEditor());
-        else if (EditorTabs *editors = app().editors)
-            editor = editors->getCurrentEditor();
         const int line = editor ? editor->textCursor().blockNumber() + 1 : -1;
         shell->debugCommand(QStringLiteral("JUMP %1").arg(line));
     } else {

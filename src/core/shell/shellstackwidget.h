@@ -73,6 +73,9 @@ public:
     // active; empty clears them everywhere).
     void setDebugIndicatorHook(std::function<void(const QVector<DebugFrame> &)> hook);
 
+    // Wide enough for the whole toolbar, also while the stack button shows a trace.
+    QSize sizeHint() const override;
+
     ShellControl *shellButton() const { return _shellButton; }
     DebugStack *debugStack() const { return _dbs; }
     InterpreterHelper *interpreterHelper() const { return _interpreterhelp; }
@@ -107,6 +110,7 @@ private:
     QList<QAction *> _debugActions;
     std::function<void(const QVector<DebugFrame> &)> _indicatorHook;
     std::function<QMenu *(PythonShell *)> _tabContextMenu;
+    mutable QSize _hint;
 };
 
 } // namespace ruva

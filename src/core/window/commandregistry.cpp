@@ -3,6 +3,7 @@
 #include "core/window/keymapper.h"
 
 #include <QAction>
+#include <QWidget>
 
 #include <stdexcept>
 
@@ -96,7 +97,15 @@ void CommandRegistry::remove(const QString &key)
     QPointer<QAction> action = it->action;
     _commands.erase(it);
     _order.removeOne(key);
-    delete action.data();
+    if (action) {
+        // A menu may rebuild itself from one of its own items' callbacks, while that
+        // action is still being triggered: take it out of sight now, delete it later.
+        action->setShortcuts({});
+        disconnect(action, nullptr, this, nullptr);
+        for (QWidget *w : action->associatedWidgets())
+            w->removeAction(action);
+        action->deleteLater();
+    }
     emit commandRemoved(key);
 }
 

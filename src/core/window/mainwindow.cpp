@@ -6,16 +6,17 @@
 #include "core/app.h"
 #include "core/calllater.h"
 #include "core/commandline.h"
-#include "core/kernel/kernelinfo.h"
-#include "core/kernel/kernelmanager.h"
-#include "core/shell/shellstackwidget.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/filetabwidget.h"
 #include "core/editor/ruvaeditor.h"
+#include "core/kernel/kernelinfo.h"
 #include "core/kernel/kernelmanager.h"
+#include "core/shell/shellstackwidget.h"
+#include "core/window/editortabslink.h"
 #include "util/config.h"
 #include "util/folders.h"
+#include "util/themes.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -48,6 +49,38 @@ QByteArray storedBytes(const char *key)
 }
 
 } // namespace
+
+bool syntaxIsDark(const QString &editorTextStyle)
+{
+    QColor fore, back;
+    for (const QString &part : editorTextStyle.split(QLatin1Char(','))) {
+        const QString key = part.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
+        const QString value = part.section(QLatin1Char(':'), 1).trimmed();
+        if (key == QLatin1String("fore"))
+            fore = QColor(value);
+        else if (key == QLatin1String("back"))
+            back = QColor(value);
+    }
+    return fore.isValid() && back.isValid() && fore.lightnessF() > back.lightnessF();
+}
+
+void applyThemeDefaults()
+{
+    app().flags.darkQt = QApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
+    std::string name = config()->getPath("settings.theme").stringOr(std::string());
+    if (name.empty()) {
+        name = app().flags.darkQt ? "default_dark" : "default";
+        config()->setPath("settings.theme", kel::Value(name));
+    }
+    QString editorText;
+    const kel::Value theme = themes()->get(QString::fromStdString(name).toLower().toStdString());
+    if (theme.isDict()) {
+        const kel::Value data = theme.toDict()->get("data");
+        if (data.isDict())
+            editorText = QString::fromStdString(data.toDict()->get("editor.text").stringOr(std::string()));
+    }
+    app().flags.darkSyntax = syntaxIsDark(editorText);
+}
 
 QString mimeBase64(const QByteArray &bytes)
 {
@@ -134,9 +167,12 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
                                     Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea})
         setTabPosition(area, QTabWidget::South);
     setAttribute(Qt::WA_AlwaysShowToolTips, true);
+    applyThemeDefaults();
 
     _editors = new EditorTabs(this);
     setCentralWidget(_editors);
+    // The shells reach the documents through it.
+    new EditorTabsLink(_editors, _editors);
     _populateShells();
     if (!app().keyMapper)
         new KeyMapper(this);

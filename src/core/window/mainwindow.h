@@ -80,6 +80,14 @@ QPixmap withRunningMark(const QPixmap &pixmap);
 // Base64 with a line break after every 76 characters and at the end.
 QString mimeBase64(const QByteArray &bytes);
 
+// Whether a theme's "editor.text" style has light text on a darker background (false when
+// either colour is missing).
+bool syntaxIsDark(const QString &editorTextStyle);
+
+// Sets the dark-palette flag, fills an empty `settings.theme` with the built-in theme that
+// suits the palette, and sets the dark-syntax flag from the theme in use.
+void applyThemeDefaults();
+
 // Substitutes the placeholders of the title template.
 QString formatTitle(const QString &templ, const QString &name, const QString &path);
 

@@ -1,0 +1,60 @@
+#include "core/window/editortabslink.h"
+
+#include "core/editor/editortabs.h"
+#include "core/editor/fileitem.h"
+#include "core/editor/ruvaeditor.h"
+
+#include <QTextBlock>
+
+namespace ruva
+{
+
+EditorTabsLink::EditorTabsLink(EditorTabs *tabs, QObject *parent) : EditorLink(parent), _tabs(tabs)
+{
+    connect(tabs, &EditorTabs::breakPointsChanged, this, &EditorLink::breakPointsChanged);
+    setEditorLink(this);
+}
+
+EditorTabsLink::~EditorTabsLink()
+{
+    clearEditorLink(this);
+}
+
+QWidget *EditorTabsLink::currentEditor() const
+{
+    return _tabs ? _tabs->getCurrentEditor() : nullptr;
+}
+
+QString EditorTabsLink::currentEditorId() const
+{
+    RuvaEditor *editor = _tabs ? _tabs->getCurrentEditor() : nullptr;
+    return editor ? editor->id() : QString();
+}
+
+bool EditorTabsLink::openFile(const QString &path, int line)
+{
+    if (!_tabs)
+        return false;
+    FileItem *item = _tabs->loadFile(path);
+    RuvaEditor *editor = item ? item->editor() : nullptr;
+    if (!editor)
+        return false;
+    if (line > 0) {
+        // The whole line selected, so that the eye finds it.
+        editor->gotoLine(line);
+        QTextCursor cursor = editor->textCursor();
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+    }
+    editor->setFocus();
+    return true;
+}
+
+void EditorTabsLink::updateBreakPoints()
+{
+    if (_tabs)
+        _tabs->updateBreakPoints();
+}
+
+} // namespace ruva
