@@ -4,11 +4,16 @@
 #include "codeeditor/base.h"
 #include "codeeditor/codeeditor.h"
 #include "codeeditor/highlighter.h"
+#include "core/app.h"
+#include "core/toolcontract.h"
 #include "core/window/runcommands.h"
+#include "core/window/toolsmenu.h"
 
 #include "support/testapp.h"
 
 #include <QTextBlock>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -155,4 +160,62 @@ TEST(MatchingBracket, NestedAndMismatched)
     EXPECT_EQ(skipNestedTokens(tokensOf("( ]"), 0), std::nullopt);
     EXPECT_EQ(skipNestedTokens(tokensOf("( ( )"), 0), std::nullopt);
     EXPECT_EQ(skipNestedTokens(tokensOf(") x"), 0), std::nullopt);
+}
+
+namespace
+{
+
+// A tool manager with two tools, as the Tools menu sees it.
+class TwoTools : public ToolManager, public ToolMenuSource
+{
+public:
+    QWidget *getTool(const QString &) const override { return nullptr; }
+    void cleanUpTools() override {}
+    QList<Entry> toolEntries() const override
+    {
+        return {{"ruvafilebrowser", "File browser", loaded.contains("ruvafilebrowser")},
+                {"ruvalogger", "Logger", loaded.contains("ruvalogger")}};
+    }
+    void launchTool(const QString &id, bool load) override
+    {
+        if (load)
+            loaded << id;
+        else
+            loaded.removeAll(id);
+        emit toolInstanceChange();
+    }
+    void reloadTools() override { ++reloads; }
+    QStringList loaded{"ruvalogger"};
+    int reloads = 0;
+};
+
+} // namespace
+
+TEST(ToolsMenuItems, FollowTheToolManager)
+{
+    ruva_test::app();
+    TwoTools tools;
+    app().toolManager.set(&tools);
+    {
+        std::unique_ptr<ToolsMenu> menu(makeMenu<ToolsMenu>(nullptr));
+        auto item = [&](const char *key) { return menu->commands().action(key); };
+        ASSERT_TRUE(item("tools__file_browser") && item("tools__logger"));
+        EXPECT_FALSE(item("tools__file_browser")->isChecked());
+        EXPECT_TRUE(item("tools__logger")->isChecked());
+
+        item("tools__file_browser")->trigger();
+        EXPECT_EQ(tools.loaded, QStringList({"ruvalogger", "ruvafilebrowser"}));
+        // Rebuilt on the change: the new item shows the tool loaded.
+        EXPECT_TRUE(ruva_test::waitFor(
+            [&] { return item("tools__file_browser") && item("tools__file_browser")->isChecked(); },
+            5000));
+        item("tools__reload_tools")->trigger();
+        EXPECT_EQ(tools.reloads, 1);
+    }
+    app().toolManager.clear(&tools);
+
+    // Without a tool manager there is only the (disabled) reload item.
+    std::unique_ptr<ToolsMenu> bare(makeMenu<ToolsMenu>(nullptr));
+    EXPECT_FALSE(bare->commands().action("tools__reload_tools")->isEnabled());
+    EXPECT_EQ(bare->commands().keys(), QStringList({"tools__reload_tools"}));
 }

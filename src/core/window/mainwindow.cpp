@@ -1,8 +1,5 @@
 #include "core/window/mainwindow.h"
 
-#include "core/window/keymapper.h"
-#include "core/window/shellmenus.h"
-
 #include "core/app.h"
 #include "core/calllater.h"
 #include "core/commandline.h"
@@ -14,6 +11,8 @@
 #include "core/kernel/kernelmanager.h"
 #include "core/shell/shellstackwidget.h"
 #include "core/window/editortabslink.h"
+#include "core/window/keymapper.h"
+#include "core/window/shellmenus.h"
 #include "util/config.h"
 #include "util/folders.h"
 #include "util/themes.h"

@@ -38,7 +38,9 @@ void ToolsMenu::updateToolItems()
     ToolManager *manager = app().toolManager.get();
     if (manager && _watched != manager) {
         _watched = manager;
-        connect(manager, &ToolManager::toolInstanceChange, this, &ToolsMenu::updateToolItems);
+        // Queued: the change may come from an item's own trigger, and rebuilding deletes it.
+        connect(manager, &ToolManager::toolInstanceChange, this, &ToolsMenu::updateToolItems,
+                Qt::QueuedConnection);
     }
     for (const QString &key : _toolKeys)
         if (commands().contains(key))
