@@ -1,5 +1,6 @@
 #include "core/window/shellmenus.h"
 
+#include "core/app.h"
 #include "core/shell/shellstackwidget.h"
 #include "core/window/runmenu.h"
 #include "core/window/shellcontextmenu.h"
@@ -13,6 +14,8 @@ namespace ruva
 
 void buildShellMenus(QMenuBar *menuBar, ShellStackWidget *stack)
 {
+    if (!stack)
+        stack = app().shells;
     auto *shell = makeMenu<ShellMenu>(menuBar, translate("menu", QStringLiteral("Shell")));
     addMenuBarMenu(menuBar, QStringLiteral("shell"), shell);
     addMenuBarMenu(menuBar, QStringLiteral("run"),

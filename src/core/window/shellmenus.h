@@ -10,7 +10,8 @@ namespace ruva
 class ShellStackWidget;
 
 // Adds the menus under the short names "shell", "run" and "tools", and installs the shell
-// context menus and the shell button menu in `stack` (when given).
-void buildShellMenus(QMenuBar *menuBar, ShellStackWidget *stack);
+// context menus and the shell button menu in `stack` (null: the program's shell stack, when
+// there is one).
+void buildShellMenus(QMenuBar *menuBar, ShellStackWidget *stack = nullptr);
 
 } // namespace ruva
