@@ -225,6 +225,16 @@ TEST_F(RunMenuTest, FileAndFileAsScript)
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_TRUE(shellShows("as-script __main__ script.py", 30000))
         << shell->toPlainText().toStdString();
+
+    // With "Change directory when executing file" the kernel goes to the file's folder.
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }, 30000));
+    const QString folder = QFileInfo(path).absolutePath();
+    shell->executeCommand("import os; os.chdir('/')\n");
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->get_kernel_cd() == "/"; }, 10000));
+    action("run__change_directory_when_executing_file")->trigger();
+    action("run__execute_file")->trigger();
+    EXPECT_TRUE(ruva_test::waitFor([&] { return shell->get_kernel_cd() == folder; }, 10000))
+        << shell->get_kernel_cd().toStdString();
 }
 
 TEST_F(RunMenuTest, MissingShellOrMainFileWarns)
