@@ -112,7 +112,7 @@ TEST_F(AppMenusTest, MenuBarHoldsTheMenusInOrderAndSetsTheKeyMapper)
     QStringList keys;
     for (Menu *menu : menuBarMenus(window->menuBar()))
         keys << menu->menuPath();
-    EXPECT_EQ(keys, QStringList({"file", "edit", "view", "settings", "help"}));
+    EXPECT_EQ(keys, QStringList({"file", "edit", "view", "settings", "shell", "run", "tools", "help"}));
     EXPECT_EQ(menuBarMenu(window->menuBar(), "view")->menuPath(), "view");
 }
 

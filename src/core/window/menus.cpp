@@ -1,5 +1,6 @@
 #include "core/window/menus.h"
 
+#include "core/app.h"
 #include "core/window/editmenu.h"
 #include "core/window/editorcontextmenu.h"
 #include "core/window/editortabcontextmenu.h"
@@ -7,6 +8,7 @@
 #include "core/window/helpmenu.h"
 #include "core/window/menuhelpers.h"
 #include "core/window/settingsmenu.h"
+#include "core/window/shellmenus.h"
 #include "core/window/viewmenu.h"
 
 #include <QMenuBar>
@@ -25,9 +27,7 @@ void buildMenus(QMenuBar *bar)
                    makeMenu<ViewMenu>(parent, MenuText(menuTr("View"))));
     addMenuBarMenu(bar, QStringLiteral("settings"),
                    makeMenu<SettingsMenu>(parent, MenuText(menuTr("Settings"))));
-
-    // Shell, Run and Tools go here, in this order ("shell", "run", "tools").
-
+    buildShellMenus(bar, app().shells.get());
     addMenuBarMenu(bar, QStringLiteral("help"),
                    makeMenu<HelpMenu>(parent, MenuText(menuTr("Help"))));
 

@@ -1,0 +1,214 @@
+#include "core/window/shellmenu.h"
+
+#include "core/app.h"
+#include "core/editor/editortabs.h"
+#include "core/editor/iconartist.h"
+#include "core/editor/ruvaeditor.h"
+#include "core/shell/pythonshell.h"
+#include "core/shell/shellstackwidget.h"
+#include "core/window/mainwindow.h"
+#include "util/config.h"
+
+namespace ruva
+{
+
+namespace
+{
+
+std::function<void()> &configEditor()
+{
+    static std::function<void()> editor;
+    return editor;
+}
+
+} // namespace
+
+Translation trShellMenu(const char *text)
+{
+    return translate("menu", QString::fromUtf8(text));
+}
+
+QString fillPlaceholders(const QString &pattern, const QStringList &values)
+{
+    // One pass, so that a value holding "{}" is not filled again.
+    QString out;
+    int last = 0, n = 0;
+    for (int at = pattern.indexOf(QLatin1String("{}")); at >= 0;
+         at = pattern.indexOf(QLatin1String("{}"), last)) {
+        out += pattern.midRef(last, at - last);
+        out += values.value(n++);
+        last = at + 2;
+    }
+    return out + pattern.midRef(last);
+}
+
+const QList<ShellActionSpec> &shellActionSpecs()
+{
+    static const QList<ShellActionSpec> specs = {
+        {"clearScreen", "Clear screen ::: Clear the screen.", "application_eraser"},
+        {"interrupt",
+         "Interrupt ::: Interrupt the current running code (does not work for extension code).",
+         "application_lightning"},
+        {"pause", "Pause ::: Pause the current running code.", "application_pause"},
+        {"restart", "Restart ::: Terminate and restart the interpreter.", "application_refresh"},
+        {"closeShell", "Close ::: Terminate the interpreter and close the shell.", "cancel"},
+    };
+    return specs;
+}
+
+QWidget *dialogParent(QWidget *fallback)
+{
+    if (QWidget *main = app().main.get())
+        return main;
+    return fallback;
+}
+
+void setShellConfigEditor(std::function<void()> editor)
+{
+    configEditor() = std::move(editor);
+}
+bool hasShellConfigEditor()
+{
+    return bool(configEditor());
+}
+void editShellConfigurations()
+{
+    if (configEditor())
+        configEditor()();
+}
+
+QStringList fillCreateShellItems(Menu *menu, const QStringList &previousKeys)
+{
+    for (const QString &key : previousKeys)
+        if (menu->commands().contains(key))
+            menu->commands().remove(key);
+    QStringList keys;
+    const kel::Value configs = config()->getPath("shellConfigs2");
+    if (!configs.isList())
+        return keys;
+    int i = 0;
+    for (const kel::Value &c : *configs.toList()) {
+        ++i;
+        if (!c.isDict())
+            continue;
+        kel::DictPtr info = c.toDict();
+        const QString name = QString::fromStdString(info->get("name").stringOr(""));
+        // Assembled at run time: a plain text, so its key comes from the text as shown.
+        const QString text =
+            fillPlaceholders(trShellMenu("Create shell {}: ({})"), {QString::number(i), name});
+        const QString key = menu->itemKey(text);
+        if (menu->commands().contains(key))
+            continue;
+        menu->addItem(text, namedIcon("application_add"), [info] {
+            if (ShellStackWidget *stack = app().shells)
+                stack->addShell(info);
+        });
+        keys << key;
+    }
+    return keys;
+}
+
+int enabledBreakpointCount()
+{
+    int n = 0;
+    if (EditorTabs *tabs = app().editors)
+        for (RuvaEditor *editor : tabs->editors())
+            n += editor->breakPoints().size();
+    return n;
+}
+
+ShellMenu::ShellMenu(QWidget *parent, const MenuText &name) : Menu(parent, name)
+{
+    connect(this, &QMenu::aboutToShow, this, &ShellMenu::_onAboutToShow);
+}
+
+ShellStackWidget *ShellMenu::_stack() const
+{
+    return app().shells;
+}
+
+void ShellMenu::build()
+{
+    for (const ShellActionSpec &spec : shellActionSpecs()) {
+        const QString op = QString::fromLatin1(spec.operation);
+        QAction *a = addItem(trShellMenu(spec.text), namedIcon(spec.icon), [this, op] {
+            if (ShellStackWidget *stack = _stack())
+                stack->onShellAction(op);
+        });
+        _shellActions << a;
+    }
+    addSeparator();
+    // Its text is set before every showing; created empty, so its key is "shell__".
+    _breakpointItem = addItem(QString(), namedIcon("bug_delete"), [] {
+        if (EditorTabs *tabs = app().editors)
+            for (RuvaEditor *editor : tabs->editors())
+                editor->clearBreakPoints();
+    });
+    auto debug = [this](const char *text, const char *icon, const char *word) {
+        const QString w = QString::fromLatin1(word);
+        return addItem(trShellMenu(text), namedIcon(icon), [this, w] {
+            if (ShellStackWidget *stack = _stack())
+                stack->debugCommand(w);
+        });
+    };
+    _postmortemItem = debug("Postmortem: debug from last traceback", "bug_delete", "START");
+    _debugItems << debug("Debug next: proceed until next line", "debug_next", "NEXT");
+    _debugItems << debug("Debug step into: proceed one step", "debug_step", "STEP");
+    _debugItems << debug("Debug return: proceed until returns", "debug_return", "RETURN");
+    _debugItems << debug(
+        "Debug jump: set the next line to be executed ::: Sets the next line to be executed "
+        "to the current selected line in the editor.",
+        "arrow_in", "JUMP");
+    _debugItems << debug("Debug continue: proceed to next breakpoint", "debug_continue",
+                         "CONTINUE");
+    _debugItems << debug("Stop debugging", "debug_quit", "STOP");
+    addSeparator();
+    _configItem = addItem(trShellMenu("Edit shell configurations... ::: Add new shell configs "
+                                      "and edit interpreter properties."),
+                          namedIcon("application_wrench"), [] { editShellConfigurations(); });
+    addSeparator();
+    _createKeys = fillCreateShellItems(this, {});
+    onCurrentShellChanged();
+}
+
+void ShellMenu::followStack(ShellStackWidget *stack)
+{
+    if (!stack)
+        return;
+    for (QAction *source : stack->debugActions()) {
+        const QString key = source->data().toString();
+        for (const QPointer<QAction> &item : _debugItems) {
+            if (!item || item->property("menuPath").toString() != key)
+                continue;
+            QPointer<QAction> target = item;
+            auto sync = [source, target] {
+                if (target)
+                    target->setEnabled(source->isEnabled());
+            };
+            connect(source, &QAction::changed, this, sync);
+            sync();
+        }
+    }
+}
+
+void ShellMenu::onCurrentShellChanged()
+{
+    const bool any = _stack() && _stack()->getCurrentShell();
+    for (QAction *a : _shellActions)
+        a->setEnabled(any);
+}
+
+void ShellMenu::_onAboutToShow()
+{
+    if (_breakpointItem)
+        _breakpointItem->setText(fillPlaceholders(trShellMenu("Clear all {} breakpoints"),
+                                                  {QString::number(enabledBreakpointCount())}));
+    if (_postmortemItem)
+        _postmortemItem->setEnabled(!_stack() || _stack()->debugMode() == 0);
+    if (_configItem)
+        _configItem->setEnabled(hasShellConfigEditor());
+    _createKeys = fillCreateShellItems(this, _createKeys);
+    onCurrentShellChanged();
+}
+
+} // namespace ruva
