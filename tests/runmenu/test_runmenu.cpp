@@ -106,13 +106,14 @@ protected:
 
 } // namespace
 
-TEST_F(RunMenuTest, MenuBarHasShellRunAndToolsWithTheirItems)
+TEST_F(RunMenuTest, MenuBarHasShellRunAndToolsBetweenSettingsAndHelp)
 {
     const QList<Menu *> menus = menuBarMenus(window->menuBar());
     QStringList paths;
     for (Menu *m : menus)
         paths << m->menuPath();
-    EXPECT_EQ(paths, QStringList({"shell", "run", "tools"}));
+    EXPECT_EQ(paths, QStringList({"file", "edit", "view", "settings", "shell", "run", "tools",
+                                  "help"}));
     for (const char *key : {"run__run_file_as_script",
                             "run__run_main_file_as_script",
                             "run__execute_selection",
