@@ -144,7 +144,8 @@ void KernelBroker::startKernelIfConnected(double timeout)
 {
     _processKind = ProcessKind::Deadline;
     _deadline = tavik::now() + timeout;
-    _timer.start();
+    // Look for the shell often until it is there: the kernel starts the moment it connects.
+    _timer.start(0.01);
 }
 
 void KernelBroker::_makeChannels()
@@ -203,7 +204,7 @@ void KernelBroker::startKernel()
                             "KernelBroker._onConnectionClosed");
     _kernelCon->timedout.bind(_tracker, this, &KernelBroker::_onConnectionTimedOut,
                               "KernelBroker._onConnectionTimedOut");
-    _timer.start();
+    _timer.start(0.2);
     _pending_restart = false;
 }
 

@@ -268,7 +268,10 @@ void PythonShell::poll()
 
     // Output still waiting in the write buffer is written by the next poll as soon as the
     // event loop has had its turn (painting, keys), so a flood is not slowed by the timer.
-    const int interval = _poller.buffered() > 0 ? 0 : busy ? BusyInterval : IdleInterval;
+    // Until a starting kernel has introduced itself the shell waits for its first prompt:
+    // look often.
+    const bool starting = _version.isEmpty() && _state != QLatin1String("Dead");
+    const int interval = _poller.buffered() > 0 ? 0 : busy || starting ? BusyInterval : IdleInterval;
     if (_timer.interval() != interval)
         _timer.setInterval(interval);
 
