@@ -10,6 +10,7 @@
 // One variant per process, so that the resident memory figures do not mix.
 // Prints one line of key=value figures (milliseconds, MiB).
 
+#include "../common/benchutil.h"
 #include "corpus.h"
 
 #include "codeeditor/codeeditor.h"
@@ -43,17 +44,14 @@
 namespace
 {
 
+using bench::ms;
+
 double rssMiB()
 {
     QFile f("/proc/self/statm");
     f.open(QIODevice::ReadOnly);
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() > 1 ? parts[1].toDouble() * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0) : 0;
-}
-
-double ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
 }
 
 // Whether the blocks in view (or all blocks) carry the state and tokens of a straight parse.

@@ -8,6 +8,7 @@
 // occurrences: a 200-line viewport full of the selected word (the occurrence search stops at
 // 500 finds); the time of one full repaint, median of 50, per widget.
 
+#include "../common/benchutil.h"
 #include "codeeditor/codeeditor.h"
 #include "codeeditor/highlighter.h"
 #include "corpus.h"
@@ -25,23 +26,9 @@
 namespace
 {
 
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
-    return v[i];
-}
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
+using bench::ms;
+using bench::percentile;
+using bench::settle;
 
 // Puts the cursor at the end of the middle line and shows it.
 void toMiddle(QPlainTextEdit *edit)

@@ -13,6 +13,7 @@
 // must end with exactly one line. The baseline replaces the line's text in a QPlainTextEdit
 // with a cursor, the least work a widget can do for the same screen.
 
+#include "../common/benchutil.h"
 #include "codeeditor/codeeditor.h"
 #include "core/shell/baseshell.h"
 
@@ -29,23 +30,9 @@
 namespace
 {
 
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
-    return v[i];
-}
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
+using bench::ms;
+using bench::percentile;
+using bench::settle;
 
 std::vector<double> typeKeys(QPlainTextEdit *edit, int count)
 {

@@ -10,6 +10,7 @@
 // One variant per process, so that the memory figures do not mix. Prints key=value figures
 // (milliseconds, MiB).
 
+#include "../common/benchutil.h"
 #include "corpus.h"
 
 #include "codeeditor/highlighter.h"
@@ -39,6 +40,8 @@
 namespace
 {
 
+using bench::ms;
+
 double rssMiB()
 {
     QFile f("/proc/self/statm");
@@ -52,11 +55,6 @@ double peakMiB()
     struct rusage u;
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss / 1024.0;
-}
-
-double ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
 }
 
 // Whether the blocks in view carry the tokens of a straight parse.
