@@ -14,6 +14,7 @@
 #include <QLockFile>
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 
 namespace ruva
@@ -119,11 +120,21 @@ bool AutosaveStore::start()
         _claimed.push_back(std::make_unique<Session>(Session{path, std::move(lock)}));
     }
 
-    const QString name = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))
+    // A folder of our own: never one that exists already, even when two stores of this
+    // process start within the same millisecond (cleaning up after a failure below would
+    // otherwise delete the other store's copies).
+    static std::atomic<int> sessionCounter{0};
+    const QString stem = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))
                          + QStringLiteral("-%1").arg(QCoreApplication::applicationPid());
-    _session = _folder + QLatin1Char('/') + name;
-    if (!QDir().mkpath(_session)) {
-        log(QStringLiteral("autosave: cannot create folder ") + _session);
+    _session.clear();
+    for (int attempt = 0; attempt < 100 && _session.isEmpty(); ++attempt) {
+        const QString candidate =
+            _folder + QLatin1Char('/') + stem + QStringLiteral("-%1").arg(sessionCounter++);
+        if (QDir().mkdir(candidate))
+            _session = candidate;
+    }
+    if (_session.isEmpty()) {
+        log(QStringLiteral("autosave: cannot create a folder in ") + _folder);
         return false;
     }
     _lock = std::make_unique<QLockFile>(_session + QLatin1Char('/') + kLockName);
