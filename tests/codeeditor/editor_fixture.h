@@ -4,6 +4,7 @@
 
 #include "codeeditor/codeeditor.h"
 #include "codeeditor/highlighter.h"
+#include "support/markedtext.h"
 
 #include <QApplication>
 #include <QTextBlock>
@@ -34,37 +35,12 @@ inline std::unique_ptr<codeeditor::CodeEditor> makeEditor(const QString &parser 
     return editor;
 }
 
-// Sets the text; "|" marks the cursor and "^" the anchor (optional).
-inline void setMarkedText(codeeditor::CodeEditor &editor, QString text)
+// Sets the text with markers (see support/markedtext.h), highlighted before the cursor moves.
+inline void setMarkedText(codeeditor::CodeEditor &editor, const QString &text)
 {
-    int cursor = text.indexOf('|');
-    int anchor = text.indexOf('^');
-    if (anchor >= 0 && cursor > anchor)
-        --cursor;
-    if (cursor >= 0 && anchor > cursor)
-        --anchor;
-    text.remove('|');
-    text.remove('^');
-    editor.setPlainText(text);
-    editor.highlighter()->flush();
-    QTextCursor c(editor.document());
-    c.setPosition(anchor >= 0 ? anchor : std::max(cursor, 0));
-    c.setPosition(std::max(cursor, 0), QTextCursor::KeepAnchor);
-    editor.setTextCursor(c);
+    ruva_test::setMarkedText(editor, text, [&] { editor.highlighter()->flush(); });
 }
 
-// The text with "|" at the cursor and "^" at the anchor when there is a selection.
-inline QString markedText(const codeeditor::CodeEditor &editor)
-{
-    QString text = editor.toPlainText();
-    const QTextCursor c = editor.textCursor();
-    const int pos = c.position(), anchor = c.anchor();
-    if (anchor != pos && anchor > pos)
-        text.insert(anchor, '^');
-    text.insert(pos, '|');
-    if (anchor != pos && anchor < pos)
-        text.insert(anchor, '^');
-    return text;
-}
+using ruva_test::markedText;
 
 } // namespace testing_editor

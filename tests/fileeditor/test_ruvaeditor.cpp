@@ -4,6 +4,7 @@
 
 #include "core/editor/fileio.h"
 #include "support/files.h"
+#include "support/markedtext.h"
 #include "core/editor/ruvaeditor.h"
 #include "support/dialoganswers.h"
 #include "support/tempconfig.h"
@@ -26,6 +27,9 @@ using namespace ruva;
 namespace
 {
 
+using ruva_test::markedText;
+using ruva_test::setMarkedText;
+
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
     ASSERT_TRUE(ruva_test::writeFile(path, bytes)) << path.toStdString();
@@ -43,37 +47,6 @@ void rewriteOutside(const QString &path, const QByteArray &data)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.setFileTime(before.addSecs(5), QFileDevice::FileModificationTime);
-}
-
-// Sets the text; "|" marks the cursor and "^" the anchor of a selection.
-void setMarkedText(QPlainTextEdit &editor, QString text)
-{
-    int cursor = text.indexOf('|');
-    int anchor = text.indexOf('^');
-    if (anchor >= 0 && cursor > anchor)
-        --cursor;
-    if (cursor >= 0 && anchor > cursor)
-        --anchor;
-    text.remove('|');
-    text.remove('^');
-    editor.setPlainText(text);
-    QTextCursor c(editor.document());
-    c.setPosition(anchor >= 0 ? anchor : std::max(cursor, 0));
-    c.setPosition(std::max(cursor, 0), QTextCursor::KeepAnchor);
-    editor.setTextCursor(c);
-}
-
-QString markedText(const QPlainTextEdit &editor)
-{
-    QString text = editor.toPlainText();
-    const QTextCursor c = editor.textCursor();
-    const int pos = c.position(), anchor = c.anchor();
-    if (anchor != pos && anchor > pos)
-        text.insert(anchor, '^');
-    text.insert(pos, '|');
-    if (anchor != pos && anchor < pos)
-        text.insert(anchor, '^');
-    return text;
 }
 
 class EditorTest : public ::testing::Test
