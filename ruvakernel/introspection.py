@@ -99,6 +99,16 @@ def _class_dict(cls):
     return type.__dict__["__dict__"].__get__(cls)
 
 
+def _entry_kind(value):
+    """The kind of a dir2 entry, judged from the value's type only (no user code runs)."""
+    t = type(value)
+    if callable(value) or t in (staticmethod, classmethod):
+        return "method"
+    if issubclass(t, property):
+        return "property"
+    return "attribute"
+
+
 def _find_in_mro(cls, name):
     for klass in _static_mro(cls):
         d = _class_dict(klass)
@@ -434,12 +444,7 @@ class Introspector(RepChannel):
                 value = inspect.getattr_static(obj, name)
             except AttributeError:
                 value = None
-            if callable(value) or isinstance(value, (staticmethod, classmethod)):
-                kind = "method"
-            elif isinstance(value, property):
-                kind = "property"
-            else:
-                kind = "attribute"
+            kind = _entry_kind(value)
             entries.append((name, type(value).__name__, kind,
                             "" if kind != "attribute" else safe_repr(value)))
         return entries
@@ -474,12 +479,7 @@ class Introspector(RepChannel):
             value = _find_in_mro(obj if isinstance(obj, type) else cls, name)
             if value is _NOT_FOUND:
                 value = _instance_dict(obj).get(name)
-            if callable(value) or type(value) in (staticmethod, classmethod):
-                kind = "method"
-            elif isinstance(value, property):
-                kind = "property"
-            else:
-                kind = "attribute"
+            kind = _entry_kind(value)
             entries.append((name, type(value).__name__, kind,
                             "" if kind != "attribute" else static_repr(value)))
         return entries

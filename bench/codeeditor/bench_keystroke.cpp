@@ -29,6 +29,7 @@ namespace
 using bench::ms;
 using bench::percentile;
 using bench::settle;
+using bench::typeKeys;
 
 // Puts the cursor at the end of the middle line and shows it.
 void toMiddle(QPlainTextEdit *edit)
@@ -38,27 +39,6 @@ void toMiddle(QPlainTextEdit *edit)
     edit->setTextCursor(c);
     edit->centerCursor();
     settle();
-}
-
-std::vector<double> typeKeys(QPlainTextEdit *edit, int count)
-{
-    std::vector<double> out;
-    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
-    for (int i = 0; i < count; ++i) {
-        const QString text(letters.at(i % letters.size()));
-        const auto key = Qt::Key(Qt::Key_A + i % 26);
-        QElapsedTimer t;
-        t.start();
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(edit, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(edit, &release);
-        edit->viewport()->repaint();
-        out.push_back(ms(t));
-        // Timers (the idle highlighting, the cursor blink) run between keystrokes, untimed.
-        QCoreApplication::processEvents();
-    }
-    return out;
 }
 
 std::vector<double> repaints(QPlainTextEdit *edit, int count)

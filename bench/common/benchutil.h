@@ -1,8 +1,10 @@
 #pragma once
 // Small measuring helpers shared by the widget benchmarks.
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 #include <vector>
@@ -28,6 +30,29 @@ inline void settle()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
+}
+
+// Types `count` letters into `edit`, each timed from the key press to the end of a synchronous
+// repaint of the viewport; timers (idle highlighting, the cursor blink) run between keys,
+// untimed.
+inline std::vector<double> typeKeys(QPlainTextEdit *edit, int count)
+{
+    std::vector<double> out;
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    for (int i = 0; i < count; ++i) {
+        const QString text(letters.at(i % letters.size()));
+        const auto key = Qt::Key(Qt::Key_A + i % 26);
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &release);
+        edit->viewport()->repaint();
+        out.push_back(ms(t));
+        QCoreApplication::processEvents();
+    }
+    return out;
 }
 
 } // namespace bench

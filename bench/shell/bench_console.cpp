@@ -33,26 +33,7 @@ namespace
 using bench::ms;
 using bench::percentile;
 using bench::settle;
-
-std::vector<double> typeKeys(QPlainTextEdit *edit, int count)
-{
-    std::vector<double> out;
-    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
-    for (int i = 0; i < count; ++i) {
-        const QString text(letters.at(i % letters.size()));
-        const auto key = Qt::Key(Qt::Key_A + i % 26);
-        QElapsedTimer t;
-        t.start();
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(edit, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(edit, &release);
-        edit->viewport()->repaint();
-        out.push_back(ms(t));
-        QCoreApplication::processEvents();
-    }
-    return out;
-}
+using bench::typeKeys;
 
 QString outputLines(int n)
 {
