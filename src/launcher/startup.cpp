@@ -24,9 +24,16 @@
 #include <windows.h>
 #endif
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
+#include <vector>
 #include <cmath>
 #include <iostream>
+
+#if !defined(Q_OS_WIN)
+#include <unistd.h>
+#endif
 
 namespace ruva
 {
@@ -240,6 +247,9 @@ int start(int &argc, char **argv)
         QString::fromStdString(config()->getPath("settings.language").stringOr("")), resources);
 
     int status = 0;
+    bool restart = false;
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString program = QCoreApplication::applicationFilePath();
     {
         // Made before the window and gone after it: it ends every kernel it still has.
         KernelManager kernelManager;
@@ -253,6 +263,7 @@ int start(int &argc, char **argv)
             testRun.start();
 
         status = application.exec();
+        restart = window.restartRequested();
     }
     // Pictures must not outlive the application object they were made under.
     app().icons.clear();
@@ -260,7 +271,30 @@ int start(int &argc, char **argv)
     app().iconRunning = QIcon();
     std::cout.flush();
     std::cerr.flush();
+    if (restart)
+        restartProcess(program, arguments.mid(1));
     return status;
+}
+
+void restartProcess(const QString &program, const QStringList &arguments)
+{
+    std::cout << "Restarting Ruva" << std::endl;
+#if defined(Q_OS_WIN)
+    // The child gets its arguments quoted by the system's own command-line rules.
+    if (!QProcess::startDetached(program, arguments))
+        std::cerr << "Could not restart " << program.toStdString() << std::endl;
+#else
+    std::vector<QByteArray> bytes;
+    bytes.push_back(QFile::encodeName(program));
+    for (const QString &arg : arguments)
+        bytes.push_back(QFile::encodeName(arg));
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    std::cerr << "Could not restart: " << std::strerror(errno) << std::endl;
+#endif
 }
 
 int runProgram(int argc, char **argv, const QString &sourceDir)

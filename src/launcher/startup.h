@@ -44,6 +44,10 @@ void clearProgramOnlyEnvironment();
 // value is not a usable number. Returns the text set, or a null text.
 QString applyScaleFactor(const kel::Value &value);
 
+// Replaces this process by a new run of `program` with `arguments` (after the program
+// name); returns only when that failed.
+void restartProcess(const QString &program, const QStringList &arguments);
+
 // The absolute path of the running executable.
 QString executablePath(const char *argv0);
 

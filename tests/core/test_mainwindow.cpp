@@ -105,9 +105,12 @@ TEST(MimeBase64, BreaksAfterEvery76CharactersAndAtTheEnd)
 TEST_F(MainWindowTest, WindowStateGoesIntoTheConfigurationAndComesBack)
 {
     config()->setPath("state.loadedTools", kel::Value(kel::List{"ruvalogger"}));
+    QSize size;
     {
         MainWindow w;
-        w.resize(640, 480);
+        w.resize(700, 520);
+        size = w.size(); // the docks may ask for a little more than that
+        ASSERT_NE(size, QSize(800, 600));
         saveConfig(); // the window's hook stores its state; no file without a folder
     }
     const kel::Value geometry = config()->getPath("state.windowGeometry");
@@ -117,12 +120,12 @@ TEST_F(MainWindowTest, WindowStateGoesIntoTheConfigurationAndComesBack)
     EXPECT_EQ(config()->getPath("state.loadedTools"), kel::Value(kel::List{"ruvalogger"}));
 
     MainWindow again;
-    EXPECT_EQ(again.size(), QSize(640, 480));
+    EXPECT_EQ(again.size(), size);
 
     // Corrupt stored bytes are reported and ignored.
     config()->setPath("state.windowGeometry", "bm90IGEgZ2VvbWV0cnk=\n");
     EXPECT_FALSE(again.restoreGeometry());
-    EXPECT_EQ(again.size(), QSize(640, 480));
+    EXPECT_EQ(again.size(), size);
 }
 
 TEST_F(MainWindowTest, Screenshot)

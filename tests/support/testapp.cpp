@@ -1,5 +1,7 @@
 #include "support/testapp.h"
 
+#include "core/window/mainwindow.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -14,6 +16,8 @@ QApplication *app()
     if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
         return existing;
     static QApplication *instance = new QApplication(argc, argv);
+    // Tests make many windows; none needs to show the splash for its full second.
+    ruva::MainWindow::setSplashSeconds(0);
     return instance;
 }
 

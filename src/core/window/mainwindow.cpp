@@ -12,7 +12,15 @@
 #include "core/shell/shellstackwidget.h"
 #include "core/window/editortabslink.h"
 #include "core/window/keymapper.h"
+#include "core/window/menuhelpers.h"
 #include "core/window/menus.h"
+#include "core/window/splashwidget.h"
+#include "core/window/statusbar.h"
+#include "core/window/toolsmenu.h"
+#include "core/dialogs/aboutdialog.h"
+#include "core/editor/codeparser.h"
+#include "core/shell/history.h"
+#include "core/toolcontract.h"
 #include "util/config.h"
 #include "util/folders.h"
 #include "util/themes.h"
@@ -23,6 +31,9 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QPainter>
 #include <QPolygon>
 #include <QRegularExpression>
@@ -65,7 +76,9 @@ bool syntaxIsDark(const QString &editorTextStyle)
 
 void applyThemeDefaults()
 {
-    app().flags.darkQt = QApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
+    const QPalette palette = QApplication::palette();
+    app().flags.darkQt = palette.color(QPalette::Window).lightnessF() <
+                         palette.color(QPalette::WindowText).lightnessF();
     std::string name = config()->getPath("settings.theme").stringOr(std::string());
     if (name.empty()) {
         name = app().flags.darkQt ? "default_dark" : "default";
@@ -113,84 +126,58 @@ QString formatTitle(const QString &templ, const QString &name, const QString &pa
     return title;
 }
 
-QPixmap withRunningMark(const QPixmap &pixmap)
+namespace
 {
-    QPixmap copy = pixmap.copy();
-    const int size = copy.width();
-    const int a = 6 * size / 16;
-    const int x2 = size - 1, x1 = x2 - a + 1;
-    const int y1 = size - 1, y2 = y1 - a + 1, y3 = y2 - a + 1;
-    QPainter painter(&copy);
-    const QColor green(QStringLiteral("#0D0"));
-    painter.setPen(green);
-    painter.setBrush(QBrush(green, Qt::SolidPattern));
-    painter.drawPolygon(QPolygon({QPoint(x1, y1), QPoint(x2, y2), QPoint(x1, y3)}));
-    painter.end();
-    return copy;
-}
+double splashSeconds = 1.0;
 
-void loadAppIcons()
+ToolMenuSource *toolSource()
 {
-    QIcon icon, running;
-    const QDir dir(QDir(folders().resourcesDir()).filePath(QStringLiteral("appicons")));
-    for (int size : {16, 32, 48, 64, 128, 256}) {
-        const QString path = dir.filePath(QStringLiteral("ruvalogo%1.png").arg(size));
-        if (!QFileInfo::exists(path))
-            continue;
-        const QPixmap pixmap(path);
-        if (pixmap.isNull())
-            continue;
-        icon.addPixmap(pixmap);
-        running.addPixmap(withRunningMark(pixmap));
-    }
-    app().icon = icon;
-    app().iconRunning = running;
-    QApplication::setWindowIcon(icon);
+    return dynamic_cast<ToolMenuSource *>(app().toolManager.get());
+}
+} // namespace
+
+void MainWindow::setSplashSeconds(double seconds)
+{
+    splashSeconds = seconds;
 }
 
 MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(parent)
 {
     _closeflag = 0;
     setMainTitle();
+    app().main.set(this);
     loadAppIcons();
     setWindowIcon(app().icon);
 
     resize(800, 600);
     restoreGeometry();
 
+    // The splash fills the window while the rest is built behind frozen updates.
+    QElapsedTimer splashTime;
+    splashTime.start();
+    setCentralWidget(new SplashWidget(this, QStringLiteral("no distro")));
+    setStyleSheet(QStringLiteral("QMainWindow { background-color: #268bd2;}"));
+    show();
+    paintNow();
+    setUpdatesEnabled(false);
+
     setLocale(locale);
-    app().main.set(this);
 
     setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
     for (Qt::DockWidgetArea area : {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea,
                                     Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea})
         setTabPosition(area, QTabWidget::South);
     setAttribute(Qt::WA_AlwaysShowToolTips, true);
+
+    loadIcons();
+    loadFonts();
+    setQtStyle();
     applyThemeDefaults();
 
-    _editors = new EditorTabs(this);
-    setCentralWidget(_editors);
-    // The shells reach the documents through it.
-    new EditorTabsLink(_editors, _editors);
-    _populateShells();
-    statusBar()->setVisible(config()->getPath("view.showStatusbar", 1).truthy());
-
-    // The key mapper (app().keyMapper while it lives) gives the menus' items their keys.
-    _keyMapper = new KeyMapper(this);
-    buildMenus(menuBar());
-
-    restoreState();
-
-    // The documents: the last session, the command line's files, and, once the window
-    // runs, what an earlier run that did not close properly left unsaved.
-    _editors->restoreEditorState();
-    openCommandLineFiles(QCoreApplication::arguments().mid(1));
-    if (!folders().appDataDir.isEmpty() && _editors->startAutosave()) {
-        QPointer<EditorTabs> tabs(_editors);
-        callLater([tabs] {
-            if (tabs)
-                tabs->offerRecovery();
-        });
+    while (splashTime.elapsed() < qint64(splashSeconds * 1000)) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QThread::msleep(std::min<qint64>(50, qint64(splashSeconds * 1000) - splashTime.elapsed()));
     }
 
     // There is always a configuration for the first shell to start with.
@@ -202,7 +189,37 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
     if (configs.toList()->empty())
         configs.toList()->push_back(kel::DictPtr(std::make_shared<KernelInfo>()));
 
-    // The first shell starts once the constructor has returned to the event loop.
+    _populate();
+
+    setStyleSheet(QString());
+    setUpdatesEnabled(true);
+
+    // Twice: docks only take their stored sizes once the window has its final layout.
+    restoreState();
+    paintNow();
+    restoreState();
+
+    // The documents: the last session, and, once the window runs, what an earlier run
+    // that did not close properly left unsaved.
+    _editors->restoreEditorState();
+    if (!folders().appDataDir.isEmpty() && _editors->startAutosave()) {
+        QPointer<EditorTabs> tabs(_editors);
+        callLater([tabs] {
+            if (tabs)
+                tabs->offerRecovery();
+        });
+    }
+
+    if (RuvaEditor *editor = _editors->getCurrentEditor())
+        editor->setFocus();
+
+    // The files named on the command line. This window opens them itself: it may be
+    // the main instance or one that runs without a server, and several files stay
+    // several files.
+    openCommandLineFiles(QCoreApplication::arguments().mid(1));
+
+    // The first shell starts once the constructor has returned to the event loop (the
+    // repaints above already run events).
     QPointer<ShellStackWidget> shells = _shellStack;
     callLater(
         [shells] {
@@ -210,13 +227,75 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
                 shells->addShell();
         },
         QStringLiteral("addShell"));
-    if (RuvaEditor *editor = _editors->getCurrentEditor())
-        editor->setFocus();
 
     // The window stores its own geometry and layout whenever the configuration
     // is saved, for as long as it exists; registered last, so that the parts it
     // holds (the editor tabs) store their state first.
     _saveHookId = addSaveConfigHook([this] { saveWindowState(); });
+}
+
+void MainWindow::_populate()
+{
+    // The tool manager is made by the launcher, which knows the tools; this window
+    // only uses it.
+    if (!app().parser) {
+        _parser = std::make_unique<CodeParser>();
+        _parser->start();
+        app().parser.set(_parser.get());
+    }
+
+    _editors = new EditorTabs(this);
+    setCentralWidget(_editors);
+    // The shells reach the documents through it.
+    new EditorTabsLink(_editors, _editors);
+
+    _populateShells();
+
+    if (!app().command_history) {
+        _history = std::make_unique<CommandHistory>(QStringLiteral("command_history.py"),
+                                                    folders().appDataDir);
+        app().command_history.set(_history.get());
+    }
+
+    _statusBar = new StatusBar(this);
+    setStatusBar(_statusBar);
+    _statusBar->followEditors(_editors);
+    _statusBar->setVisible(config()->getPath("view.showStatusbar", 1).truthy());
+
+    // The key mapper (app().keyMapper while it lives) gives the menus' items their keys;
+    // the menus attach the context menus of the editors and shells.
+    _keyMapper = new KeyMapper(this);
+    buildMenus(menuBar());
+    MenuHooks &hooks = menuHooks();
+    if (!hooks.restart)
+        hooks.restart = [] {
+            if (MainWindow *main = app().main.get())
+                main->restart();
+        };
+    if (!hooks.setQtStyle)
+        hooks.setQtStyle = [](const QString &name) {
+            if (MainWindow *main = app().main.get())
+                main->setQtStyle(name);
+        };
+    if (!hooks.showAbout)
+        hooks.showAbout = [] {
+            auto *dialog = new AboutDialog(app().main.get());
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->show();
+        };
+
+    // Tools: the structure and the file browser side by side on a first start, else the
+    // tools of the last run.
+    const kel::Value stored = config()->getPath("state.loadedTools");
+    const bool noneStored = !stored.isList() || stored.toList()->empty();
+    if (config()->getPath("state.newUser", 0).truthy() && noneStored) {
+        if (ToolMenuSource *tools = toolSource()) {
+            tools->launchTool(toolids::sourceStructure, true);
+            tools->launchTool(toolids::fileBrowser, true);
+        }
+    } else if (!noneStored) {
+        restoreTools();
+    }
 }
 
 void MainWindow::_populateShells()
@@ -240,6 +319,93 @@ void MainWindow::_populateShells()
     resizeDocks({_shellDock}, {width() * 2 / 5}, Qt::Horizontal);
 }
 
+QStyle *MainWindow::setQtStyle(const QString &stylename)
+{
+    static QPalette nativePalette;
+    QString name = stylename;
+    if (app().defaultQtStyleName.isEmpty()) {
+        nativePalette = QApplication::palette();
+        const QString current = QApplication::style() ? QApplication::style()->objectName()
+                                                      : QString();
+        const bool keep = current.contains(QLatin1String("gtk"), Qt::CaseInsensitive) ||
+                          current.contains(QLatin1String("macintosh"), Qt::CaseInsensitive);
+        app().defaultQtStyleName = keep ? current : QStringLiteral("Fusion");
+        if (config()->getPath("view.qtstyle", "").stringOr("").empty())
+            config()->setPath("view.qtstyle", app().defaultQtStyleName.toLower().toStdString());
+    }
+    if (name.isEmpty())
+        name = QString::fromStdString(config()->getPath("view.qtstyle", "").stringOr(""));
+    bool known = false;
+    for (const QString &key : QStyleFactory::keys())
+        known = known || key.compare(name, Qt::CaseInsensitive) == 0;
+    if (!known)
+        name = app().defaultQtStyleName;
+    QStyle *style = nullptr;
+    // The style in use stays when it is the one asked for: making it anew costs time.
+    if (QApplication::style() &&
+        QApplication::style()->objectName().compare(name, Qt::CaseInsensitive) == 0)
+        style = QApplication::style();
+    else
+        style = QApplication::setStyle(name);
+    if (style)
+        QApplication::setPalette(nativePalette);
+    const QPalette palette = QApplication::palette();
+    app().flags.darkQt =
+        palette.color(QPalette::Window).lightnessF() < palette.color(QPalette::WindowText).lightnessF();
+    return style;
+}
+
+void MainWindow::restoreTools()
+{
+    QStringList ids;
+    const kel::Value stored = config()->getPath("state.loadedTools");
+    if (stored.isList())
+        for (const kel::Value &v : *stored.toList())
+            if (v.isString())
+                ids << QString::fromStdString(v.toString());
+    restoreTools(ids);
+}
+
+void MainWindow::restoreTools(const QStringList &ids)
+{
+    ToolMenuSource *tools = toolSource();
+    if (!tools)
+        return;
+    QStringList wanted;
+    for (const QString &id : ids)
+        wanted << id.toLower();
+    QStringList loaded;
+    for (const ToolMenuSource::Entry &entry : tools->toolEntries())
+        if (entry.loaded) {
+            if (!wanted.contains(entry.id))
+                tools->launchTool(entry.id, false);
+            else
+                loaded << entry.id;
+        }
+    for (const QString &id : wanted)
+        if (!loaded.contains(id))
+            tools->launchTool(id, true);
+}
+
+QMenu *MainWindow::createPopupMenu()
+{
+    auto *menu = new QMenu(this);
+    ToolMenuSource *tools = toolSource();
+    if (!tools)
+        return menu;
+    for (const ToolMenuSource::Entry &entry : tools->toolEntries()) {
+        QAction *action = menu->addAction(entry.name);
+        action->setCheckable(true);
+        action->setChecked(entry.loaded);
+        const QString id = entry.id;
+        connect(action, &QAction::toggled, this, [id](bool on) {
+            if (ToolMenuSource *manager = toolSource())
+                manager->launchTool(id, on);
+        });
+    }
+    return menu;
+}
+
 void MainWindow::_shutDownKernels()
 {
     // Every kernel ends with the window, also those of shells that are still busy.
@@ -249,11 +415,38 @@ void MainWindow::_shutDownKernels()
         _shellStack->closeAllShells();
 }
 
+void MainWindow::_stopThreads()
+{
+    // Each thread gets a tenth of a second; one still busy finishes on its own.
+    if (_parser)
+        _parser->stop(0.1);
+}
+
 MainWindow::~MainWindow()
 {
     _shutDownKernels();
     removeSaveConfigHook(_saveHookId);
+    // The widgets that use them go first.
+    delete _editors;
+    _editors = nullptr;
+    if (_history) {
+        app().command_history.clear(_history.get());
+        _history.reset();
+    }
+    if (_parser) {
+        _parser->stop(0.1);
+        app().parser.clear(_parser.get());
+        _parser.reset();
+    }
     app().main.clear(this);
+}
+
+void MainWindow::restart()
+{
+    _closeflag = 2;
+    _restartRequested = true;
+    if (!close())
+        _restartRequested = false;
 }
 
 QString MainWindow::defaultTitle()
@@ -405,18 +598,25 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (_editors && !_editors->closeAll()) {
         _closeflag = -1;
+        _restartRequested = false;
         event->ignore();
         return;
     }
-    _closeflag = 1;
+    if (!_restartRequested)
+        _closeflag = 1;
     try {
         saveConfig();
     } catch (const std::exception &e) {
         // A configuration that cannot be written must not keep the window open.
         std::cerr << "Could not save config: " << e.what() << std::endl;
     }
+    if (CommandHistory *history = app().command_history.get())
+        history->save();
     stop_our_server();
     _shutDownKernels();
+    if (ToolManager *tools = app().toolManager.get())
+        tools->cleanUpTools();
+    _stopThreads();
     // Every document was saved or given up on purpose: no copies to offer next time.
     if (_editors)
         _editors->autosaveCleanExit();

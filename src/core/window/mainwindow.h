@@ -3,13 +3,18 @@
 // window title, saves and restores its geometry and dock layout, and closes in
 // an orderly way.
 
+#include "core/window/appresources.h"
+
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
 #include <QVariant>
 
+#include <memory>
+
 class QDockWidget;
+class QStyle;
 
 namespace ruva
 {
@@ -18,6 +23,9 @@ class KernelManager;
 class ShellStackWidget;
 class EditorTabs;
 class KeyMapper;
+class CodeParser;
+class CommandHistory;
+class StatusBar;
 
 class MainWindow : public QMainWindow
 {
@@ -44,9 +52,31 @@ public:
 
     // Shows a message in the status bar for `timeoutMs` milliseconds.
     void showStatusMessage(const QString &text, int timeoutMs);
+    StatusBar *ruvaStatusBar() const { return _statusBar; }
 
-    // 0 at creation, -1 after a refused close, 1 after an accepted close.
+    // Applies a widget style: an empty name means `view.qtstyle`, an unknown one the
+    // default style. The first call (no name at all) also chooses that default. Returns
+    // the style, or null when none could be made.
+    QStyle *setQtStyle(const QString &stylename = QString());
+
+    // Makes the loaded tools those of `ids` (by default `state.loadedTools`).
+    void restoreTools(const QStringList &ids);
+    void restoreTools();
+
+    // Closes the window and, when the close is accepted, asks the launcher to start the
+    // program again with the same arguments.
+    void restart();
+    bool restartRequested() const { return _restartRequested; }
+
+    // The dock menu: every known tool as a check item.
+    QMenu *createPopupMenu() override;
+
+    // 0 at creation, -1 after a refused close, 1 after an accepted close, 2 while a restart
+    // closes the window.
     int closeFlag() const { return _closeflag; }
+
+    // The least time the splash stays up at start-up (tests shorten it).
+    static void setSplashSeconds(double seconds);
 
     QDockWidget *shellDock() const { return _shellDock; }
     EditorTabs *editorTabs() const { return _editors; }
@@ -59,25 +89,24 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void _populate();
     void _populateShells();
     void _shutDownKernels();
+    void _stopThreads();
 
     QDockWidget *_shellDock = nullptr;
     QPointer<ShellStackWidget> _shellStack;
     KernelManager *_kernelManager = nullptr; // when this window made the program's one
     EditorTabs *_editors = nullptr;
     KeyMapper *_keyMapper = nullptr;
+    StatusBar *_statusBar = nullptr;
+    std::unique_ptr<CodeParser> _parser;       // when this window made the program's one
+    std::unique_ptr<CommandHistory> _history;  // when this window made the program's one
+    bool _restartRequested = false;
     int _closeflag = 0;
     bool _ispainted = false;
     int _saveHookId = 0;
 };
-
-// Loads the application icon and its "running" variant from resources/appicons
-// into the access points and sets it for all windows.
-void loadAppIcons();
-
-// Draws the green "running" triangle into the bottom-right corner of a copy.
-QPixmap withRunningMark(const QPixmap &pixmap);
 
 // Base64 with a line break after every 76 characters and at the end.
 QString mimeBase64(const QByteArray &bytes);
