@@ -1,5 +1,8 @@
 #include "launcher/testrun.h"
 
+#include "core/app.h"
+#include "core/shell/pythonshell.h"
+#include "core/shell/shellstackwidget.h"
 #include "core/window/mainwindow.h"
 
 #include <cstdio>
@@ -33,6 +36,11 @@ void TestRun::testrunTimerCallback()
     if (seconds <= _limit)
         return;
     _timer.stop();
+    // What became of the first shell tells whether the whole chain (broker, kernel) ran.
+    ShellStackWidget *shells = app().shells.get();
+    PythonShell *shell = shells ? shells->getCurrentShell() : nullptr;
+    std::cout << "First shell: "
+              << (shell ? shell->state().toStdString() : std::string("none")) << std::endl;
     const QString text = stoppingAfterText(seconds);
     std::cout << text.toStdString() << std::endl;
     const QByteArray logPath = qgetenv("RUVA_LOG");

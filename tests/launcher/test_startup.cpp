@@ -148,6 +148,13 @@ TEST(EndToEnd, TestRunClosesTheWindowAndLogsTheStoppingLine)
     const QString exe = QStringLiteral(RUVA_EXECUTABLE);
     const QString log = QFileInfo(exe).absoluteDir().filePath("log.txt");
     QFile::remove(log);
+    // The first shell runs the system's python3.
+    ASSERT_TRUE(QDir(home.path()).mkpath(".config/ruva"));
+    QFile config(home.filePath(".config/ruva/config.nold"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("shellConfigs2 = list:\n  dict:\n    name = 'Python'\n"
+                 "    exe = '/usr/bin/python3'\n    gui = 'None'\n");
+    config.close();
 
     QProcess proc;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -169,6 +176,8 @@ TEST(EndToEnd, TestRunClosesTheWindowAndLogsTheStoppingLine)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << output.toStdString();
     const QString logText = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(output.contains("Our command server is *not* running")) << output.toStdString();
+    // The full window ran: a shell with its kernel at the prompt when the run ended.
+    EXPECT_TRUE(output.contains("First shell: Ready")) << output.toStdString();
     EXPECT_TRUE(logText.contains("*** testrunTimerCallback:")) << logText.toStdString();
     const QRegularExpression stopping("Stopping after (\\d+\\.\\d+) s\\n");
     const auto m = stopping.match(logText);
@@ -178,6 +187,7 @@ TEST(EndToEnd, TestRunClosesTheWindowAndLogsTheStoppingLine)
     // Closing saved the configuration in the per-user folder of the fresh home.
     EXPECT_TRUE(QFileInfo::exists(home.filePath(".config/ruva/config.nold")));
     EXPECT_TRUE(QFileInfo(home.filePath(".local/share/ruva/tools")).isDir());
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(".local/share/ruva/command_history.py")));
 }
 
 // A corrupt user configuration stops the start-up with its message, before any
