@@ -614,24 +614,24 @@ TEST_F(UpdateCheckTest, AListThatCannotBeFetchedIsReported)
 // Items whose windows other parts of the program plug in later: until then each says so.
 TEST_F(AppMenusTest, ItemsWithoutTheirDialogSayItIsNotAvailableYet)
 {
+    const MenuHooks saved = menuHooks();
+    menuHooks() = MenuHooks();
+    setShellConfigEditor(nullptr);
     struct Case {
         const char *key, *title;
-        std::function<void()> &hook;
     };
-    std::function<void()> none;
     const Case cases[] = {
-        {"file__restart_ruva", "Restart Ruva", menuHooks().restart},
-        {"view__views", "Views", menuHooks().showViews},
-        {"settings__edit_syntax_styles", "Edit syntax styles...", menuHooks().editSyntaxStyles},
-        {"settings__advanced_settings", "Advanced settings...", menuHooks().advancedSettings},
-        {"help__ruva_wizard", "Ruva wizard", menuHooks().showWizard},
-        {"help__about_ruva", "About Ruva", menuHooks().showAbout},
-        {"shell__edit_shell_configurations", "Edit shell configurations...", none},
-        {"file__export_to_pdf", "Export to PDF", none},
+        {"file__export_to_pdf", "Export to PDF"},
+        {"file__restart_ruva", "Restart Ruva"},
+        {"view__views", "Views"},
+        {"settings__edit_syntax_styles", "Edit syntax styles..."},
+        {"settings__advanced_settings", "Advanced settings..."},
+        {"shell__edit_shell_configurations", "Edit shell configurations..."},
+        {"help__ruva_wizard", "Ruva wizard"},
+        {"help__about_ruva", "About Ruva"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
-        ASSERT_FALSE(c.hook);
         QAction *a = action(c.key);
         ASSERT_NE(a, nullptr);
         EXPECT_TRUE(a->isEnabled());
@@ -644,21 +644,20 @@ TEST_F(AppMenusTest, ItemsWithoutTheirDialogSayItIsNotAvailableYet)
         EXPECT_EQ(answers.asked()[0].text, "This dialog is not available yet.");
     }
 
-    // An installed hook is called instead.
+    // Installed hooks are called instead, the PDF export with the current editor.
     int shown = 0;
     menuHooks().showViews = [&] { ++shown; };
-    setShellConfigEditor([&] { ++shown; });
     menuHooks().exportPdf = [&](RuvaEditor *editor) { shown += editor ? 1 : 100; };
+    setShellConfigEditor([&] { ++shown; });
     {
         DialogAnswers answers;
         trigger("view__views");
-        trigger("shell__edit_shell_configurations");
         trigger("file__export_to_pdf");
+        trigger("shell__edit_shell_configurations");
         EXPECT_TRUE(answers.asked().isEmpty());
     }
-    menuHooks().showViews = nullptr;
-    menuHooks().exportPdf = nullptr;
     setShellConfigEditor(nullptr);
+    menuHooks() = saved;
     EXPECT_EQ(shown, 3);
 }
 

@@ -403,8 +403,8 @@ TEST_F(RunMenuTest, CellSeparatorFormsAndACellFarDown)
         action("run__execute_cell_and_advance")->trigger();
         EXPECT_TRUE(shellShows(expected));
     }
-    // The last cell runs to the end; its advance finds no further line.
-    EXPECT_EQ(cursorLine(), 6);
+    // The last cell runs to the document's end, so its advance leaves the cursor in place.
+    EXPECT_EQ(cursorLine(), 4);
 
     QString text = "## top\nprint('top-cell')\n";
     for (int i = 0; i < 4000; ++i)
@@ -474,12 +474,10 @@ TEST_F(RunMenuTest, FileAsScriptInAnIPythonShellUsesItsMagics)
     ruva_test::DialogAnswers answers;
     kel::DictPtr info = pythonConfig("ipy");
     info->set("ipython", "yes");
-    app().shells->addShell(info);
-    ASSERT_TRUE(ruva_test::waitFor([&] {
-        PythonShell *s = app().shells->getCurrentShell();
-        return s && s != shell && s->state() == "Ready";
-    }, 60000));
-    shell = app().shells->getCurrentShell();
+    shell = app().shells->addShell(info);
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }, 60000));
+    ASSERT_EQ(app().shells->getCurrentShell(), shell);
     ASSERT_EQ(shell->startupText("ipython"), "yes");
     shell->executeCommand("kept_value = 7\n");
 
