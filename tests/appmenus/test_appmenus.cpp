@@ -31,8 +31,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -118,7 +118,8 @@ TEST_F(AppMenusTest, MenuBarHoldsTheMenusInOrderAndSetsTheKeyMapper)
     QStringList keys;
     for (Menu *menu : menuBarMenus(window->menuBar()))
         keys << menu->menuPath();
-    EXPECT_EQ(keys, QStringList({"file", "edit", "view", "settings", "shell", "run", "tools", "help"}));
+    EXPECT_EQ(keys,
+              QStringList({"file", "edit", "view", "settings", "shell", "run", "tools", "help"}));
     EXPECT_EQ(menuBarMenu(window->menuBar(), "view")->menuPath(), "view");
 }
 

@@ -2,9 +2,11 @@
 // real editors, a real shell with its kernel (python3 running ruvakernel) behind a real
 // broker on 127.0.0.1, widgets offscreen, questions answered by DialogAnswers.
 
+#include "codeeditor/highlighter.h"
 #include "core/app.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
+#include "core/editor/filetabwidget.h"
 #include "core/editor/ruvaeditor.h"
 #include "core/kernel/kernelinfo.h"
 #include "core/shell/pythonshell.h"
@@ -114,8 +116,8 @@ TEST_F(RunMenuTest, MenuBarHasShellRunAndToolsBetweenSettingsAndHelp)
     QStringList paths;
     for (Menu *m : menus)
         paths << m->menuPath();
-    EXPECT_EQ(paths, QStringList({"file", "edit", "view", "settings", "shell", "run", "tools",
-                                  "help"}));
+    EXPECT_EQ(paths,
+              QStringList({"file", "edit", "view", "settings", "shell", "run", "tools", "help"}));
     for (const char *key : {"run__run_file_as_script",
                             "run__run_main_file_as_script",
                             "run__execute_selection",
@@ -444,7 +446,8 @@ TEST_F(RunMenuTest, MainFileRunsWhileAnotherIsCurrentAndItsTracebackNamesFileAnd
     main->setPlainText(
         "import os\nprint('main-script', __name__, os.getcwd() == os.path.dirname(__file__))\n");
     action("run__run_main_file_as_script")->trigger();
-    EXPECT_TRUE(shellShows("main-script __main__ True", 30000)) << shell->toPlainText().toStdString();
+    EXPECT_TRUE(shellShows("main-script __main__ True", 30000))
+        << shell->toPlainText().toStdString();
     EXPECT_FALSE(shell->toPlainText().contains("current-not-run"));
     EXPECT_TRUE(answers.asked().isEmpty());
 }

@@ -110,7 +110,8 @@ TEST_F(ClipboardRoutes, StandardKeysCopyCutAndPasteSmartly)
         cursorAt(3, 4);
         QTest::keyClick(editor.get(), k.key, k.modifiers);
         // The indentation in front of the pasted lines was removed.
-        EXPECT_EQ(editor->toPlainText(), "def f():\n    a = 1\n    b = 2\n    a = 1\n    b = 2\n\n");
+        EXPECT_EQ(editor->toPlainText(),
+                  "def f():\n    a = 1\n    b = 2\n    a = 1\n    b = 2\n\n");
         EXPECT_EQ(editor->textCursor().position(), pos(5, 0));
     }
 }
@@ -143,10 +144,10 @@ TEST_F(ClipboardRoutes, StandardContextMenuAndCallsByNameReachTheSmartOperations
     ASSERT_NE(paste, nullptr);
     copy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), copiedLines);
-    QApplication::clipboard()->setText(QStringLiteral("    x = 0\n"));
+    QApplication::clipboard()->setText(QStringLiteral("    x = 0\n    y = 1"));
     cursorAt(3, 4);
     paste->trigger();
-    EXPECT_EQ(editor->document()->findBlockByNumber(3).text(), "x = 0");
+    EXPECT_EQ(editor->document()->findBlockByNumber(3).text(), "    x = 0");
 
     // The Edit menu calls operations by name; the name must resolve to the override.
     selectFromIndentation();

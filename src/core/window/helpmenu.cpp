@@ -91,9 +91,9 @@ void offerLatest(const QByteArray &releases)
         QCoreApplication::translate("menu", ("Latest available version is: {}\n\n"))
             .replace("{}", latestVersionFromReleases(releases)) +
         QCoreApplication::translate("menu", ("Do you want to open the download page?\n"));
-    const auto answer = ask::message(app().main.get(), QMessageBox::Information, updateTitle(),
-                                     text, QMessageBox::Yes | QMessageBox::Cancel,
-                                     QMessageBox::Cancel);
+    const auto answer =
+        ask::message(app().main.get(), QMessageBox::Information, updateTitle(), text,
+                     QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Yes)
         openUrl(downloadPage);
 }

@@ -149,10 +149,10 @@ void SettingsMenu::build()
                 KeymappingDialog dialog(menuBarMenus(main->menuBar()), main);
                 dialog.exec();
             });
-    const Translation styles = menuTr("Edit syntax styles... ::: Change the coloring of your code.");
-    addItem(styles, menuIcon("style"), [title = QString(styles)] {
-        runHookOrExplain(menuHooks().editSyntaxStyles, title);
-    });
+    const Translation styles =
+        menuTr("Edit syntax styles... ::: Change the coloring of your code.");
+    addItem(styles, menuIcon("style"),
+            [title = QString(styles)] { runHookOrExplain(menuHooks().editSyntaxStyles, title); });
 
     QStringList names;
     for (const Language &language : languages())
@@ -184,9 +184,8 @@ void SettingsMenu::build()
     addMenu(language, menuIcon("flag_green"));
 
     const Translation advanced = menuTr("Advanced settings... ::: Configure Ruva even further.");
-    addItem(advanced, menuIcon("cog"), [title = QString(advanced)] {
-        runHookOrExplain(menuHooks().advancedSettings, title);
-    });
+    addItem(advanced, menuIcon("cog"),
+            [title = QString(advanced)] { runHookOrExplain(menuHooks().advancedSettings, title); });
 }
 
 } // namespace ruva

@@ -178,7 +178,8 @@ void ViewMenu::build()
                     editor->setFocus();
             });
     addSeparator();
-    const Translation views = menuTr("Views ::: Switch between defined window and panel geometries");
+    const Translation views =
+        menuTr("Views ::: Switch between defined window and panel geometries");
     addItem(views, menuIcon("application_cascade"),
             [title = QString(views)] { runHookOrExplain(menuHooks().showViews, title); });
     addSeparator();
