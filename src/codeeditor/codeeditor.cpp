@@ -1,5 +1,10 @@
 #include "codeeditor/codeeditor.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+
 namespace codeeditor
 {
 
@@ -188,6 +193,49 @@ void CodeEditor::paste()
 void CodeEditor::pasteAndSelect()
 {
     extension<SmartCopyAndPaste>()->pasteAndSelect();
+}
+
+void CodeEditor::keyPressEvent(QKeyEvent *event)
+{
+    // QPlainTextEdit would run its own, non-virtual copy, cut and paste for these.
+    if (event == QKeySequence::Copy) {
+        copy();
+    } else if (event == QKeySequence::Cut) {
+        cut();
+    } else if (event == QKeySequence::Paste) {
+        paste();
+    } else {
+        CodeEditorBase::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+QMenu *CodeEditor::createSmartContextMenu(const QPoint &position)
+{
+    QMenu *menu = createStandardContextMenu(position);
+    const QList<QPair<const char *, void (CodeEditor::*)()>> smart = {
+        {"edit-cut", &CodeEditor::cut},
+        {"edit-copy", &CodeEditor::copy},
+        {"edit-paste", &CodeEditor::paste},
+    };
+    for (QAction *action : menu->actions()) {
+        for (const auto &entry : smart) {
+            if (action->objectName() != QLatin1String(entry.first))
+                continue;
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            const auto operation = entry.second;
+            connect(action, &QAction::triggered, this, [this, operation] { (this->*operation)(); });
+        }
+    }
+    return menu;
+}
+
+void CodeEditor::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createSmartContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void CodeEditor::setParser(const QString &name)

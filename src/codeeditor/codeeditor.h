@@ -94,16 +94,26 @@ public:
     void calltipCancel();
     bool calltipActive() const;
 
+    // Qt's standard context menu with its Cut, Copy and Paste entries calling the smart
+    // operations below; the caller owns the menu.
+    QMenu *createSmartContextMenu(const QPoint &position);
+
 public slots:
     // Copy, cut and paste keeping the relative indentation of whole lines. Virtual so that a
-    // console can keep its read-only part out of reach whoever calls them.
+    // console can keep its read-only part out of reach whoever calls them. They are slots of
+    // this class so that a call by name through the meta-object (the Edit menu) reaches the
+    // override, not QPlainTextEdit's plain slots of the same name. The standard keys (Ctrl+C,
+    // Shift+Insert, ...) and the context menu come here too; only a call through a plain
+    // QPlainTextEdit pointer still reaches Qt's versions, which C++ cannot redirect.
     virtual void copy();
     virtual void cut();
     virtual void paste();
     virtual void pasteAndSelect();
 
-public:
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
     // For subclasses that add extensions or options of their own before finishing
     // construction with _finishConstruction().
     CodeEditor(QWidget *parent, DeferInit);

@@ -17,6 +17,7 @@
 #include "core/window/menu.h"
 #include "core/window/menuhelpers.h"
 #include "core/window/settingsmenu.h"
+#include "core/window/shellmenu.h"
 #include "util/config.h"
 
 #include "support/dialoganswers.h"
@@ -30,13 +31,18 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 using namespace ruva;
 using ruva_test::DialogAnswers;
@@ -112,7 +118,8 @@ TEST_F(AppMenusTest, MenuBarHoldsTheMenusInOrderAndSetsTheKeyMapper)
     QStringList keys;
     for (Menu *menu : menuBarMenus(window->menuBar()))
         keys << menu->menuPath();
-    EXPECT_EQ(keys, QStringList({"file", "edit", "view", "settings", "shell", "run", "tools", "help"}));
+    EXPECT_EQ(keys,
+              QStringList({"file", "edit", "view", "settings", "shell", "run", "tools", "help"}));
     EXPECT_EQ(menuBarMenu(window->menuBar(), "view")->menuPath(), "view");
 }
 
@@ -277,6 +284,65 @@ TEST_F(AppMenusTest, ShellsTakeEditsWhenFocusedAndTheOptionsMarkedForThem)
     EXPECT_EQ(shell->zoom(), 0);
 }
 
+// In the window the clipboard keys are the Edit menu's shortcuts; they, the menu's items
+// and the editor's context menu all reach the smart operations, and the shell's own rules.
+TEST_F(AppMenusTest, ClipboardKeysAndItemsUseTheSmartOperations)
+{
+    RuvaEditor *editor = focusedEditor(tabs()->getCurrentEditor());
+    editor->setPlainText("if x:\n    a = 1\n    b = 2\n    \n");
+    auto pos = [&](int line, int column) {
+        return editor->document()->findBlockByNumber(line).position() + column;
+    };
+    auto selectFromIndentation = [&] {
+        QTextCursor c = editor->textCursor();
+        c.setPosition(pos(1, 2));
+        c.setPosition(pos(2, 9), QTextCursor::KeepAnchor);
+        editor->setTextCursor(c);
+        QApplication::clipboard()->clear();
+    };
+    const QString lines = "    a = 1\n    b = 2";
+
+    selectFromIndentation();
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), lines);
+    selectFromIndentation();
+    trigger("edit__copy");
+    EXPECT_EQ(QApplication::clipboard()->text(), lines);
+    selectFromIndentation();
+    auto *menu = editor->findChild<EditorContextMenu *>();
+    ASSERT_NE(menu, nullptr);
+    menu->commands().action("editorcontextmenu__copy")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), lines);
+
+    // Paste and select on the indentation of an empty line: the lines land at their own
+    // indentation, selected from the end back to the start.
+    QApplication::clipboard()->setText(lines);
+    QTextCursor c = editor->textCursor();
+    c.setPosition(pos(3, 4));
+    editor->setTextCursor(c);
+    trigger("edit__paste_and_select");
+    EXPECT_EQ(editor->document()->findBlockByNumber(3).text(), "    a = 1");
+    EXPECT_EQ(editor->textCursor().position(), pos(3, 0));
+    EXPECT_EQ(editor->textCursor().anchor(), pos(4, 9));
+
+    // Ctrl+V with the shell's cursor in its output pastes on the edit line.
+    auto *dock = new QDockWidget(window.get());
+    auto *shell = new BaseShell(dock);
+    dock->setWidget(shell);
+    window->addDockWidget(Qt::BottomDockWidgetArea, dock);
+    shell->write("output\n");
+    shell->write(">>> ", 2);
+    shell->setFocus();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->hasFocus(); }, 5000));
+    QTextCursor start = shell->textCursor();
+    start.setPosition(1);
+    shell->setTextCursor(start);
+    QApplication::clipboard()->setText("pasted");
+    QTest::keyClick(shell, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(shell->editLineText(), "pasted");
+    EXPECT_EQ(shell->outputText(), "output\n");
+}
+
 TEST_F(AppMenusTest, ControlSOnTheEditorSavesThroughTheConfiguredShortcut)
 {
     const QString path = tmp.filePath("keys.py");
@@ -417,19 +483,94 @@ TEST_F(AppMenusTest, LanguageChangeIsStoredAndAnnounced)
                                        "the change to take effect.");
 }
 
-TEST_F(AppMenusTest, CheckForUpdatesShowsTheLatestRelease)
+// A release list served on 127.0.0.1: answers each request with `status` and `body`, at
+// once or when released (so a test can look at the window while the check waits).
+class ReleaseServer
 {
-    menuHooks().fetchReleases = [] {
-        return QByteArray(R"([{"tag_name": "v4.19.1"}, {"tag_name": "v4.20.0"},
-                              {"tag_name": "nightly"}])");
-    };
+public:
+    ReleaseServer(QByteArray body, int status = 200, bool hold = false)
+        : _body(std::move(body)), _status(status), _hold(hold)
+    {
+        EXPECT_TRUE(_server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                auto request = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                    *request += socket->readAll();
+                    if (!request->contains("\r\n\r\n"))
+                        return;
+                    ++requests;
+                    if (_hold)
+                        _waiting << socket;
+                    else
+                        respond(socket);
+                });
+            }
+        });
+    }
+    QString url() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/releases").arg(_server.serverPort());
+    }
+    void release()
+    {
+        _hold = false;
+        for (QTcpSocket *socket : std::exchange(_waiting, {}))
+            if (socket)
+                respond(socket);
+    }
+
+    int requests = 0;
+
+private:
+    void respond(QTcpSocket *socket)
+    {
+        socket->write("HTTP/1.1 " + QByteArray::number(_status) +
+                      (_status == 200 ? " OK" : " Not Found") +
+                      "\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(_body.size()) + "\r\nConnection: close\r\n\r\n" + _body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer _server;
+    QByteArray _body;
+    int _status;
+    bool _hold;
+    QList<QPointer<QTcpSocket>> _waiting;
+};
+
+class UpdateCheckTest : public AppMenusTest
+{
+protected:
+    void TearDown() override
+    {
+        menuHooks().releasesUrl.clear();
+        menuHooks().openUrl = nullptr;
+        AppMenusTest::TearDown();
+    }
+};
+
+TEST_F(UpdateCheckTest, FetchesInTheBackgroundAndShowsTheLatestRelease)
+{
+    ReleaseServer server(R"([{"tag_name": "v4.19.1"}, {"tag_name": "v4.20.0"},
+                             {"tag_name": "nightly"}])",
+                         200, true);
+    menuHooks().releasesUrl = server.url();
     QStringList opened;
     menuHooks().openUrl = [&](const QString &url) { opened << url; };
     DialogAnswers answers;
-    answers.button(QMessageBox::Cancel);
+    answers.button(QMessageBox::Yes);
     trigger("help__check_for_updates");
-    menuHooks().fetchReleases = nullptr;
-    menuHooks().openUrl = nullptr;
+    // The trigger returned while the list is still on its way; a second one adds no request.
+    ASSERT_TRUE(ruva_test::waitFor([&] { return server.requests == 1; }, 10000));
+    EXPECT_TRUE(HelpMenu::checkRunning());
+    EXPECT_TRUE(answers.asked().isEmpty());
+    trigger("help__check_for_updates");
+    ruva_test::settle(100);
+    EXPECT_EQ(server.requests, 1);
+
+    server.release();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return !answers.asked().isEmpty(); }, 10000));
     ASSERT_EQ(answers.asked().size(), 1);
     EXPECT_EQ(answers.asked()[0].title, "Check for the latest version.");
     EXPECT_EQ(answers.asked()[0].text,
@@ -437,7 +578,88 @@ TEST_F(AppMenusTest, CheckForUpdatesShowsTheLatestRelease)
                   "\nLatest available version is: 4.20.0\n\nDo you want to open the download "
                   "page?\n");
     EXPECT_EQ(answers.asked()[0].defaultButton, QMessageBox::Cancel);
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_FALSE(HelpMenu::checkRunning());
+}
+
+// No connection (as on a machine without internet) and an error page: the user is told.
+TEST_F(UpdateCheckTest, AListThatCannotBeFetchedIsReported)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    ReleaseServer missing("{}", 404);
+    const QString urls[] = {QStringLiteral("http://127.0.0.1:%1/releases").arg(closedPort),
+                            missing.url()};
+    for (const QString &url : urls) {
+        SCOPED_TRACE(url.toStdString());
+        menuHooks().releasesUrl = url;
+        DialogAnswers answers;
+        answers.button(QMessageBox::Ok);
+        trigger("help__check_for_updates");
+        ASSERT_TRUE(ruva_test::waitFor([&] { return !answers.asked().isEmpty(); }, 20000));
+        ASSERT_EQ(answers.asked().size(), 1);
+        const ruva::Question &q = answers.asked()[0];
+        EXPECT_EQ(q.title, "Check for the latest version.");
+        EXPECT_EQ(q.icon, QMessageBox::Warning);
+        const QString lead = "Your version of Ruva is: " + App::version() +
+                             "\nThe list of releases could not be fetched:\n\n";
+        EXPECT_TRUE(q.text.startsWith(lead)) << q.text.toStdString();
+        EXPECT_GT(q.text.size(), lead.size()) << "the reason is named";
+    }
+}
+
+// Items whose windows other parts of the program plug in later: until then each says so.
+TEST_F(AppMenusTest, ItemsWithoutTheirDialogSayItIsNotAvailableYet)
+{
+    const MenuHooks saved = menuHooks();
+    menuHooks() = MenuHooks();
+    setShellConfigEditor(nullptr);
+    struct Case {
+        const char *key, *title;
+    };
+    const Case cases[] = {
+        {"file__export_to_pdf", "Export to PDF"},
+        {"file__restart_ruva", "Restart Ruva"},
+        {"view__views", "Views"},
+        {"settings__edit_syntax_styles", "Edit syntax styles..."},
+        {"settings__advanced_settings", "Advanced settings..."},
+        {"shell__edit_shell_configurations", "Edit shell configurations..."},
+        {"help__ruva_wizard", "Ruva wizard"},
+        {"help__about_ruva", "About Ruva"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        QAction *a = action(c.key);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->isEnabled());
+        DialogAnswers answers;
+        answers.button(QMessageBox::Ok);
+        a->trigger();
+        ASSERT_EQ(answers.asked().size(), 1);
+        EXPECT_EQ(answers.asked()[0].icon, QMessageBox::Information);
+        EXPECT_EQ(answers.asked()[0].title, c.title);
+        EXPECT_EQ(answers.asked()[0].text, "This dialog is not available yet.");
+    }
+
+    // Installed hooks are called instead, the PDF export with the current editor.
+    int shown = 0;
+    menuHooks().showViews = [&] { ++shown; };
+    menuHooks().exportPdf = [&](RuvaEditor *editor) { shown += editor ? 1 : 100; };
+    setShellConfigEditor([&] { ++shown; });
+    {
+        DialogAnswers answers;
+        trigger("view__views");
+        trigger("file__export_to_pdf");
+        trigger("shell__edit_shell_configurations");
+        EXPECT_TRUE(answers.asked().isEmpty());
+    }
+    setShellConfigEditor(nullptr);
+    menuHooks() = saved;
+    EXPECT_EQ(shown, 3);
 }
 
 TEST_F(AppMenusTest, PreviousAndNextCellsAndObjects)

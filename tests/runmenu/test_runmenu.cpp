@@ -2,9 +2,11 @@
 // real editors, a real shell with its kernel (python3 running ruvakernel) behind a real
 // broker on 127.0.0.1, widgets offscreen, questions answered by DialogAnswers.
 
+#include "codeeditor/highlighter.h"
 #include "core/app.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
+#include "core/editor/filetabwidget.h"
 #include "core/editor/ruvaeditor.h"
 #include "core/kernel/kernelinfo.h"
 #include "core/shell/pythonshell.h"
@@ -27,7 +29,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -112,8 +116,8 @@ TEST_F(RunMenuTest, MenuBarHasShellRunAndToolsBetweenSettingsAndHelp)
     QStringList paths;
     for (Menu *m : menus)
         paths << m->menuPath();
-    EXPECT_EQ(paths, QStringList({"file", "edit", "view", "settings", "shell", "run", "tools",
-                                  "help"}));
+    EXPECT_EQ(paths,
+              QStringList({"file", "edit", "view", "settings", "shell", "run", "tools", "help"}));
     for (const char *key : {"run__run_file_as_script",
                             "run__run_main_file_as_script",
                             "run__execute_selection",
@@ -388,4 +392,104 @@ TEST_F(RunMenuTest, ContextMenusOfTheShellAndItsButton)
     EXPECT_EQ(create->text(), "Create shell 1: (py)");
     create->trigger();
     EXPECT_EQ(app().shells->count(), 2);
+}
+
+// Each separator form starts a cell; the last cell of a long document, far below the lines
+// the highlighter has parsed so far, is found from completed tokens.
+TEST_F(RunMenuTest, CellSeparatorFormsAndACellFarDown)
+{
+    ruva_test::DialogAnswers answers;
+    setText("##a\nprint('form-1')\n#%%b\nprint('form-2')\n# %% c\nprint('form-3')\n", 1);
+    for (const char *expected : {"form-1", "form-2", "form-3"}) {
+        SCOPED_TRACE(expected);
+        action("run__execute_cell_and_advance")->trigger();
+        EXPECT_TRUE(shellShows(expected));
+    }
+    // The last cell runs to the document's end, so its advance leaves the cursor in place.
+    EXPECT_EQ(cursorLine(), 4);
+
+    QString text = "## top\nprint('top-cell')\n";
+    for (int i = 0; i < 4000; ++i)
+        text += "value = 1\n";
+    text += "#%% far\nprint('far-cell', 40 + 2)\n";
+    setText(text, 4003);
+    ASSERT_NE(editor->highlighter()->dirtyFrom(), -1) << "the far lines are not parsed yet";
+    action("run__execute_cell_and_advance")->trigger();
+    EXPECT_TRUE(shellShows("far-cell 42"));
+    EXPECT_FALSE(shell->toPlainText().contains("top-cell"));
+    EXPECT_EQ(cursorLine(), 4003);
+}
+
+TEST_F(RunMenuTest, MainFileRunsWhileAnotherIsCurrentAndItsTracebackNamesFileAndLine)
+{
+    ruva_test::DialogAnswers answers;
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("mainmod.py");
+    setText("print('main-ran')\n\nraise KeyError('main-boom')\n", 0);
+    ASSERT_TRUE(app().editors->saveFile(editor, path));
+    RuvaEditor *main = editor;
+    app().editors->tabs()->setMainFile(main->id());
+    editor = app().editors->newFile()->editor();
+    ASSERT_EQ(app().editors->getCurrentEditor(), editor);
+    ASSERT_EQ(app().editors->getMainEditor(), main);
+
+    action("run__execute_main_file")->trigger();
+    ASSERT_TRUE(shellShows("KeyError: 'main-boom'"));
+    const QString out = shell->toPlainText();
+    EXPECT_TRUE(out.contains("main-ran"));
+    EXPECT_TRUE(out.contains(QStringLiteral("File \"%1\", line 3").arg(path))) << out.toStdString();
+    EXPECT_TRUE(answers.asked().isEmpty());
+
+    // As a script: the kernel restarts and runs the saved main file as __main__.
+    setText("print('current-not-run')\n", 0);
+    // Saved first: the script sees the editor's text, not what was on disk.
+    main->setPlainText(
+        "import os\nprint('main-script', __name__, os.getcwd() == os.path.dirname(__file__))\n");
+    action("run__run_main_file_as_script")->trigger();
+    EXPECT_TRUE(shellShows("main-script __main__ True", 30000))
+        << shell->toPlainText().toStdString();
+    EXPECT_FALSE(shell->toPlainText().contains("current-not-run"));
+    EXPECT_TRUE(answers.asked().isEmpty());
+}
+
+// Lines run as code keep their place in the document: a traceback names the unsaved
+// document and the line as shown in the editor.
+TEST_F(RunMenuTest, SelectedLinesReportTheirOwnLineNumbers)
+{
+    ruva_test::DialogAnswers answers;
+    setText("a = 1\nb = 2\nc = 3\nd = [][5]\ne = 5\n", 0);
+    QTextCursor c = editor->textCursor();
+    c.setPosition(editor->document()->findBlockByNumber(2).position());
+    c.setPosition(editor->document()->findBlockByNumber(4).position(), QTextCursor::KeepAnchor);
+    editor->setTextCursor(c);
+    action("run__execute_selection")->trigger();
+    ASSERT_TRUE(shellShows("IndexError"));
+    const QString out = shell->toPlainText();
+    EXPECT_TRUE(out.contains(QStringLiteral("File \"%1\", line 4").arg(editor->id())))
+        << out.toStdString();
+}
+
+// The IPython form of "Run file as script" needs IPython in the interpreter.
+TEST_F(RunMenuTest, FileAsScriptInAnIPythonShellUsesItsMagics)
+{
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import IPython"}) != 0)
+        GTEST_SKIP() << "IPython is not installed for /usr/bin/python3";
+    ruva_test::DialogAnswers answers;
+    kel::DictPtr info = pythonConfig("ipy");
+    info->set("ipython", "yes");
+    shell = app().shells->addShell(info);
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }, 60000));
+    ASSERT_EQ(app().shells->getCurrentShell(), shell);
+    ASSERT_EQ(shell->startupText("ipython"), "yes");
+    shell->executeCommand("kept_value = 7\n");
+
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("ipy_script.py");
+    setText("import os\nprint('ipy-run', kept_value, os.getcwd())\n", 0);
+    answers.files({path});
+    action("run__run_file_as_script")->trigger();
+    // Run with -i in the same kernel: the namespace survives, the folder is the file's.
+    EXPECT_TRUE(shellShows("ipy-run 7 " + QFileInfo(path).absolutePath(), 30000))
+        << shell->toPlainText().toStdString();
 }

@@ -377,9 +377,13 @@ bool BaseTextCtrl::event(QEvent *event)
 {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto *ke = static_cast<QKeyEvent *>(event);
+        // A clipboard key that no window shortcut took (none bound, or no window) still copies,
+        // cuts or pastes, through the smart operations.
+        const bool clipboardKey =
+            ke == QKeySequence::Copy || ke == QKeySequence::Cut || ke == QKeySequence::Paste;
         // Ctrl/Alt + letter belongs to the window's shortcuts.
         if ((ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && ke->key() >= Qt::Key_A &&
-            ke->key() <= Qt::Key_Z) {
+            ke->key() <= Qt::Key_Z && !(clipboardKey && event->type() == QEvent::KeyPress)) {
             event->ignore();
             return false;
         }

@@ -96,11 +96,14 @@ void FileMenu::build()
                             onTabs([](EditorTabs *t) { t->closeFile(); }));
     _editorItems << addItem(menuTr("Close all ::: Close all files."), menuIcon("page_delete_all"),
                             onTabs([](EditorTabs *t) { t->closeAllFiles(); }));
-    _editorItems << addItem(
-        menuTr("Export to PDF ::: Export current file to PDF (e.g. for printing)."), QIcon(), [] {
-            if (menuHooks().exportPdf)
-                menuHooks().exportPdf(currentEditor());
-        });
+    const Translation exportPdf =
+        menuTr("Export to PDF ::: Export current file to PDF (e.g. for printing).");
+    _editorItems << addItem(exportPdf, QIcon(), [title = QString(exportPdf)] {
+        if (menuHooks().exportPdf)
+            menuHooks().exportPdf(currentEditor());
+        else
+            explainNotAvailable(title);
+    });
     addSeparator();
 
     _indentation = makeMenu<IndentationMenu>(
@@ -137,11 +140,9 @@ void FileMenu::build()
     _editorItems << addMenu(_lineEndings, menuIcon("page_white_gear"))->menuAction();
     addSeparator();
 
-    addItem(menuTr("Restart Ruva ::: Restart the application."), menuIcon("arrow_rotate_clockwise"),
-            [] {
-                if (menuHooks().restart)
-                    menuHooks().restart();
-            });
+    const Translation restart = menuTr("Restart Ruva ::: Restart the application.");
+    addItem(restart, menuIcon("arrow_rotate_clockwise"),
+            [title = QString(restart)] { runHookOrExplain(menuHooks().restart, title); });
     addItem(menuTr("Quit Ruva ::: Close the application."), menuIcon("cancel"), [] {
         if (MainWindow *main = app().main.get())
             main->close();

@@ -6,11 +6,14 @@
 #include "core/window/menuhelpers.h"
 
 #include <QCoreApplication>
-
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
 #include <QUrl>
 
 namespace ruva
@@ -24,6 +27,9 @@ const char *const guidePage = "https://ruva.dev/guide";
 const char *const forumPage = "https://forum.ruva.dev";
 const char *const issuesPage = "https://ruva.dev/issues";
 const char *const downloadPage = "https://ruva.dev/download";
+const char *const releasesService = "https://api.ruva.dev/releases";
+// A check that gets no answer gives up after this long instead of staying pending.
+const int releasesTimeoutMs = 20000;
 
 void openUrl(const char *url)
 {
@@ -69,10 +75,16 @@ QString latestVersionFromReleases(const QByteArray &json)
     return parts.join(QLatin1Char('.'));
 }
 
-void HelpMenu::checkForUpdates()
+namespace
 {
-    const QByteArray releases =
-        menuHooks().fetchReleases ? menuHooks().fetchReleases() : QByteArray();
+
+QString updateTitle()
+{
+    return QCoreApplication::translate("menu", "Check for the latest version.");
+}
+
+void offerLatest(const QByteArray &releases)
+{
     const QString text =
         QCoreApplication::translate("menu", ("Your version of Ruva is: {}\n"))
             .replace("{}", App::version()) +
@@ -80,11 +92,70 @@ void HelpMenu::checkForUpdates()
             .replace("{}", latestVersionFromReleases(releases)) +
         QCoreApplication::translate("menu", ("Do you want to open the download page?\n"));
     const auto answer =
-        ask::message(app().main.get(), QMessageBox::Information,
-                     QCoreApplication::translate("menu", ("Check for the latest version.")), text,
+        ask::message(app().main.get(), QMessageBox::Information, updateTitle(), text,
                      QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Yes)
         openUrl(downloadPage);
+}
+
+void reportFailure(const QString &reason)
+{
+    const QString text =
+        QCoreApplication::translate("menu", ("Your version of Ruva is: {}\n"))
+            .replace("{}", App::version()) +
+        QCoreApplication::translate("menu", "The list of releases could not be fetched:\n\n") +
+        reason;
+    ask::warning(app().main.get(), updateTitle(), text);
+}
+
+QPointer<QNetworkReply> &pendingCheck()
+{
+    static QPointer<QNetworkReply> reply;
+    return reply;
+}
+
+QNetworkAccessManager *network()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return manager;
+}
+
+} // namespace
+
+QString HelpMenu::releasesUrl()
+{
+    return menuHooks().releasesUrl.isEmpty() ? QString::fromLatin1(releasesService)
+                                             : menuHooks().releasesUrl;
+}
+
+bool HelpMenu::checkRunning()
+{
+    return bool(pendingCheck());
+}
+
+void HelpMenu::checkForUpdates()
+{
+    // A second request while one is under way would only give a second box.
+    if (pendingCheck())
+        return;
+    QNetworkRequest request{QUrl(releasesUrl())};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(releasesTimeoutMs);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Ruva/") + App::version());
+    request.setRawHeader("Accept", "application/json");
+    QNetworkReply *reply = network()->get(request);
+    pendingCheck() = reply;
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+        reply->deleteLater();
+        pendingCheck() = nullptr;
+        if (reply->error() != QNetworkReply::NoError)
+            reportFailure(reply->errorString());
+        else
+            offerLatest(reply->readAll());
+    });
 }
 
 void HelpMenu::build()
@@ -93,10 +164,9 @@ void HelpMenu::build()
             [] { openUrl(homePage); });
     addItem(menuTr("Ruva guide ::: Open the Ruva guide in your browser."), menuIcon("help"),
             [] { openUrl(guidePage); });
-    addItem(menuTr("Ruva wizard ::: Get started quickly."), menuIcon("wand"), [] {
-        if (menuHooks().showWizard)
-            menuHooks().showWizard();
-    });
+    const Translation wizard = menuTr("Ruva wizard ::: Get started quickly.");
+    addItem(wizard, menuIcon("wand"),
+            [title = QString(wizard)] { runHookOrExplain(menuHooks().showWizard, title); });
     addSeparator();
     addItem(menuTr("Ask a question ::: Need help?"), menuIcon("comments"),
             [] { openUrl(forumPage); });
@@ -106,10 +176,9 @@ void HelpMenu::build()
     addSeparator();
     addItem(menuTr("Check for updates ::: Are you using the latest version?"),
             menuIcon("application_go"), [] { checkForUpdates(); });
-    addItem(menuTr("About Ruva ::: More information about Ruva."), menuIcon("information"), [] {
-        if (menuHooks().showAbout)
-            menuHooks().showAbout();
-    });
+    const Translation about = menuTr("About Ruva ::: More information about Ruva.");
+    addItem(about, menuIcon("information"),
+            [title = QString(about)] { runHookOrExplain(menuHooks().showAbout, title); });
 }
 
 } // namespace ruva

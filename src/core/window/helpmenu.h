@@ -12,8 +12,13 @@ class HelpMenu : public Menu
 public:
     using Menu::Menu;
 
-    // Asks for the latest release (through the fetch hook) and offers the download page.
+    // Fetches the release list in the background; when it arrives, shows the latest version
+    // and offers the download page, or tells why the list could not be fetched.
     static void checkForUpdates();
+    // Whether a check is waiting for its answer.
+    static bool checkRunning();
+    // The release list's address: menuHooks().releasesUrl, or the product's service.
+    static QString releasesUrl();
 
 protected:
     void build() override;

@@ -1,6 +1,7 @@
 #include "core/window/menuhelpers.h"
 
 #include "core/app.h"
+#include "core/dialogs/messagebox.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/iconartist.h"
 #include "core/editor/ruvaeditor.h"
@@ -10,6 +11,7 @@
 #include "core/window/mainwindow.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -130,6 +132,20 @@ MenuHooks &menuHooks()
 {
     static MenuHooks hooks;
     return hooks;
+}
+
+void explainNotAvailable(const QString &title)
+{
+    ask::information(app().main.get(), title,
+                     QCoreApplication::translate("menu", "This dialog is not available yet."));
+}
+
+void runHookOrExplain(const std::function<void()> &hook, const QString &title)
+{
+    if (hook)
+        hook();
+    else
+        explainNotAvailable(title);
 }
 
 BaseShell *currentShell()

@@ -40,7 +40,7 @@ codeeditor::CodeEditor *loggerWidget();
 bool callEditOperation(QWidget *widget, const QString &op);
 
 // Entry points that other parts of the program install; until they do, the items that
-// use them do nothing (or, for the current shell, see the first shell of the window).
+// open them tell the user so (notAvailableYet), and the current shell is the window's first.
 struct MenuHooks {
     std::function<void()> restart;
     std::function<void(RuvaEditor *)> exportPdf;
@@ -51,13 +51,19 @@ struct MenuHooks {
     std::function<void()> showAbout;
     std::function<void(const QString &)> setQtStyle;
     std::function<BaseShell *()> currentShell;
-    // The release list of the update check as JSON; empty when it could not be fetched.
-    std::function<QByteArray()> fetchReleases;
+    // Where the update check fetches the release list; empty for the product's own service.
+    QString releasesUrl;
     // Opens a web address (tests replace it).
     std::function<void(const QString &)> openUrl;
 };
 MenuHooks &menuHooks();
 BaseShell *currentShell();
+
+// Calls `hook` when it was installed; otherwise tells the user, in an information box titled
+// `title` (an item's text), that the dialog it opens is not available yet.
+void runHookOrExplain(const std::function<void()> &hook, const QString &title);
+// The information box of runHookOrExplain, for items that call their hook with arguments.
+void explainNotAvailable(const QString &title);
 
 // Triggers a registered command by its action key; false when there is none.
 bool triggerCommand(const QString &key);

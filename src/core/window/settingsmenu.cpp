@@ -149,11 +149,10 @@ void SettingsMenu::build()
                 KeymappingDialog dialog(menuBarMenus(main->menuBar()), main);
                 dialog.exec();
             });
-    addItem(menuTr("Edit syntax styles... ::: Change the coloring of your code."),
-            menuIcon("style"), [] {
-                if (menuHooks().editSyntaxStyles)
-                    menuHooks().editSyntaxStyles();
-            });
+    const Translation styles =
+        menuTr("Edit syntax styles... ::: Change the coloring of your code.");
+    addItem(styles, menuIcon("style"),
+            [title = QString(styles)] { runHookOrExplain(menuHooks().editSyntaxStyles, title); });
 
     QStringList names;
     for (const Language &language : languages())
@@ -184,10 +183,9 @@ void SettingsMenu::build()
                 languageName(settingText("language"), QLocale::system().name()));
     addMenu(language, menuIcon("flag_green"));
 
-    addItem(menuTr("Advanced settings... ::: Configure Ruva even further."), menuIcon("cog"), [] {
-        if (menuHooks().advancedSettings)
-            menuHooks().advancedSettings();
-    });
+    const Translation advanced = menuTr("Advanced settings... ::: Configure Ruva even further.");
+    addItem(advanced, menuIcon("cog"),
+            [title = QString(advanced)] { runHookOrExplain(menuHooks().advancedSettings, title); });
 }
 
 } // namespace ruva

@@ -29,10 +29,6 @@ private:
 
 ShellButtonMenu::ShellButtonMenu(QWidget *parent, const MenuText &name) : Menu(parent, name)
 {
-    connect(this, &QMenu::aboutToShow, this, [this] {
-        if (_configItem)
-            _configItem->setEnabled(hasShellConfigEditor());
-    });
 }
 
 void ShellButtonMenu::build()
@@ -40,7 +36,6 @@ void ShellButtonMenu::build()
     _configItem = addItem(trShellMenu("Edit shell configurations... ::: Add new shell configs "
                                       "and edit interpreter properties."),
                           namedIcon("application_wrench"), [] { editShellConfigurations(); });
-    _configItem->setEnabled(hasShellConfigEditor());
     _newShellMenu = addMenu(
         new NewShellMenu(this, trShellMenu("New shell ... ::: Create new shell to run code in.")),
         namedIcon("application_add"));

@@ -7,6 +7,7 @@
 #include "core/shell/pythonshell.h"
 #include "core/shell/shellstackwidget.h"
 #include "core/window/mainwindow.h"
+#include "core/window/menuhelpers.h"
 #include "util/config.h"
 
 namespace ruva
@@ -73,8 +74,7 @@ bool hasShellConfigEditor()
 }
 void editShellConfigurations()
 {
-    if (configEditor())
-        configEditor()();
+    runHookOrExplain(configEditor(), trShellMenu("Edit shell configurations..."));
 }
 
 QStringList fillCreateShellItems(Menu *menu, const QStringList &previousKeys)
@@ -205,8 +205,6 @@ void ShellMenu::_onAboutToShow()
                                                   {QString::number(enabledBreakpointCount())}));
     if (_postmortemItem)
         _postmortemItem->setEnabled(!_stack() || _stack()->debugMode() == 0);
-    if (_configItem)
-        _configItem->setEnabled(hasShellConfigEditor());
     _createKeys = fillCreateShellItems(this, _createKeys);
     onCurrentShellChanged();
 }

@@ -30,7 +30,7 @@ QString fillPlaceholders(const QString &pattern, const QStringList &values);
 // loose), else `fallback`.
 QWidget *dialogParent(QWidget *fallback);
 
-// Opens the shell configuration dialog; without one the menus' item is disabled.
+// Opens the shell configuration dialog; until one is installed, says it is not available.
 void setShellConfigEditor(std::function<void()> editor);
 bool hasShellConfigEditor();
 void editShellConfigurations();

@@ -178,11 +178,10 @@ void ViewMenu::build()
                     editor->setFocus();
             });
     addSeparator();
-    addItem(menuTr("Views ::: Switch between defined window and panel geometries"),
-            menuIcon("application_cascade"), [] {
-                if (menuHooks().showViews)
-                    menuHooks().showViews();
-            });
+    const Translation views =
+        menuTr("Views ::: Switch between defined window and panel geometries");
+    addItem(views, menuIcon("application_cascade"),
+            [title = QString(views)] { runHookOrExplain(menuHooks().showViews, title); });
     addSeparator();
 
     auto option = [this](const char *text, const char *name, bool shellsToo) {
