@@ -1,8 +1,11 @@
 /* Starts a command on the X display and reports the seconds until its first
  * top-level window is mapped; then, after an idle pause, the peak resident memory
  * (VmHWM) summed over the command and all its descendants. Prints one line:
- *     map_seconds=<s> peak_kb=<kB>
- * Usage: mapwait [-i idle_seconds] [-t timeout_seconds] command [args...]
+ *     map_seconds=<s> peak_kb=<kB> [ready_seconds=<s>] [rss_kb=<kB>]
+ * With -f FILE it also waits for FILE to appear and reports when it did (a program's
+ * own sign of being ready); with -r it also reports the summed current resident
+ * memory (VmRSS) at the end of the pause, the pause counted from the start.
+ * Usage: mapwait [-i idle_seconds] [-t timeout_seconds] [-f file] [-r] command [args...]
  * Built and run by bench/startup/run.sh only. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
@@ -40,7 +43,7 @@ static int parent_of(int pid)
     return ppid;
 }
 
-static long hwm_kb(int pid)
+static long status_kb(int pid, const char *field)
 {
     char path[64], line[256];
     snprintf(path, sizeof path, "/proc/%d/status", pid);
@@ -48,9 +51,12 @@ static long hwm_kb(int pid)
     long kb = 0;
     if (!f)
         return 0;
+    size_t n = strlen(field);
     while (fgets(line, sizeof line, f))
-        if (sscanf(line, "VmHWM: %ld", &kb) == 1)
+        if (strncmp(line, field, n) == 0 && line[n] == ':') {
+            sscanf(line + n + 1, "%ld", &kb);
             break;
+        }
     fclose(f);
     return kb;
 }
@@ -65,7 +71,7 @@ static int in_tree(int pid, int root)
     return 0;
 }
 
-static long tree_hwm_kb(int root)
+static long tree_kb(int root, const char *field)
 {
     long total = 0;
     DIR *d = opendir("/proc");
@@ -73,7 +79,7 @@ static long tree_hwm_kb(int root)
     while (d && (e = readdir(d))) {
         int pid = atoi(e->d_name);
         if (pid > 0 && in_tree(pid, root))
-            total += hwm_kb(pid);
+            total += status_kb(pid, field);
     }
     if (d)
         closedir(d);
@@ -97,12 +103,18 @@ static void kill_tree(int root)
 int main(int argc, char **argv)
 {
     double idle = 3.0, timeout = 60.0;
+    const char *marker = NULL;
+    int rss = 0;
     int opt;
-    while ((opt = getopt(argc, argv, "+i:t:")) != -1) {
+    while ((opt = getopt(argc, argv, "+i:t:f:r")) != -1) {
         if (opt == 'i')
             idle = atof(optarg);
         else if (opt == 't')
             timeout = atof(optarg);
+        else if (opt == 'f')
+            marker = optarg;
+        else if (opt == 'r')
+            rss = 1;
         else
             return 2;
     }
@@ -159,10 +171,29 @@ int main(int argc, char **argv)
         fprintf(stderr, "mapwait: no window within %.0f s\n", timeout);
         return 1;
     }
-    usleep((useconds_t)(idle * 1e6));
-    long peak = tree_hwm_kb(child);
+    double ready = -1;
+    if (marker) {
+        while (access(marker, F_OK) != 0 && now() - start < timeout)
+            usleep(2000);
+        if (access(marker, F_OK) == 0)
+            ready = now() - start;
+    }
+    if (rss) {
+        double left = idle - (now() - start);
+        if (left > 0)
+            usleep((useconds_t)(left * 1e6));
+    } else {
+        usleep((useconds_t)(idle * 1e6));
+    }
+    long peak = tree_kb(child, "VmHWM");
+    long current = tree_kb(child, "VmRSS");
     kill_tree(child);
     waitpid(child, NULL, 0);
-    printf("map_seconds=%.3f peak_kb=%ld\n", mapped, peak);
+    printf("map_seconds=%.3f peak_kb=%ld", mapped, peak);
+    if (marker)
+        printf(" ready_seconds=%.3f", ready);
+    if (rss)
+        printf(" rss_kb=%ld", current);
+    printf("\n");
     return 0;
 }
