@@ -156,9 +156,10 @@ void ToolManager::loadTool(const QString &toolId, const QString &splitWith)
 
     _activeTools.insert(id, newDock);
     // A dock that goes without closing (its window is deleted) must not linger as loaded.
-    connect(newDock, &QObject::destroyed, this, [this, id] {
+    // (A widget's guarded pointers still point to it while it announces its destruction.)
+    connect(newDock, &QObject::destroyed, this, [this, id, newDock] {
         auto it = _activeTools.find(id);
-        if (it != _activeTools.end() && it->isNull())
+        if (it != _activeTools.end() && (it->isNull() || it->data() == newDock))
             _forget(id);
     });
     updateToolInstances();
@@ -243,9 +244,9 @@ void ToolManager::addTool(const QString &id, QWidget *widget)
 {
     const QString key = id.toLower();
     _addedTools.insert(key, widget);
-    connect(widget, &QObject::destroyed, this, [this, key] {
+    connect(widget, &QObject::destroyed, this, [this, key, widget] {
         auto it = _addedTools.find(key);
-        if (it != _addedTools.end() && it->isNull()) {
+        if (it != _addedTools.end() && (it->isNull() || it->data() == widget)) {
             _addedTools.erase(it);
             updateToolInstances();
         }

@@ -21,7 +21,7 @@
 #include <thread>
 
 using namespace ruva;
-using namespace ruva::tools;
+using ruva::tools::RuvaLogger;
 
 namespace
 {
@@ -51,9 +51,10 @@ protected:
         return logger ? logger->loggerShell()->toPlainText() : QString();
     }
 
+    QApplication *qapp = ruva_test::app(); // before any widget
     ruva_test::TempConfig tempConfig;
     QMainWindow window;
-    ToolManager manager{nullptr, &window};
+    ruva::tools::ToolManager manager{nullptr, &window};
 };
 
 TEST_F(LoggerTest, ShowsTheHistoryThenEveryNewLine)

@@ -22,7 +22,10 @@
 #include <memory>
 
 using namespace ruva;
-using namespace ruva::tools;
+using Manager = ruva::tools::ToolManager;
+using ruva::tools::ToolClass;
+using ruva::tools::ToolDescription;
+using ruva::tools::ToolDockWidget;
 using tools_test::CoutCapture;
 using tools_test::ScopedToolClass;
 using tools_test::ToolFolders;
@@ -108,10 +111,11 @@ protected:
 
     ToolDockWidget *dockOf(const QString &id) { return window.findChild<ToolDockWidget *>(id); }
 
+    QApplication *qapp = ruva_test::app(); // before any widget
     ruva_test::TempConfig tempConfig;
     ToolFolders folders;
     QMainWindow window;
-    ToolManager manager{nullptr, &window};
+    Manager manager{nullptr, &window};
     ScopedToolClass panelClass = ScopedToolClass::of<TestPanel>("testpanel");
     ScopedToolClass otherClass = ScopedToolClass::of<TESTother>("testother");
     ScopedToolClass wrongClass = ScopedToolClass::of<WrongName>("testwrong");
@@ -154,7 +158,7 @@ TEST_F(ToolManagerTest, ToolClassChecksAndTheirMessages)
 
 TEST_F(ToolManagerTest, LoadDocksSplitsAndKeepsItsConfiguration)
 {
-    QSignalSpy changes(&manager, &ToolManager::toolInstanceChange);
+    QSignalSpy changes(&manager, &Manager::toolInstanceChange);
     manager.loadTool("TestPanel");
     ToolDockWidget *panel = dockOf("testpanel");
     ASSERT_NE(panel, nullptr);
@@ -236,7 +240,7 @@ TEST_F(ToolManagerTest, CloseButtonUpdatesInstancesAndTheToolsMenu)
     window.show();
     ASSERT_TRUE(ruva_test::waitFor([&] { return dock->isVisible(); }));
 
-    QSignalSpy changes(&manager, &ToolManager::toolInstanceChange);
+    QSignalSpy changes(&manager, &Manager::toolInstanceChange);
     auto *closeButton = dock->findChild<QAbstractButton *>("qt_dockwidget_closebutton");
     ASSERT_NE(closeButton, nullptr);
     closeButton->click();
@@ -356,7 +360,7 @@ TEST_F(ToolManagerTest, CallersOfAbsentToolsKeepWorking)
 
 TEST_F(ToolManagerTest, WithoutAMainWindowNothingIsDocked)
 {
-    ToolManager alone;
+    Manager alone;
     alone.setToolFolders(folders.both());
     CoutCapture out;
     alone.loadTool("testpanel");
@@ -370,7 +374,7 @@ TEST_F(ToolManagerTest, DeletedWindowLeavesNoLoadedTools)
     manager.setMainWindow(window2);
     manager.loadTool("testpanel");
     ASSERT_NE(manager.getTool("testpanel"), nullptr);
-    QSignalSpy changes(&manager, &ToolManager::toolInstanceChange);
+    QSignalSpy changes(&manager, &Manager::toolInstanceChange);
     delete window2;
     EXPECT_TRUE(manager.getLoadedTools().isEmpty());
     EXPECT_EQ(manager.getTool("testpanel"), nullptr);
