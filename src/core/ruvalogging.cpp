@@ -264,8 +264,10 @@ QString splitConsole(LogListener stdoutListener, LogListener stderrListener)
         }
         s.out->setListener(std::move(stdoutListener));
         s.err->setListener(std::move(stderrListener));
+        // Read under the same lock: a write in between would reach the new listener and
+        // the returned history both.
+        return logHistory();
     }
-    return logHistory();
 }
 
 void stopCapture()

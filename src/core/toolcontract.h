@@ -6,6 +6,7 @@
 
 #include "core/app.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -34,19 +35,52 @@ inline const QString logger = QStringLiteral("ruvalogger");
 inline const QString snippets = QStringLiteral("ruvasnippets");
 } // namespace toolids
 
+// One tool the manager knows of, as the menus list it.
+struct ToolEntry {
+    QString id;
+    QString name;    // readable name, or the id
+    QString summary; // one-line description, or empty
+    bool loaded = false;
+};
+
 // The tool manager as the environment sees it. The concrete manager lives with the tools
 // and is put into app().toolManager by the launcher before the main window is built.
+// Tool ids are compared lower-cased everywhere.
 class ToolManager : public QObject
 {
     Q_OBJECT
 public:
     using QObject::QObject;
-    // The widget of a loaded tool (id compared lower-cased), or null.
+    // The widget of a loaded tool, or null.
     virtual QWidget *getTool(const QString &id) const = 0;
     // Called when the main window closes: every loaded tool that offers cleanUp() gets it.
     virtual void cleanUpTools() = 0;
 
+    // Every known tool in id order (a tool found in both tool folders is listed twice).
+    virtual QList<ToolEntry> toolEntries() = 0;
+    // Opens a tool in a dock (beside the loaded tool `splitWith` when given), or gives a
+    // loaded tool a fresh widget. Failures are logged and leave the tool closed.
+    virtual void loadTool(const QString &id, const QString &splitWith = QString()) = 0;
+    // Closes the tool's dock when it is loaded.
+    virtual void closeTool(const QString &id) = 0;
+    // Scans the tool folders again and gives every loaded tool a fresh widget.
+    virtual void reloadTools() = 0;
+    // Ids of the loaded tools, in id order.
+    virtual QStringList getLoadedTools() const = 0;
+
+    // Loads or closes a tool (a check item of the Tools menu or the dock menu toggled).
+    void launchTool(const QString &id, bool load);
+    // Makes the loaded tools equal to `ids`: closes the others first, then loads the
+    // missing ones (the saved dock layout puts them in place afterwards).
+    void restoreTools(const QStringList &ids);
+    // The same with the stored `state.loadedTools`.
+    void restoreTools();
+    // The tools of a new window: on a first start (`state.newUser` and nothing stored)
+    // the source structure with the file browser beside it, otherwise the stored tools.
+    void loadStartTools();
+
 signals:
+    // After every change of the set of loaded tools.
     void toolInstanceChange();
 };
 

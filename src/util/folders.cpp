@@ -55,6 +55,17 @@ QString Folders::resourcesDir() const
     return QDir(ruvaDir).filePath(QStringLiteral("resources"));
 }
 
+QString Folders::toolsDir() const
+{
+    return ruvaDir.isEmpty() ? QString() : QDir(ruvaDir).filePath(QStringLiteral("tools"));
+}
+
+QString Folders::userToolsDir() const
+{
+    return appDataDir.isEmpty() ? QString()
+                                : QDir(appDataDir).filePath(QStringLiteral("tools"));
+}
+
 Folders &folders()
 {
     static Folders f;

@@ -24,6 +24,10 @@ struct Folders {
     QString exeDir;       // folder of the running executable
 
     QString resourcesDir() const;
+    // The tool folders, scanned in this order: the installation's `tools` (the source
+    // tree's in a development build), then the user's.
+    QString toolsDir() const;
+    QString userToolsDir() const;
 };
 
 Folders &folders();

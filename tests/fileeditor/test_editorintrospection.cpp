@@ -7,6 +7,7 @@
 #include "core/toolcontract.h"
 #include "support/tempconfig.h"
 #include "support/testapp.h"
+#include "tools/toolmanager.h"
 
 #include <QTextCursor>
 
@@ -29,17 +30,6 @@ public:
     void applyAutoCompletion(QTextCursor &) override {}
     bool isSnipName(const QString &) override { return false; }
     void showHelpForSnip(const QString &) override {}
-};
-
-class Tools : public ToolManager
-{
-public:
-    QWidget *getTool(const QString &id) const override
-    {
-        return id == toolids::snippets ? snippets : nullptr;
-    }
-    void cleanUpTools() override {}
-    QWidget *snippets = nullptr;
 };
 
 class Introspection : public ::testing::Test
@@ -87,7 +77,7 @@ protected:
 
     ruva_test::TempConfig tempConfig;
     CodeParser parser;
-    Tools tools;
+    ruva::tools::ToolManager tools;
     std::unique_ptr<RuvaEditor> editor;
 };
 
@@ -131,7 +121,7 @@ TEST_F(Introspection, ShellGetsWhatTheFileCannotAnswer)
 TEST_F(Introspection, SnippetsTakePart)
 {
     Snippets snippets;
-    tools.snippets = &snippets;
+    tools.addTool(toolids::snippets, &snippets);
     app().toolManager.set(&tools);
     EXPECT_TRUE(complete("").contains("SNIP"));
     EXPECT_EQ(complete("SNIP"), QSet<QString>({"loop", "guard"}));

@@ -166,24 +166,27 @@ namespace
 {
 
 // A tool manager with two tools, as the Tools menu sees it.
-class TwoTools : public ToolManager, public ToolMenuSource
+class TwoTools : public ToolManager
 {
 public:
     QWidget *getTool(const QString &) const override { return nullptr; }
     void cleanUpTools() override {}
-    QList<Entry> toolEntries() const override
+    QList<ToolEntry> toolEntries() override
     {
-        return {{"ruvafilebrowser", "File browser", loaded.contains("ruvafilebrowser")},
-                {"ruvalogger", "Logger", loaded.contains("ruvalogger")}};
+        return {{"ruvafilebrowser", "File browser", "", loaded.contains("ruvafilebrowser")},
+                {"ruvalogger", "Logger", "", loaded.contains("ruvalogger")}};
     }
-    void launchTool(const QString &id, bool load) override
+    void loadTool(const QString &id, const QString &) override
     {
-        if (load)
-            loaded << id;
-        else
-            loaded.removeAll(id);
+        loaded << id;
         emit toolInstanceChange();
     }
+    void closeTool(const QString &id) override
+    {
+        loaded.removeAll(id);
+        emit toolInstanceChange();
+    }
+    QStringList getLoadedTools() const override { return loaded; }
     void reloadTools() override { ++reloads; }
     QStringList loaded{"ruvalogger"};
     int reloads = 0;

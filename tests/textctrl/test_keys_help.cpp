@@ -1,5 +1,5 @@
 // The keys that start introspection, on a shown control, and help through a real help tool
-// registered with the tool registry (and without it).
+// registered with the tool manager (and without it).
 
 #include "textctrl_fixture.h"
 

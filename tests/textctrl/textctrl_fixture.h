@@ -1,11 +1,11 @@
 #pragma once
 // A text control that records its introspection requests and can answer them like a kernel
 // (following the contract: buffer first, then answer), a help tool registered with a real
-// tool registry, and a configuration in a temporary folder.
+// tool manager, and a configuration in a temporary folder.
 
 #include "core/app.h"
 #include "core/editor/basetextctrl.h"
-#include "tools/toolregistry.h"
+#include "tools/toolmanager.h"
 #include "util/config.h"
 
 #include "support/shellsession.h"
@@ -102,13 +102,13 @@ public:
     QTextEdit *browser() const override { return const_cast<QTextEdit *>(&browserWidget); }
 };
 
-// A tool registry as the program's tool manager for the life of the scope.
+// A tool manager holding hand-registered tools, the program's for the life of the scope.
 class ToolScope
 {
 public:
     ToolScope() { ruva::app().toolManager.set(&registry); }
     ~ToolScope() { ruva::app().toolManager.clear(&registry); }
-    ruva::ToolRegistry registry;
+    ruva::tools::ToolManager registry;
 };
 
 // A real shell stack with one shell at its prompt: help needs a current shell.

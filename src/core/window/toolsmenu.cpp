@@ -7,16 +7,6 @@
 namespace ruva
 {
 
-namespace
-{
-
-ToolMenuSource *source()
-{
-    return dynamic_cast<ToolMenuSource *>(app().toolManager.get());
-}
-
-} // namespace
-
 ToolsMenu::ToolsMenu(QWidget *parent, const MenuText &name) : Menu(parent, name)
 {
 }
@@ -26,8 +16,8 @@ void ToolsMenu::build()
     _reload = addItem(translate("menu", QStringLiteral("Reload tools ::: For people who develop "
                                                        "tools.")),
                       namedIcon("plugin_refresh"), [] {
-                          if (ToolMenuSource *s = source())
-                              s->reloadTools();
+                          if (ToolManager *manager = app().toolManager.get())
+                              manager->reloadTools();
                       });
     addSeparator();
     updateToolItems();
@@ -46,12 +36,11 @@ void ToolsMenu::updateToolItems()
         if (commands().contains(key))
             commands().remove(key);
     _toolKeys.clear();
-    ToolMenuSource *s = source();
     if (_reload)
-        _reload->setEnabled(s != nullptr);
-    if (!s)
+        _reload->setEnabled(manager != nullptr);
+    if (!manager)
         return;
-    for (const ToolMenuSource::Entry &entry : s->toolEntries()) {
+    for (const ToolEntry &entry : manager->toolEntries()) {
         const QString id = entry.id;
         const QString key = itemKey(entry.name);
         if (commands().contains(key))
@@ -59,12 +48,32 @@ void ToolsMenu::updateToolItems()
         addCheckItem(
             entry.name, namedIcon("plugin"),
             [id](bool checked) {
-                if (ToolMenuSource *src = source())
-                    src->launchTool(id, checked);
+                if (ToolManager *m = app().toolManager.get())
+                    m->launchTool(id, checked);
             },
             entry.loaded);
         _toolKeys << key;
     }
+}
+
+QMenu *createToolsPopupMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    ToolManager *manager = app().toolManager.get();
+    if (!manager)
+        return menu;
+    for (const ToolEntry &entry : manager->toolEntries()) {
+        QAction *action = menu->addAction(entry.name);
+        action->setCheckable(true);
+        action->setChecked(entry.loaded);
+        action->setToolTip(entry.summary);
+        const QString id = entry.id;
+        QObject::connect(action, &QAction::toggled, menu, [id](bool checked) {
+            if (ToolManager *m = app().toolManager.get())
+                m->launchTool(id, checked);
+        });
+    }
+    return menu;
 }
 
 } // namespace ruva

@@ -9,24 +9,6 @@
 namespace ruva
 {
 
-// What a tool manager offers the Tools menu. A manager that does not implement it gives a
-// menu with the reload item only (disabled).
-class ToolMenuSource
-{
-public:
-    struct Entry {
-        QString id;
-        QString name;
-        bool loaded = false;
-    };
-    virtual ~ToolMenuSource() = default;
-    // Every known tool, in id order.
-    virtual QList<Entry> toolEntries() const = 0;
-    // Loads or unloads the tool (its description's menu launcher).
-    virtual void launchTool(const QString &id, bool load) = 0;
-    virtual void reloadTools() = 0;
-};
-
 class ToolsMenu : public Menu
 {
     Q_OBJECT
@@ -44,5 +26,10 @@ private:
     QStringList _toolKeys;
     QPointer<QObject> _watched;
 };
+
+// The main window's dock menu (right click on a dock title): every known tool as a check
+// item, checked when loaded; toggling loads or closes the tool. Empty without a tool
+// manager. The caller owns the menu.
+QMenu *createToolsPopupMenu(QWidget *parent);
 
 } // namespace ruva
