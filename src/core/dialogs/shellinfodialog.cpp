@@ -176,7 +176,9 @@ void ShellInfoPage::setInfo(kel::DictPtr info)
     }
     _info = info;
     try {
-        for (const auto &item : info->items()) {
+        // Keys the configuration lacks show the defaults that a shell would use.
+        const KernelInfo shown(*info);
+        for (const auto &item : shown.items()) {
             if (ShellInfoField *f = field(QString::fromStdString(item.first)))
                 f->setTheText(valueText(item.second));
         }

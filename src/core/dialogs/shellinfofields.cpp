@@ -3,7 +3,6 @@
 #include "util/locale.h"
 
 #include <QDir>
-#include <QHBoxLayout>
 #include <QHash>
 #include <QProcessEnvironment>
 #include <QRadioButton>
@@ -29,6 +28,14 @@ void useSmallerFont(QWidget *w)
     else if (font.pixelSize() > 0)
         font.setPixelSize(font.pixelSize() - 1);
     w->setFont(font);
+}
+
+// A long entry (an interpreter's path) must not widen the form past the dialog, which
+// has no horizontal scroll bar.
+void keepNarrow(QComboBox *box)
+{
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(20);
 }
 
 QString envValue(const char *name)
@@ -129,6 +136,7 @@ ShellInfo_exe::ShellInfo_exe(const QVector<PythonInterpreter> &interpreters, QWi
 {
     setEditable(true);
     setInsertPolicy(QComboBox::InsertAtTop);
+    keepNarrow(this);
 }
 
 QString ShellInfo_exe::entryText(const PythonInterpreter &interpreter)
@@ -212,6 +220,8 @@ ShellInfo_gui::ShellInfo_gui(QWidget *parent) : QComboBox(parent)
     for (const Gui &gui : GUIS())
         addItem(QStringLiteral("%1  -  %2")
                     .arg(QLatin1String(gui.name), trc(QString::fromUtf8(gui.description))));
+    setTheText(QStringLiteral("Auto"));
+    keepNarrow(this);
 }
 
 void ShellInfo_gui::setTheText(const QString &value)
@@ -237,6 +247,8 @@ ShellInfo_pythonPath::ShellInfo_pythonPath(QWidget *parent) : QWidget(parent)
     useSmallerFont(_edit);
     _edit->setMaximumHeight(60);
     _edit->setMinimumWidth(200);
+    // The box is capped in height; the row must not take the form's spare room.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_edit);
@@ -311,10 +323,10 @@ ShellInfo_startupScript::ShellInfo_startupScript(QWidget *parent) : QWidget(pare
     _radios[System]->hide();
 #endif
 
-    auto *radios = new QHBoxLayout;
+    // One below the other: side by side they do not fit the dialog's smallest width.
+    auto *radios = new QVBoxLayout;
     for (QRadioButton *radio : _radios)
         radios->addWidget(radio);
-    radios->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(radios);
