@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -266,17 +267,27 @@ TEST_F(ShellConfigDialog, InterpretersAreListedNewestFirstAndStoredWithoutTheirS
     EXPECT_EQ(configs()->at(2).toDict()->get("exe").stringOr(""), python.toStdString());
 }
 
-TEST_F(ShellConfigDialog, KeysWithoutAFieldAreCarriedAlong)
+TEST_F(ShellConfigDialog, MissingKeysKeepTheirDefaultsAndOtherKeysAreCarriedAlong)
 {
-    const kel::DictPtr info = configNamed("Ext");
+    // Written by hand in config.nold: only a name, plus keys the form does not show.
+    auto info = kel::newDict();
+    info->set("name", "Ext");
     info->set("externalshell_callbackport", 51234);
     info->set("projectPath", "/proj");
     setConfigs({info});
+    const QString python = tmp.path() + "/home/python3/bin/python";
+    ASSERT_TRUE(ruva_test::writeFakeInterpreter(python, ruva_test::saysVersion("3.12.0")));
+    places.prefixDirs = QStringList{tmp.path() + "/home"};
+
     ShellInfoDialog d(places);
+    ASSERT_EQ(d.interpreters().size(), 1);
     d.doneButton()->click();
     const kel::DictPtr stored = configs()->front().toDict();
     EXPECT_EQ(stored->get("externalshell_callbackport"), kel::Value(51234));
     EXPECT_EQ(stored->get("projectPath").stringOr(""), "/proj");
+    // Not the first found interpreter nor no GUI: what a shell would have used.
+    EXPECT_EQ(stored->get("exe").stringOr("?"), "");
+    EXPECT_EQ(stored->get("gui").stringOr(""), "auto");
 }
 
 TEST_F(ShellConfigDialog, CodeToRunAtStartupSurvivesReopening)
@@ -302,11 +313,35 @@ TEST_F(ShellConfigDialog, CodeToRunAtStartupSurvivesReopening)
     EXPECT_EQ(script->codeEdit()->toPlainText(), "import numpy as np\n");
 }
 
-TEST_F(ShellConfigDialog, InstallingMakesTheMenusOfferTheDialog)
+TEST_F(ShellConfigDialog, InstalledItOpensModallyFromTheMenusAndTheInterpreterHelper)
 {
     setShellConfigEditor(nullptr);
     installShellConfigDialog();
     EXPECT_TRUE(hasShellConfigEditor());
+
+    // Whatever modal window shows up is closed, so nothing waits on it.
+    QStringList seen;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            seen << modal->metaObject()->className();
+            if (auto *dialog = qobject_cast<ShellInfoDialog *>(modal))
+                dialog->doneButton()->click();
+            else
+                modal->close();
+        }
+    });
+    closer.start(20);
+
+    editShellConfigurations();
+    InterpreterHelper helper;
+    helper.setDiscoveryPlaces(places);
+    helper.handle_link("config");
+    closer.stop();
+
+    EXPECT_EQ(seen, (QStringList{"ruva::ShellInfoDialog", "ruva::ShellInfoDialog"}));
+    // Done on an empty list stored the one default configuration.
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Python"}));
     setShellConfigEditor(nullptr);
     InterpreterHelper::setConfigEditor(nullptr);
 }
