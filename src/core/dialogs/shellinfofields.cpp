@@ -312,9 +312,10 @@ ShellInfo_startupScript::ShellInfo_startupScript(QWidget *parent) : QWidget(pare
     _code = new QPlainTextEdit(this);
     useSmallerFont(_code);
     _code->setMinimumWidth(200);
-    _code->setPlaceholderText(trc(QStringLiteral("... Python code to run before integrating the GUI ...")) +
-                              QStringLiteral("\n# AFTER_GUI\n") +
-                              trc(QStringLiteral("... Python code to run after integrating the GUI ...")));
+    _code->setPlaceholderText(
+        trc(QStringLiteral("... Python code to run before integrating the GUI ...")) +
+        QStringLiteral("\n# AFTER_GUI\n") +
+        trc(QStringLiteral("... Python code to run after integrating the GUI ...")));
 
     _radios[System] = new QRadioButton(trc(QStringLiteral("Use system default")), this);
     _radios[File] = new QRadioButton(trc(QStringLiteral("File to run at startup")), this);
