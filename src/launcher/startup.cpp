@@ -4,7 +4,9 @@
 #include "core/calllater.h"
 #include "core/commandline.h"
 #include "core/kernel/kernelmanager.h"
+#include "core/dialogs/shellinfodialog.h"
 #include "core/window/mainwindow.h"
+#include "tools/toolmanager.h"
 #include "core/ruvalogging.h"
 #include "launcher/excepthook.h"
 #include "launcher/testrun.h"
@@ -253,6 +255,9 @@ int start(int &argc, char **argv)
     {
         // Made before the window and gone after it: it ends every kernel it still has.
         KernelManager kernelManager;
+        // The tools are known before the window that docks them is built.
+        tools::installToolManager(&application);
+        installShellConfigDialog();
         MainWindow window(nullptr, locale);
         window.show();
         // The windowing system's GL choice is made when the first window is created.

@@ -129,11 +129,6 @@ QString formatTitle(const QString &templ, const QString &name, const QString &pa
 namespace
 {
 double splashSeconds = 1.0;
-
-ToolMenuSource *toolSource()
-{
-    return dynamic_cast<ToolMenuSource *>(app().toolManager.get());
-}
 } // namespace
 
 void MainWindow::setSplashSeconds(double seconds)
@@ -286,16 +281,8 @@ void MainWindow::_populate()
 
     // Tools: the structure and the file browser side by side on a first start, else the
     // tools of the last run.
-    const kel::Value stored = config()->getPath("state.loadedTools");
-    const bool noneStored = !stored.isList() || stored.toList()->empty();
-    if (config()->getPath("state.newUser", 0).truthy() && noneStored) {
-        if (ToolMenuSource *tools = toolSource()) {
-            tools->launchTool(toolids::sourceStructure, true);
-            tools->launchTool(toolids::fileBrowser, true);
-        }
-    } else if (!noneStored) {
-        restoreTools();
-    }
+    if (ToolManager *tools = app().toolManager.get())
+        tools->loadStartTools();
 }
 
 void MainWindow::_populateShells()
@@ -357,53 +344,19 @@ QStyle *MainWindow::setQtStyle(const QString &stylename)
 
 void MainWindow::restoreTools()
 {
-    QStringList ids;
-    const kel::Value stored = config()->getPath("state.loadedTools");
-    if (stored.isList())
-        for (const kel::Value &v : *stored.toList())
-            if (v.isString())
-                ids << QString::fromStdString(v.toString());
-    restoreTools(ids);
+    if (ToolManager *tools = app().toolManager.get())
+        tools->restoreTools();
 }
 
 void MainWindow::restoreTools(const QStringList &ids)
 {
-    ToolMenuSource *tools = toolSource();
-    if (!tools)
-        return;
-    QStringList wanted;
-    for (const QString &id : ids)
-        wanted << id.toLower();
-    QStringList loaded;
-    for (const ToolMenuSource::Entry &entry : tools->toolEntries())
-        if (entry.loaded) {
-            if (!wanted.contains(entry.id))
-                tools->launchTool(entry.id, false);
-            else
-                loaded << entry.id;
-        }
-    for (const QString &id : wanted)
-        if (!loaded.contains(id))
-            tools->launchTool(id, true);
+    if (ToolManager *tools = app().toolManager.get())
+        tools->restoreTools(ids);
 }
 
 QMenu *MainWindow::createPopupMenu()
 {
-    auto *menu = new QMenu(this);
-    ToolMenuSource *tools = toolSource();
-    if (!tools)
-        return menu;
-    for (const ToolMenuSource::Entry &entry : tools->toolEntries()) {
-        QAction *action = menu->addAction(entry.name);
-        action->setCheckable(true);
-        action->setChecked(entry.loaded);
-        const QString id = entry.id;
-        connect(action, &QAction::toggled, this, [id](bool on) {
-            if (ToolMenuSource *manager = toolSource())
-                manager->launchTool(id, on);
-        });
-    }
-    return menu;
+    return createToolsPopupMenu(this);
 }
 
 void MainWindow::_shutDownKernels()
@@ -474,11 +427,16 @@ void MainWindow::setMainTitle(const QString &path)
 QVariantMap MainWindow::getWindowState() const
 {
     QStringList tools;
-    const kel::Value stored = config()->getPath("state.loadedTools");
-    if (stored.isList())
-        for (const kel::Value &v : *stored.toList())
-            if (v.isString())
-                tools << QString::fromStdString(v.toString());
+    if (ToolManager *manager = app().toolManager.get()) {
+        tools = manager->getLoadedTools();
+    } else {
+        // Without a tool manager the stored list stays as it was.
+        const kel::Value stored = config()->getPath("state.loadedTools");
+        if (stored.isList())
+            for (const kel::Value &v : *stored.toList())
+                if (v.isString())
+                    tools << QString::fromStdString(v.toString());
+    }
     QVariantMap map;
     map.insert(QStringLiteral("loadedTools"), tools);
     map.insert(QStringLiteral("windowGeometry"), mimeBase64(saveGeometry()));
