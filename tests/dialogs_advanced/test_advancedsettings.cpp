@@ -65,8 +65,13 @@ protected:
         const QRect r = tree->visualItemRect(row);
         const QPoint at(tree->header()->sectionViewportPosition(1) + 20, r.center().y());
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        auto *editor = tree->viewport()->findChild<QLineEdit *>();
-        if (!editor || !editor->isVisible())
+        // Editors of earlier edits may linger until deleted; the open one is visible.
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : tree->viewport()->findChildren<QLineEdit *>()) {
+            if (e->isVisible())
+                editor = e;
+        }
+        if (!editor)
             return false;
         editor->selectAll();
         QTest::keyClicks(editor, text);

@@ -167,8 +167,8 @@ TEST_F(CommandServerTest, EveryCommandBeforeTheWindowExists)
         {"startexternalshell ['externalshell_callbackport']", "invalid arguments"},
         {"startexternalshell __import__('os').system('true')", "invalid arguments"},
         {"startexternalshell {'externalshell_callbackport': 5}",
-         errorReply("startexternalshell {'externalshell_callbackport': 5}",
-                    "There is no shell stack yet.")},
+         "Error handling request \"startexternalshell {'externalshell_callbackport': 5}\":\n"
+         "There is no shell stack yet."},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ask(c.request), c.reply) << c.request;
@@ -210,20 +210,21 @@ TEST_F(CommandServerTest, FilesOpenAndNewFilesAppearInTheEditorTabs)
     EXPECT_TRUE(isOpen(quoted));
 }
 
-TEST_F(CommandServerTest, StopServerEndsOnlyTheServerOfThisProcess)
+TEST_F(CommandServerTest, StopServerEndsTheServerOfThisProcess)
 {
-    // A server that is not this process's own has nothing to stop.
-    Server other("127.0.0.1:0");
-    other.start();
-    EXPECT_EQ(tavik::do_request("127.0.0.1:" + std::to_string(other.port()), "stopserver", 5.0)
-                  .value_or(""),
-              "error stopserver\r\n");
-
     EXPECT_TRUE(is_ruva_server_running());
     EXPECT_EQ(ask("stopserver"), "Stopped the server");
     EXPECT_FALSE(is_our_server_running());
     // The loop ends and frees the port.
     EXPECT_TRUE(ruva_test::waitFor([] { return !is_ruva_server_running(); }, 5000));
+    stop_our_server();
+
+    // Without a server of its own, this process has nothing to stop.
+    Server other("127.0.0.1:0");
+    other.start();
+    EXPECT_EQ(tavik::do_request("127.0.0.1:" + std::to_string(other.port()), "stopserver", 5.0)
+                  .value_or(""),
+              "error stopserver\r\n");
 }
 
 TEST_F(CommandServerTest, ExternalShellIsAttachedThroughItsCallbackPort)

@@ -288,11 +288,14 @@ void AdvancedSettings::_fill()
 
 void AdvancedSettings::_updateBackupLabel()
 {
-    QString text = tr("Backup file: {}, {} ")
-                       .replace(QStringLiteral("{}"), QStringLiteral("%1"))
-                       .arg(backupPath(), QFileInfo::exists(backupPath())
-                                              ? modificationTime(backupPath())
-                                              : tr("(none)"));
+    QString text = tr("Backup file: {}, {} ");
+    for (const QString &part :
+         {backupPath(),
+          QFileInfo::exists(backupPath()) ? modificationTime(backupPath()) : tr("(none)")}) {
+        const int at = text.indexOf(QStringLiteral("{}"));
+        if (at >= 0)
+            text.replace(at, 2, part);
+    }
     if (QFileInfo::exists(previousPath()))
         text += QLatin1Char('\n') + tr("Settings replaced by a restore or reset are kept in: %1")
                                         .arg(previousPath());
