@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <arpa/inet.h>
 
@@ -73,6 +74,20 @@ bool listenerIsOurs(const std::string &address)
 {
     const auto owner = listenerOwner(tavik::split_address(address).port);
     return !owner || *owner == ::geteuid();
+}
+
+// Closing a window that is still being built (deferred calls may run while its constructor
+// waits on events) would be undone when it is shown; wait until it is shown.
+void closeMainWindow(int attemptsLeft)
+{
+    MainWindow *main = app().main;
+    if (!main)
+        return;
+    if (!main->isVisible() && attemptsLeft > 0) {
+        QTimer::singleShot(100, [attemptsLeft] { closeMainWindow(attemptsLeft - 1); });
+        return;
+    }
+    main->close();
 }
 
 void openInEditors(const QString &filename)
@@ -196,12 +211,7 @@ std::string Server::handle_command(const std::string &command, const std::string
     if (command == "close") {
         if (!app().main)
             throw std::runtime_error("There is no main window yet.");
-        callLater(
-            [] {
-                if (MainWindow *main = app().main)
-                    main->close();
-            },
-            "close Ruva");
+        callLater([] { closeMainWindow(300); }, "close Ruva");
         return "Closing Ruva";
     }
     if (command == "startexternalshell") {
