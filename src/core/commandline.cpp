@@ -1,27 +1,360 @@
 #include "core/commandline.h"
 
+#include "core/app.h"
+#include "core/calllater.h"
+#include "core/editor/editortabs.h"
+#include "core/shell/shellstackwidget.h"
+#include "core/window/mainwindow.h"
+#include "tavik/misc.h"
+#include "util/pyliteral.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <arpa/inet.h>
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
 namespace ruva
 {
 
-// Until the command server exists every process is an independent instance.
+namespace
+{
+
+const char *const ADDRESS = "localhost:ruvaserver";
+
+// The server of this process. `g_server` is used on the main thread only; the server
+// thread reads `g_current` to tell whether this process still has a server.
+std::unique_ptr<Server> g_server;
+std::atomic<Server *> g_current{nullptr};
+std::mutex g_errorLock;
+QString g_error;
+
+void setServerError(const QString &text)
+{
+    std::lock_guard<std::mutex> lock(g_errorLock);
+    g_error = text;
+}
+
+std::string trimmed(const std::string &s)
+{
+    const char *ws = " \t\r\n\v\f";
+    const size_t b = s.find_first_not_of(ws);
+    if (b == std::string::npos)
+        return std::string();
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+std::string rstripped(const std::string &s)
+{
+    const size_t e = s.find_last_not_of(" \t\r\n\v\f");
+    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+std::string readFile(const char *path)
+{
+    std::ifstream f(path);
+    if (!f)
+        return std::string();
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// A server at the address is ours to talk to: nobody listens there, or this user does.
+// The port is the same for every user of the machine, and a request carries file names.
+bool listenerIsOurs(const std::string &address)
+{
+    const auto owner = listenerOwner(tavik::split_address(address).port);
+    return !owner || *owner == ::geteuid();
+}
+
+// Closing a window that is still being built (deferred calls may run while its constructor
+// waits on events) would be undone when it is shown; wait until it is shown.
+void closeMainWindow(int attemptsLeft)
+{
+    MainWindow *main = app().main;
+    if (!main)
+        return;
+    if (!main->isVisible() && attemptsLeft > 0) {
+        QTimer::singleShot(100, [attemptsLeft] { closeMainWindow(attemptsLeft - 1); });
+        return;
+    }
+    main->close();
+}
+
+void openInEditors(const QString &filename)
+{
+    EditorTabs *editors = app().editors;
+    if (!editors)
+        return;
+    if (QFileInfo(filename).isDir())
+        editors->loadDir(filename);
+    else
+        editors->loadFile(filename);
+}
+
+} // namespace
+
+std::string commandServerAddress()
+{
+    const QByteArray env = qgetenv("RUVA_SERVER_ADDRESS");
+    return env.isEmpty() ? std::string(ADDRESS) : env.toStdString();
+}
+
+std::optional<uid_t> listenerOwner(int port)
+{
+    const std::string portPart = tavik::proc_net_tcp_address(0, port).substr(8);
+    const std::string v4 = readFile("/proc/net/tcp");
+    const std::string v4Remote = "00000000:0000";
+    for (const std::string &local : {tavik::proc_net_tcp_address(htonl(INADDR_LOOPBACK), port),
+                                    tavik::proc_net_tcp_address(0, port)}) {
+        if (auto uid = tavik::proc_net_tcp_find_uid(v4, local, v4Remote))
+            return uid;
+    }
+    // A socket of both families on the wildcard address takes 127.0.0.1 as well.
+    const std::string v6 = readFile("/proc/net/tcp6");
+    const std::string zeros(32, '0');
+    for (const std::string &local :
+         {zeros + portPart, std::string("0000000000000000FFFF00000100007F") + portPart}) {
+        if (auto uid = tavik::proc_net_tcp_find_uid(v6, local, zeros + ":0000"))
+            return uid;
+    }
+    return std::nullopt;
+}
+
+// --- the server
+
+Server::Server(const std::string &address) : tavik::RequestServer(address) {}
+
+Server::~Server()
+{
+    // The base waits for the loop only after this object is gone; a request must not be
+    // handled by a half-destroyed server.
+    shutdown();
+    join();
+}
+
+void Server::shutdown()
+{
+    _stopping = true;
+    stop();
+}
+
+std::string Server::handle_request(const std::string &request)
+{
+    const std::string req = trimmed(request);
+    const size_t space = req.find(' ');
+    const std::string command = space == std::string::npos ? req : req.substr(0, space);
+    const std::string arg = space == std::string::npos ? std::string() : req.substr(space + 1);
+    std::string reply;
+    try {
+        reply = handle_command(command, arg);
+    } catch (const std::exception &e) {
+        reply = "Error handling request " + pythonRepr(req) + ":\n" + e.what();
+        callLater([reply] { std::cout << reply << std::endl; }, "print command server error");
+        return reply;
+    }
+    callLater(
+        [req, reply] {
+            std::cout << "Request: " << req << "\n"
+                      << "Reply: " << reply << std::endl;
+        },
+        "print command server reply");
+    return reply;
+}
+
+std::string Server::handle_command(const std::string &command, const std::string &arg)
+{
+    if (command.empty())
+        return "empty command?";
+    if (command == "testerr") {
+        // Exercises the error path; integer division by zero would not raise in this language.
+        throw std::domain_error("division by zero");
+    }
+    if (command == "stopserver") {
+        Server *ours = g_current.load();
+        if (!ours)
+            return "error " + command;
+        ours->shutdown();
+        return "Stopped the server";
+    }
+    if (command == "echo")
+        return "echo " + pythonRepr(arg);
+    if (command == "open") {
+        if (arg.empty())
+            return "The open command requires a filename.";
+        if (!app().editors)
+            throw std::runtime_error("There are no editor tabs yet.");
+        const QString file = QString::fromStdString(arg);
+        callLater([file] { openInEditors(file); }, "open file");
+        return "Opened file " + pythonRepr(arg);
+    }
+    if (command == "new") {
+        if (!app().editors)
+            throw std::runtime_error("There are no editor tabs yet.");
+        callLater(
+            [] {
+                if (EditorTabs *editors = app().editors)
+                    editors->newFile();
+            },
+            "new file");
+        return "Created new file";
+    }
+    if (command == "close") {
+        if (!app().main)
+            throw std::runtime_error("There is no main window yet.");
+        callLater([] { closeMainWindow(300); }, "close Ruva");
+        return "Closing Ruva";
+    }
+    if (command == "startexternalshell") {
+        kel::Value literal;
+        try {
+            literal = readPythonLiteral(arg);
+        } catch (const PyLiteralError &) {
+            return "invalid arguments";
+        }
+        if (!literal.isDict() || !literal.toDict()->contains("externalshell_callbackport"))
+            return "invalid arguments";
+        if (!app().shells)
+            throw std::runtime_error("There is no shell stack yet.");
+        const kel::DictPtr info = literal.toDict();
+        callLater(
+            [info] {
+                if (ShellStackWidget *shells = app().shells)
+                    shells->addShell(info);
+            },
+            "start external shell");
+        return "ok";
+    }
+    // Anything else names a file, spaces and all.
+    const std::string filename = rstripped(command + " " + arg);
+    if (!app().editors)
+        return "Still warming up ...";
+    const QString file = QString::fromStdString(filename);
+    callLater([file] { openInEditors(file); }, "open file");
+    return "Try opening file " + pythonRepr(filename);
+}
+
+// --- this process's server
 
 bool start_our_server()
 {
-    return false;
+    if (g_server)
+        return true;
+    setServerError(QString());
+    try {
+        auto server = std::make_unique<Server>(commandServerAddress());
+        server->start();
+        g_current = server.get();
+        g_server = std::move(server);
+        return true;
+    } catch (const std::exception &e) {
+        setServerError(QString::fromUtf8(e.what()));
+        return false;
+    }
 }
 
 bool is_our_server_running()
 {
-    return false;
+    return g_server && !g_server->isStopping();
 }
 
-QString handle_cmd_args(const QStringList &)
+QString server_error()
 {
-    return QString();
+    std::lock_guard<std::mutex> lock(g_errorLock);
+    return g_error;
 }
 
 void stop_our_server()
 {
+    if (!is_our_server_running()) {
+        // A server stopped by request still holds its thread.
+        g_current = nullptr;
+        g_server.reset();
+        return;
+    }
+    try {
+        g_current = nullptr;
+        g_server->shutdown();
+        try {
+            // Wakes the accept loop at once instead of at its next quarter second; a loop
+            // that already ended has closed its port, which is just as good.
+            tavik::do_request(g_server->host() + ":" + std::to_string(g_server->port()),
+                              "stopserver", 0.1);
+        } catch (const std::exception &) {
+        }
+        g_server.reset();
+        std::cout << "Stopped our command server." << std::endl;
+    } catch (const std::exception &e) {
+        g_server.reset();
+        std::cout << "Failed to stop command server:\n" << e.what() << std::endl;
+    }
+}
+
+// --- the client side
+
+bool is_ruva_server_running()
+{
+    try {
+        const std::string address = commandServerAddress();
+        if (!listenerIsOurs(address))
+            return false;
+        const auto reply = tavik::do_request(address, "echo", 0.2);
+        return reply && reply->compare(0, 4, "echo") == 0;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+QString commandLineRequest(const QStringList &arguments)
+{
+    QStringList args;
+    for (const QString &a : arguments) {
+        if (!a.startsWith(QLatin1String("--")))
+            args << a;
+    }
+#ifdef Q_OS_MACOS
+    if (!args.isEmpty() && args.first().startsWith(QLatin1String("-psn_")))
+        args.removeFirst();
+#endif
+    if (args.size() == 1 && args.first().startsWith(QLatin1Char('.')) &&
+        QFileInfo(args.first()).isFile())
+        args.first() = QFileInfo(args.first()).absoluteFilePath();
+    const QString request = args.join(QLatin1Char(' ')).trimmed();
+    return request.isEmpty() ? QString() : request;
+}
+
+QString handle_cmd_args(const QStringList &arguments)
+{
+    const QString request = commandLineRequest(arguments);
+    if (request.isNull())
+        return QString();
+    const std::string address = commandServerAddress();
+    try {
+        if (!listenerIsOurs(address)) {
+            std::cout << "The command server's port belongs to another user; "
+                         "the command line is not handed over."
+                      << std::endl;
+            return QString();
+        }
+        const auto reply = tavik::do_request(address, request.toStdString(), 0.4);
+        if (!reply)
+            throw std::runtime_error("Socket error while receiving the reply.");
+        // Empty but not null: the server did not answer in time.
+        const std::string text = rstripped(*reply);
+        return text.empty() ? QStringLiteral("") : QString::fromStdString(text);
+    } catch (const std::exception &e) {
+        std::cout << "Could not process command line args:\n" << e.what() << std::endl;
+        return QString();
+    }
 }
 
 } // namespace ruva

@@ -4,6 +4,7 @@
 #include "core/calllater.h"
 #include "core/commandline.h"
 #include "core/kernel/kernelmanager.h"
+#include "core/dialogs/advancedsettings.h"
 #include "core/dialogs/shellinfodialog.h"
 #include "core/window/mainwindow.h"
 #include "tools/toolmanager.h"
@@ -258,6 +259,7 @@ int start(int &argc, char **argv)
         // The tools are known before the window that docks them is built.
         tools::installToolManager(&application);
         installShellConfigDialog();
+        installAdvancedSettingsHook();
         MainWindow window(nullptr, locale);
         window.show();
         // The windowing system's GL choice is made when the first window is created.

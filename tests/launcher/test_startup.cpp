@@ -175,7 +175,10 @@ TEST(EndToEnd, TestRunClosesTheWindowAndLogsTheStoppingLine)
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << output.toStdString();
     const QString logText = QString::fromUtf8(f.readAll());
-    EXPECT_TRUE(output.contains("Our command server is *not* running")) << output.toStdString();
+    // The run serves commands unless another instance holds the port.
+    EXPECT_TRUE(output.contains("Our command server is *not* running") ||
+                output.contains("Started our command server"))
+        << output.toStdString();
     // The full window ran: a shell with its kernel at the prompt when the run ended.
     EXPECT_TRUE(output.contains("First shell: Ready")) << output.toStdString();
     EXPECT_TRUE(logText.contains("*** testrunTimerCallback:")) << logText.toStdString();

@@ -1,0 +1,375 @@
+// The command server of this process over real sockets on 127.0.0.1: every command, the
+// error path, stopping, attaching an external kernel, and the client side that hands a
+// command line over (including a listener that belongs to another user).
+
+#include "core/app.h"
+#include "core/commandline.h"
+#include "core/editor/editortabs.h"
+#include "core/editor/fileitem.h"
+#include "core/editor/filetabwidget.h"
+#include "core/shell/shellstackwidget.h"
+#include "tavik/misc.h"
+
+#include "support/files.h"
+#include "support/shellsession.h"
+#include "support/tempconfig.h"
+#include "support/testapp.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+using namespace ruva;
+
+namespace
+{
+
+// A listening socket on a free port of 127.0.0.1 that never answers.
+struct SilentListener {
+    int fd = -1;
+    int port = 0;
+    SilentListener()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(fd, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~SilentListener() { ::close(fd); }
+    // The first line a client sends, or "" when none comes within `ms`.
+    std::string acceptLine(int ms)
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0)
+            return std::string();
+        int s = ::accept(fd, nullptr, nullptr);
+        auto line = tavik::recv_all(s, ms / 1000.0, true);
+        ::close(s);
+        return line.value_or("");
+    }
+};
+
+int freePort()
+{
+    SilentListener l;
+    return l.port;
+}
+
+// Points the program's server address at a free port for the test's lifetime.
+class AddressGuard
+{
+public:
+    AddressGuard() : _old(qgetenv("RUVA_SERVER_ADDRESS")), _set(qEnvironmentVariableIsSet("RUVA_SERVER_ADDRESS"))
+    {
+        use(freePort());
+    }
+    ~AddressGuard()
+    {
+        if (_set)
+            qputenv("RUVA_SERVER_ADDRESS", _old);
+        else
+            qunsetenv("RUVA_SERVER_ADDRESS");
+    }
+    void use(int port)
+    {
+        _port = port;
+        qputenv("RUVA_SERVER_ADDRESS", QByteArray("127.0.0.1:") + QByteArray::number(port));
+    }
+    int port() const { return _port; }
+
+private:
+    QByteArray _old;
+    bool _set;
+    int _port = 0;
+};
+
+class CommandServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ruva_test::app();
+        _config = std::make_unique<ruva_test::TempConfig>();
+        ASSERT_TRUE(start_our_server()) << server_error().toStdString();
+        ASSERT_TRUE(is_our_server_running());
+    }
+    void TearDown() override
+    {
+        stop_our_server();
+        EXPECT_FALSE(is_our_server_running());
+        ruva_test::settle(20);
+    }
+    // Sends one line and returns the reply without its line end.
+    std::string ask(const std::string &request)
+    {
+        auto reply = tavik::do_request("127.0.0.1:" + std::to_string(_address.port()), request, 5.0);
+        if (!reply)
+            return "<socket error>";
+        std::string r = *reply;
+        if (r.size() >= 2 && r.compare(r.size() - 2, 2, "\r\n") == 0)
+            r.resize(r.size() - 2);
+        return r;
+    }
+
+    AddressGuard _address;
+    std::unique_ptr<ruva_test::TempConfig> _config;
+    QTemporaryDir _dir;
+};
+
+std::string errorReply(const std::string &request, const std::string &error)
+{
+    return "Error handling request '" + request + "':\n" + error;
+}
+
+} // namespace
+
+TEST_F(CommandServerTest, EveryCommandBeforeTheWindowExists)
+{
+    ASSERT_EQ(app().editors.get(), nullptr);
+    ASSERT_EQ(app().main.get(), nullptr);
+    const struct {
+        const char *request;
+        std::string reply;
+    } cases[] = {
+        {"", "empty command?"},
+        {"   ", "empty command?"},
+        {"echo hello", "echo 'hello'"},
+        {"  echo   hello  ", "echo '  hello'"},
+        {"echo", "echo ''"},
+        {"echo it's", "echo \"it's\""},
+        {"echo it's \"so\"", R"(echo 'it\'s "so"')"},
+        {"echo a\\b\tc\nd\x01", R"(echo 'a\\b\tc\nd\x01')"},
+        {"testerr", errorReply("testerr", "division by zero")},
+        {"open", "The open command requires a filename."},
+        {"open /tmp/x.py", errorReply("open /tmp/x.py", "There are no editor tabs yet.")},
+        {"new", errorReply("new", "There are no editor tabs yet.")},
+        {"close", errorReply("close", "There is no main window yet.")},
+        {"/tmp/some file.py", "Still warming up ..."},
+        {"startexternalshell", "invalid arguments"},
+        {"startexternalshell {'externalshell_callbackport': 5",
+         "invalid arguments"},
+        {"startexternalshell {'name': 'ext'}", "invalid arguments"},
+        {"startexternalshell ['externalshell_callbackport']", "invalid arguments"},
+        {"startexternalshell __import__('os').system('true')", "invalid arguments"},
+        {"startexternalshell {'externalshell_callbackport': 5}",
+         "Error handling request \"startexternalshell {'externalshell_callbackport': 5}\":\n"
+         "There is no shell stack yet."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ask(c.request), c.reply) << c.request;
+
+    // Each request and reply is printed later, on the main thread.
+    testing::internal::CaptureStdout();
+    ask("echo printed");
+    ruva_test::settle(50);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Request: echo printed\nReply: echo 'printed'\n"), std::string::npos) << out;
+}
+
+TEST_F(CommandServerTest, FilesOpenAndNewFilesAppearInTheEditorTabs)
+{
+    const QString spaced = _dir.filePath("my notes.txt");
+    const QString quoted = _dir.filePath("it's.py");
+    const QString plain = _dir.filePath("plain.py");
+    for (const QString &f : {spaced, quoted, plain})
+        ASSERT_TRUE(ruva_test::writeFile(f, "x = 1\n"));
+    EditorTabs tabs;
+    const int before = tabs.tabs()->count();
+
+    EXPECT_EQ(ask("open " + plain.toStdString()), "Opened file '" + plain.toStdString() + "'");
+    // Any other text is one file name, spaces and all.
+    EXPECT_EQ(ask(spaced.toStdString() + "  "), "Try opening file '" + spaced.toStdString() + "'");
+    EXPECT_EQ(ask(quoted.toStdString()), "Try opening file \"" + quoted.toStdString() + "\"");
+    EXPECT_EQ(ask("new"), "Created new file");
+
+    auto isOpen = [&](const QString &f) {
+        for (int i = 0; i < tabs.tabs()->count(); ++i) {
+            if (tabs.tabs()->getItemAt(i)->filename() == f)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(ruva_test::waitFor([&] { return tabs.tabs()->count() >= before + 4; }, 5000));
+    EXPECT_TRUE(isOpen(plain));
+    EXPECT_TRUE(isOpen(spaced));
+    EXPECT_TRUE(isOpen(quoted));
+}
+
+TEST_F(CommandServerTest, StopServerEndsTheServerOfThisProcess)
+{
+    EXPECT_TRUE(is_ruva_server_running());
+    EXPECT_EQ(ask("stopserver"), "Stopped the server");
+    EXPECT_FALSE(is_our_server_running());
+    // The loop ends and frees the port.
+    EXPECT_TRUE(ruva_test::waitFor([] { return !is_ruva_server_running(); }, 5000));
+    stop_our_server();
+
+    // Without a server of its own, this process has nothing to stop.
+    Server other("127.0.0.1:0");
+    other.start();
+    EXPECT_EQ(tavik::do_request("127.0.0.1:" + std::to_string(other.port()), "stopserver", 5.0)
+                  .value_or(""),
+              "error stopserver\r\n");
+}
+
+TEST_F(CommandServerTest, ExternalShellIsAttachedThroughItsCallbackPort)
+{
+    ruva_test::ShellSession session;
+    SilentListener kernelSide;
+    const std::string request = "startexternalshell {'name': 'outside', "
+                                "'externalshell_callbackport': " +
+                                std::to_string(kernelSide.port) + ", 'argv': ['-x'],}";
+    EXPECT_EQ(ask(request), "ok");
+    // The broker calls the external program back with the port to connect to and the script.
+    std::string line;
+    ASSERT_TRUE(ruva_test::waitFor(
+        [&] {
+            line = kernelSide.acceptLine(10);
+            return !line.empty();
+        },
+        10000));
+    EXPECT_NE(line.find("start.py'"), std::string::npos) << line;
+    EXPECT_GT(std::atoi(line.c_str()), 0) << line;
+    ASSERT_EQ(session.stack()->count(), 1);
+}
+
+TEST(CommandLineRequest, WhatASecondStartSends)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(ruva_test::writeFile(dir.filePath("notes.txt"), "n\n"));
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const QString abs = QDir(dir.path()).absoluteFilePath("notes.txt");
+    const struct {
+        QStringList args;
+        QString expected; // null: no request
+    } cases[] = {
+        {{}, QString()},
+        {{"--test"}, QString()},
+        {{"  "}, QString()},
+        {{"notes.txt"}, "notes.txt"},
+        {{"./notes.txt"}, abs},
+        {{"--test", "./notes.txt"}, abs},
+        {{"./missing.txt"}, "./missing.txt"},
+        {{"./notes.txt", "b.py"}, "./notes.txt b.py"},
+        {{"one.py", "two words.py"}, "one.py two words.py"},
+    };
+    for (const auto &c : cases) {
+        const QString got = commandLineRequest(c.args);
+        EXPECT_EQ(got.isNull(), c.expected.isNull()) << c.args.join('|').toStdString();
+        EXPECT_EQ(got, c.expected) << c.args.join('|').toStdString();
+    }
+    QDir::setCurrent(old);
+}
+
+TEST(HandOver, RepliesSilenceAndAbsentServers)
+{
+    ruva_test::app();
+    AddressGuard address;
+
+    // Nobody listens: an error, and no reply.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(handle_cmd_args({"a.py"}).isNull());
+    EXPECT_FALSE(is_ruva_server_running());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Could not process command line args:\n"), std::string::npos) << out;
+
+    // Nothing to hand over: no request at all.
+    EXPECT_TRUE(handle_cmd_args({"--test"}).isNull());
+
+    // A listener that never answers: the empty reply after 0.4 s, which the start-up takes
+    // as no reply.
+    SilentListener silent;
+    address.use(silent.port);
+    const QString reply = handle_cmd_args({"a.py"});
+    EXPECT_FALSE(reply.isNull());
+    EXPECT_TRUE(reply.isEmpty());
+    EXPECT_FALSE(is_ruva_server_running());
+
+    // A running instance answers.
+    address.use(freePort());
+    ASSERT_TRUE(start_our_server());
+    EXPECT_EQ(handle_cmd_args({"echo", "hi"}), "echo 'hi'");
+    EXPECT_TRUE(is_ruva_server_running());
+    stop_our_server();
+}
+
+// The port is the same for every user of the machine: a listener of another user gets
+// nothing, not even the request.
+TEST(HandOver, ListenerOfAnotherUserIsNotOurServer)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    ruva_test::app();
+    AddressGuard address;
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const int port = address.port();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only plain system calls here: the parent has threads.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0)
+            ::_exit(4);
+        char c = 'r';
+        (void)!::write(ready[1], &c, 1);
+        // Answers whoever comes, as a hostile listener would; reports whether anyone did.
+        int accepted = 0;
+        for (;;) {
+            pollfd p[2] = {{fd, POLLIN, 0}, {done[0], POLLIN, 0}};
+            if (::poll(p, 2, 20000) <= 0 || (p[1].revents & POLLIN))
+                break;
+            int s = ::accept(fd, nullptr, nullptr);
+            if (s >= 0) {
+                accepted = 1;
+                ::send(s, "echo 'x'\r\n", 10, MSG_NOSIGNAL);
+                ::close(s);
+            }
+        }
+        ::_exit(accepted);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+
+    EXPECT_EQ(listenerOwner(port).value_or(0), 65534u);
+    EXPECT_FALSE(is_ruva_server_running());
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(handle_cmd_args({"/tmp/secret.py"}).isNull());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("belongs to another user"), std::string::npos) << out;
+    // This process cannot serve there either, and says why.
+    EXPECT_FALSE(start_our_server());
+    EXPECT_FALSE(server_error().isEmpty());
+
+    (void)!::write(done[1], &c, 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's listener was contacted";
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        ::close(fd);
+}
