@@ -17,6 +17,8 @@
 #include "core/window/splashwidget.h"
 #include "core/window/statusbar.h"
 #include "core/window/toolsmenu.h"
+#include "core/window/viewmanager.h"
+#include "core/dialogs/viewmanagerdialog.h"
 #include "core/dialogs/aboutdialog.h"
 #include "core/editor/codeparser.h"
 #include "core/shell/history.h"
@@ -175,15 +177,6 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
         QThread::msleep(std::min<qint64>(50, qint64(splashSeconds * 1000) - splashTime.elapsed()));
     }
 
-    // There is always a configuration for the first shell to start with.
-    kel::Value configs = config()->getPath("shellConfigs2");
-    if (!configs.isList()) {
-        configs = kel::Value(kel::List{});
-        config()->set("shellConfigs2", configs);
-    }
-    if (configs.toList()->empty())
-        configs.toList()->push_back(kel::DictPtr(std::make_shared<KernelInfo>()));
-
     _populate();
 
     setStyleSheet(QString());
@@ -204,6 +197,22 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
                 tabs->offerRecovery();
         });
     }
+
+    _viewManager = new ViewManager(this);
+    MenuHooks &hooks = menuHooks();
+    if (!hooks.showViews)
+        hooks.showViews = [] { showViewsDialog(); };
+    if (KeyMapper *keys = app().keyMapper.get())
+        ViewManagerDialog::registerMenuAction(keys->commands().action(QStringLiteral("view__views")));
+
+    // There is always a configuration for the first shell to start with.
+    kel::Value configs = config()->getPath("shellConfigs2");
+    if (!configs.isList()) {
+        configs = kel::Value(kel::List{});
+        config()->set("shellConfigs2", configs);
+    }
+    if (configs.toList()->empty())
+        configs.toList()->push_back(kel::DictPtr(std::make_shared<KernelInfo>()));
 
     if (RuvaEditor *editor = _editors->getCurrentEditor())
         editor->setFocus();
@@ -226,7 +235,11 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
     // The window stores its own geometry and layout whenever the configuration
     // is saved, for as long as it exists; registered last, so that the parts it
     // holds (the editor tabs) store their state first.
-    _saveHookId = addSaveConfigHook([this] { saveWindowState(); });
+    _saveHookId = addSaveConfigHook([this] {
+        // Another view's layout must not overwrite the normal one.
+        if (!_viewManager || _viewManager->isNormalViewActive())
+            saveWindowState();
+    });
 }
 
 void MainWindow::_populate()

@@ -26,6 +26,7 @@ class KeyMapper;
 class CodeParser;
 class CommandHistory;
 class StatusBar;
+class ViewManager;
 
 class MainWindow : public QMainWindow
 {
@@ -100,6 +101,7 @@ private:
     EditorTabs *_editors = nullptr;
     KeyMapper *_keyMapper = nullptr;
     StatusBar *_statusBar = nullptr;
+    ViewManager *_viewManager = nullptr;
     std::unique_ptr<CodeParser> _parser;       // when this window made the program's one
     std::unique_ptr<CommandHistory> _history;  // when this window made the program's one
     bool _restartRequested = false;
