@@ -4,6 +4,7 @@
 
 #include "core/shell/baseshell.h"
 #include "core/shell/history.h"
+#include "util/config.h"
 #include "support/tempconfig.h"
 #include "support/testapp.h"
 
@@ -454,3 +455,11 @@ TEST_F(ShellTest, HighlighterMarksMixedIndentationInTheEditLine)
 }
 
 } // namespace
+
+TEST_F(ShellTest, TakesTheColoursOfTheTheme)
+{
+    ruva::config()->setPath("settings.theme", "default_dark");
+    TestShell dark(nullptr, QVariantMap(), history.get());
+    EXPECT_TRUE(dark.styleSheet().contains("background-color:#")) << dark.styleSheet().toStdString();
+    EXPECT_NE(dark.styleSheet(), shell->styleSheet());
+}
