@@ -19,6 +19,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace ruva;
 
 namespace
@@ -46,6 +49,32 @@ private:
 };
 
 } // namespace
+
+// The restart replaces the process by the same program with the same arguments, each kept
+// whole (spaces and all).
+TEST(Startup, RestartRunsTheProgramAgainWithTheSameArguments)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::cout.flush();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        restartProcess("/usr/bin/printf", {"[%s]", "two words", "--test"});
+        ::_exit(42); // only when the restart failed
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(out, "Restarting Ruva\n[two words][--test]");
+}
 
 TEST(Startup, QtEnvironmentKeepsAnExistingAutoScaleSetting)
 {
