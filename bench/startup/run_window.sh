@@ -5,7 +5,7 @@
 # Each start has a private Xvfb display and a fresh home. Needs a built ruva
 # (RUVA_BUILD, default build/), Xvfb, xdotool, Debian's idle3 and thonny (bench/run.sh
 # installs them).
-#   RUNS=5 bench/startup/run_window.sh
+#   RUNS=5 bench/startup/run_window.sh     (ONLY_CLOSE=1: the closing part alone)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -38,8 +38,8 @@ ruva_home() { # dir n
     done
     # Keys for the second and third shell, so that a script can open them.
     echo "shortcuts2 = dict:"
-    echo "  shell__create_shell_2_ = 'Ctrl+Alt+F2,'"
-    echo "  shell__create_shell_3_ = 'Ctrl+Alt+F3,'"
+    echo "  shell__create_shell_2_ = 'Ctrl+Shift+F6,'"
+    echo "  shell__create_shell_3_ = 'Ctrl+Shift+F7,'"
   } > "$home/.config/ruva/config.nold"
 }
 
@@ -61,7 +61,10 @@ measure() { # name
     ruva) ruva_home "$home" 1
           out=$(run_in_home "$home" -i 10 -r -t 60 -f "$home/ready" "$BUILD/ruva") ;;
     idle) out=$(run_in_home "$home" -i 10 -r -t 60 /usr/bin/idle) ;;
-    thonny) out=$(run_in_home "$home" -i 10 -r -t 60 /usr/bin/thonny) ;;
+    thonny) # A configuration file skips its first-run questions, so its backend starts.
+            mkdir -p "$home/.config/Thonny"
+            printf '[general]\nlanguage = en_US\n' > "$home/.config/Thonny/configuration.ini"
+            out=$(run_in_home "$home" -i 10 -r -t 60 /usr/bin/thonny) ;;
   esac
   map[$name]+="$(field map_seconds "$out") "
   ready[$name]+="$(field ready_seconds "$out") "
@@ -70,6 +73,7 @@ measure() { # name
 }
 
 names=(ruva idle thonny)
+if [ -z "${ONLY_CLOSE:-}" ]; then
 for n in "${names[@]}"; do measure "$n"; done # warm-up
 map=(); ready=(); rss=()
 for r in $(seq "$RUNS"); do
@@ -91,6 +95,7 @@ for n in "${names[@]}"; do
   awk -v n="$n" -v t="$t" -v m="$m" -v it="$idle_t" -v tm="$thonny_m" -v p="$p" \
     'BEGIN {printf "| %s | %.3f s | %.2f | %s | %.1f MB | %.2f |\n", n, t, t/it, p, m/1024, m/tm}'
 done
+fi
 
 # Closing: three shells at their prompt and twenty files, then Ctrl+Q; the time until
 # the process has exited, and the kernels left over (there must be none).
@@ -111,11 +116,12 @@ for r in $(seq "$RUNS"); do
   pid=$!
   for _ in $(seq 600); do [ -e "$home/ready" ] && break; sleep 0.05; done
   win=$(xdotool search --sync --pid "$pid" --onlyvisible --name Ruva | head -n1)
-  xdotool windowfocus --sync "$win" key --window "$win" ctrl+alt+F2
+  xdotool windowfocus --sync "$win" key --window "$win" ctrl+shift+F6
   sleep 1.5
-  xdotool key --window "$win" ctrl+alt+F3
+  xdotool key --window "$win" ctrl+shift+F7
   sleep 3
   kernels=$(pgrep -f "$ROOT/ruvakernel/start.py" | wc -l)
+  [ "$kernels" = 3 ] || echo "close run $r: expected three kernels, found $kernels" >&2
   start=$(date +%s.%N)
   xdotool key --window "$win" ctrl+q
   while kill -0 "$pid" 2>/dev/null; do sleep 0.005; done
