@@ -6,22 +6,9 @@
 #   RUNS=7 bench/startup/run.sh
 set -euo pipefail
 
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-BUILD="${RUVA_BUILD:-$ROOT/build}"
-RUNS="${RUNS:-5}"
+# shellcheck source=display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/display.sh"
 IDLE_SECONDS="${IDLE_SECONDS:-3}"
-WORK="$(mktemp -d)"
-trap 'kill "${XVFB_PID:-0}" 2>/dev/null || true; rm -rf "$WORK"' EXIT
-
-cc -O2 -o "$WORK/mapwait" "$ROOT/bench/startup/mapwait.c" -lX11
-
-# A display of our own, so that nothing else maps windows during the run.
-exec 3<> "$WORK/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$WORK/display")"
-unset QT_QPA_PLATFORM RUVA_LOG
 
 names=(ruva idle qtconsole)
 declare -A cmd=(
