@@ -533,17 +533,33 @@ void KernelBroker::_reset(bool destroy)
 
 void KernelBroker::terminateForClosingDown()
 {
-    if (_destroyed)
-        return;
-    terminate("for closing down");
-    while (!_destroyed && _kernelCon && _kernelCon->is_connected() &&
-           _processKind == ProcessKind::Child && !_childExited()) {
-        if (_terminator)
-            _terminator->next();
+    beginClosingDown();
+    while (closingDownPending()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         tavik::process_events(tavik::NO_WAIT);
     }
-    _reset(true);
+    finishClosingDown();
+}
+
+void KernelBroker::beginClosingDown()
+{
+    if (!_destroyed)
+        terminate("for closing down");
+}
+
+bool KernelBroker::closingDownPending()
+{
+    const bool pending = !_destroyed && _kernelCon && _kernelCon->is_connected() &&
+                         _processKind == ProcessKind::Child && !_childExited();
+    if (pending && _terminator)
+        _terminator->next();
+    return pending;
+}
+
+void KernelBroker::finishClosingDown()
+{
+    if (!_destroyed)
+        _reset(true);
 }
 
 } // namespace ruva

@@ -51,6 +51,11 @@ public:
     long kernelPid() const;
     // Drives a termination for closing down until the kernel has ended, then cleans up.
     void terminateForClosingDown();
+    // The same in steps, so that several kernels end at the same time: ask the kernel to
+    // end, let the termination go on while it is still running, then clean up.
+    void beginClosingDown();
+    bool closingDownPending();
+    void finishClosingDown();
 
     // The manager is going; the broker must not report to it any more.
     void _forgetManager() { _manager = nullptr; }

@@ -5,6 +5,8 @@
 #include "core/kernel/tavikembedder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace ruva
 {
@@ -57,10 +59,28 @@ std::vector<std::string> KernelManager::getKernelList() const
 
 void KernelManager::terminateAll()
 {
+    // Every kernel is asked first and they end side by side: closing with several shells
+    // takes as long as the slowest kernel, not the sum of them.
     const std::vector<KernelBroker *> snapshot = _kernels;
+    auto listed = [this](KernelBroker *broker) {
+        return std::find(_kernels.begin(), _kernels.end(), broker) != _kernels.end();
+    };
     for (KernelBroker *broker : snapshot)
-        if (std::find(_kernels.begin(), _kernels.end(), broker) != _kernels.end())
-            broker->terminateForClosingDown();
+        if (listed(broker))
+            broker->beginClosingDown();
+    for (;;) {
+        bool pending = false;
+        for (KernelBroker *broker : snapshot)
+            if (listed(broker) && broker->closingDownPending())
+                pending = true;
+        if (!pending)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        tavik::process_events(tavik::NO_WAIT);
+    }
+    for (KernelBroker *broker : snapshot)
+        if (listed(broker))
+            broker->finishClosingDown();
 }
 
 void KernelManager::_remove(KernelBroker *broker)
