@@ -21,12 +21,12 @@
 namespace
 {
 
-struct Run {
+struct ProcessResult {
     int exitCode = -1;
     QString output;
 };
 
-Run run(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+ProcessResult run(const QString &program, const QStringList &args, const QProcessEnvironment &env,
         const QString &workDir = QString(), int timeoutMs = 300000)
 {
     QProcess proc;
@@ -35,7 +35,7 @@ Run run(const QString &program, const QStringList &args, const QProcessEnvironme
     if (!workDir.isEmpty())
         proc.setWorkingDirectory(workDir);
     proc.start(program, args);
-    Run r;
+    ProcessResult r;
     if (!proc.waitForStarted(30000)) {
         r.output = program + ": " + proc.errorString();
         return r;
@@ -92,7 +92,7 @@ bool writeFile(const QString &path, const QByteArray &data)
 // Installs this build folder's program into `prefix`.
 ::testing::AssertionResult install(const QString &prefix)
 {
-    const Run r = run(RUVA_CMAKE, {"--install", RUVA_BINARY_DIR, "--prefix", prefix},
+    const ProcessResult r = run(RUVA_CMAKE, {"--install", RUVA_BINARY_DIR, "--prefix", prefix},
                       QProcessEnvironment::systemEnvironment());
     if (r.exitCode != 0)
         return ::testing::AssertionFailure() << r.output.toStdString();
@@ -157,10 +157,11 @@ TEST_F(InstalledTree, HoldsTheLayoutTheProgramLooksFor)
     for (const QString &rel : expected)
         EXPECT_TRUE(QFileInfo(at(rel)).isFile()) << rel.toStdString();
     EXPECT_TRUE(QFileInfo(at("bin/ruva")).isExecutable());
-    if (RUVA_HAS_TRANSLATIONS)
+    if (RUVA_HAS_TRANSLATIONS) {
         EXPECT_FALSE(QDir(at("share/ruva/resources/translations"))
                          .entryList({"*.qm"}, QDir::Files)
                          .isEmpty());
+    }
 
     // Only what the program reads: no build files, translation sources or byte code.
     for (const QString &rel : filesUnder(at("share/ruva"))) {
@@ -173,12 +174,13 @@ TEST_F(InstalledTree, VersionAndHelpPrintAndEnd)
 {
     QTemporaryDir home;
     const QProcessEnvironment env = freshUser(home.path());
-    const Run version = run(at("bin/ruva"), {"--version"}, env, QString(), 60000);
+    const ProcessResult version = run(at("bin/ruva"), {"--version"}, env, QString(), 60000);
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output, QStringLiteral("Ruva " RUVA_VERSION "\n"));
 
-    for (const QString &flag : {"--help", "-h"}) {
-        const Run help = run(at("bin/ruva"), {flag, "some_file.py"}, env, QString(), 60000);
+    for (const char *flag : {"--help", "-h"}) {
+        const ProcessResult help =
+            run(at("bin/ruva"), {flag, "some_file.py"}, env, QString(), 60000);
         EXPECT_EQ(help.exitCode, 0);
         for (const char *part : {"Usage: ruva [options] [files...]", "--test", "--version"})
             EXPECT_TRUE(help.output.contains(part)) << help.output.toStdString();
@@ -207,7 +209,7 @@ TEST(InstalledProgram, TestRunFromAMovedInstallation)
                           "shellConfigs2 = list:\n  dict:\n    name = 'Python'\n"
                           "    exe = '" + python.toUtf8() + "'\n    gui = 'None'\n"));
 
-    const Run r = run(root + "/bin/ruva", {"--test"}, freshUser(home), tmp.path());
+    const ProcessResult r = run(root + "/bin/ruva", {"--test"}, freshUser(home), tmp.path());
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
     EXPECT_TRUE(r.output.contains("First shell: Ready")) << r.output.toStdString();
     const QString log = readFile(home + "/.local/share/ruva/log.txt");
@@ -234,12 +236,12 @@ TEST_F(InstalledTree, DesktopEntryAndMetainfoValidate)
     const QString desktopValidator = QStandardPaths::findExecutable("desktop-file-validate");
     const QString appstream = QStandardPaths::findExecutable("appstreamcli");
     if (!desktopValidator.isEmpty()) {
-        const Run r = run(desktopValidator, {desktop}, QProcessEnvironment::systemEnvironment());
+        const ProcessResult r = run(desktopValidator, {desktop}, QProcessEnvironment::systemEnvironment());
         EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
         EXPECT_TRUE(r.output.trimmed().isEmpty()) << r.output.toStdString();
     }
     if (!appstream.isEmpty()) {
-        const Run r = run(appstream, {"validate", "--no-net", metainfo},
+        const ProcessResult r = run(appstream, {"validate", "--no-net", metainfo},
                           QProcessEnvironment::systemEnvironment());
         EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
     }
@@ -250,19 +252,19 @@ TEST_F(InstalledTree, DesktopEntryAndMetainfoValidate)
 TEST(DebianPackage, HoldsTheInstallationAndNamesItsRuntime)
 {
     const QString dpkgDeb = QStandardPaths::findExecutable("dpkg-deb");
-    const Run generators = run(RUVA_CPACK, {"--help"}, QProcessEnvironment::systemEnvironment());
+    const ProcessResult generators = run(RUVA_CPACK, {"--help"}, QProcessEnvironment::systemEnvironment());
     if (dpkgDeb.isEmpty() || !generators.output.contains(QRegularExpression("\\n\\s*DEB\\s*=")))
         GTEST_SKIP() << "no DEB generator or dpkg-deb";
 
     QTemporaryDir out;
-    const Run pack = run(RUVA_CPACK, {"-G", "DEB", "-B", out.path()},
+    const ProcessResult pack = run(RUVA_CPACK, {"-G", "DEB", "-B", out.path()},
                          QProcessEnvironment::systemEnvironment(), RUVA_BINARY_DIR);
     ASSERT_EQ(pack.exitCode, 0) << pack.output.toStdString();
     const QStringList debs = QDir(out.path()).entryList({"ruva_" RUVA_VERSION "_*.deb"});
     ASSERT_EQ(debs.size(), 1) << pack.output.toStdString();
     const QString deb = QDir(out.path()).filePath(debs.front());
 
-    const Run contents = run(dpkgDeb, {"-c", deb}, QProcessEnvironment::systemEnvironment());
+    const ProcessResult contents = run(dpkgDeb, {"-c", deb}, QProcessEnvironment::systemEnvironment());
     ASSERT_EQ(contents.exitCode, 0) << contents.output.toStdString();
     for (const char *path :
          {"./usr/bin/ruva", "./usr/share/ruva/resources/defaultConfig.nold",
@@ -274,7 +276,7 @@ TEST(DebianPackage, HoldsTheInstallationAndNamesItsRuntime)
     EXPECT_FALSE(contents.output.contains("__pycache__"));
     EXPECT_FALSE(contents.output.contains("./usr/local/"));
 
-    const Run info = run(dpkgDeb, {"-f", deb, "Package", "Version", "Depends"},
+    const ProcessResult info = run(dpkgDeb, {"-f", deb, "Package", "Version", "Depends"},
                          QProcessEnvironment::systemEnvironment());
     ASSERT_EQ(info.exitCode, 0) << info.output.toStdString();
     EXPECT_TRUE(info.output.contains("Package: ruva\n")) << info.output.toStdString();
@@ -299,7 +301,7 @@ TEST(FirstStart, HelperOffersPython3WhenThereIsNoPython)
 
     ruva::DiscoveryPlaces places;
     places.home = tmp.filePath("home");
-    places.systemBinDirs = {bin};
+    places.systemBinDirs = QStringList{bin};
     ruva::InterpreterHelper helper;
     helper.setDiscoveryPlaces(places);
     helper.detect();
