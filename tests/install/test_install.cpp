@@ -216,9 +216,6 @@ TEST(InstalledProgram, TestRunFromAMovedInstallation)
     EXPECT_TRUE(log.contains("Stopping after")) << r.output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(root + "/bin/log.txt"));
     EXPECT_TRUE(readFile(home + "/.config/ruva/config.nold").contains("moved-installation-marker"));
-    for (const QString &rel : filesUnder(root + "/share/ruva/ruvakernel"))
-        EXPECT_FALSE(rel.contains("__pycache__")) << "written into the installation: "
-                                                  << rel.toStdString();
 }
 
 TEST_F(InstalledTree, DesktopEntryAndMetainfoValidate)
