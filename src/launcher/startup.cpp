@@ -173,15 +173,68 @@ int runTestLauncher(const QString &executable, const QString &logFolder)
     return child.exitCode();
 }
 
+QString usageText()
+{
+    return QStringLiteral(
+        "Usage: ruva [options] [files...]\n"
+        "\n"
+        "Ruva, an IDE for interactive and scientific Python work.\n"
+        "\n"
+        "Arguments:\n"
+        "  files...      files to open in the editor; when Ruva already runs,\n"
+        "                they open in that window\n"
+        "\n"
+        "Options:\n"
+        "  --test        automatic test run: start, close after five seconds and\n"
+        "                leave a \"Stopping after\" line in the log file\n"
+        "  --version     print the version and exit\n"
+        "  -h, --help    print this help and exit\n"
+        "\n"
+        "Environment:\n"
+        "  RUVA_LOG                         file that receives a copy of the log\n"
+        "  RUVA_DEFAULT_SHELL_PYTHON_EXE    an extra Python interpreter to offer\n");
+}
+
+QString versionText()
+{
+    return QStringLiteral("Ruva %1").arg(App::version());
+}
+
+QString testLogFolder(const QString &exe)
+{
+    const QString exeDir = QFileInfo(exe).absolutePath();
+    // An installed program's folder is a system folder (/usr/bin), not a place for a
+    // log file; the user's data folder is.
+    if (isInstalled(exeDir)) {
+        try {
+            return prepare_appdata_appconfig_dirs(exeDir, false).first;
+        } catch (const FolderError &) {
+            return QDir::tempPath();
+        }
+    }
+    return exeDir;
+}
+
 int launcherMain(int argc, char **argv, const QString &sourceDir)
 {
     const QStringList args = argumentList(argc, argv);
+    // Answered before anything starts: no command server, no window, no folders made.
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            std::cout << usageText().toStdString() << std::flush;
+            return 0;
+        }
+        if (arg == QLatin1String("--version")) {
+            std::cout << versionText().toStdString() << std::endl;
+            return 0;
+        }
+    }
     if (args.contains(QStringLiteral("--test")) && !qEnvironmentVariableIsSet(TestChildVariable)) {
         const QString exe = executablePath(argv[0]);
         // The launcher itself needs no window, only an application object for the
         // child process handling.
         QCoreApplication launcherApp(argc, argv);
-        return runTestLauncher(exe, QFileInfo(exe).absolutePath());
+        return runTestLauncher(exe, testLogFolder(exe));
     }
     return runProgram(argc, argv, sourceDir);
 }
@@ -208,7 +261,9 @@ bool startFirstHalf(const QStringList &arguments, const QString &exeDir, const Q
 #endif
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.ruva.Ruva"));
+    // The name of the installed desktop entry (ruva.desktop), which the windowing
+    // system uses to find the window's icon and menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("ruva"));
 
     installExceptHook();
 

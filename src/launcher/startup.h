@@ -16,7 +16,15 @@ namespace ruva
 // `sourceDir` is the source tree of a development build (resource fallback).
 int launcherMain(int argc, char **argv, const QString &sourceDir);
 
-// The test launcher: empties log.txt in the executable's folder, points RUVA_LOG
+// What `ruva --help` and `ruva --version` print.
+QString usageText();
+QString versionText();
+
+// Where the test launcher puts log.txt: the executable's folder, or for an installed
+// program (whose folder is a system folder) the user's data folder.
+QString testLogFolder(const QString &exe);
+
+// The test launcher: empties log.txt in `logFolder`, points RUVA_LOG
 // at it and runs the program with the single argument --test as a child process.
 int runTestLauncher(const QString &executable, const QString &logFolder);
 

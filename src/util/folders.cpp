@@ -72,10 +72,26 @@ Folders &folders()
     return f;
 }
 
+const char *const InstalledDataPath = "../share/ruva";
+
+namespace
+{
+
+QString installedDataDir(const QString &exeDir)
+{
+    if (exeDir.isEmpty())
+        return QString();
+    return QDir::cleanPath(QDir(exeDir).absoluteFilePath(QLatin1String(InstalledDataPath)));
+}
+
+} // namespace
+
 QString findRuvaDir(const QString &exeDir, const QString &sourceDir)
 {
     if (hasResources(exeDir))
         return QDir(exeDir).absolutePath();
+    if (isInstalled(exeDir))
+        return installedDataDir(exeDir);
     if (hasResources(sourceDir))
         return QDir(sourceDir).absolutePath();
     return QString();
@@ -84,6 +100,11 @@ QString findRuvaDir(const QString &exeDir, const QString &sourceDir)
 bool isPackaged(const QString &exeDir)
 {
     return hasResources(exeDir);
+}
+
+bool isInstalled(const QString &exeDir)
+{
+    return !hasResources(exeDir) && hasResources(installedDataDir(exeDir));
 }
 
 std::pair<QString, QString> prepare_appdata_appconfig_dirs(const QString &exeDir, bool packaged)

@@ -32,14 +32,23 @@ struct Folders {
 
 Folders &folders();
 
-// The installation folder: the executable's folder when a `resources` folder with
-// the default configuration sits next to it (an installed or packaged program),
-// else `sourceDir` (a development build run from its build folder). Empty when
-// neither has the resources.
+// Where an installation keeps its data, relative to the folder of the executable
+// (prefix/bin/ruva beside prefix/share/ruva). Relative, so that a moved or copied
+// installation still finds its own files.
+extern const char *const InstalledDataPath;
+
+// The installation folder, the first that holds `resources/defaultConfig.nold` of:
+// the executable's folder (a packaged program that carries its files beside it),
+// `InstalledDataPath` from the executable's folder (an installed program), and
+// `sourceDir` (a development build run from its build folder). Empty when none has.
 QString findRuvaDir(const QString &exeDir, const QString &sourceDir);
 
 // True when the program runs as a packaged executable: its resources ship next to it.
 bool isPackaged(const QString &exeDir);
+
+// True when the program runs from an installation: its resources are at
+// `InstalledDataPath` from its folder (and not beside it).
+bool isInstalled(const QString &exeDir);
 
 // Chooses and creates the data and configuration folders (in this order in the
 // result). `exeDir` is where portable `settings` folders are looked for, which

@@ -159,3 +159,26 @@ TEST_F(FoldersTest, RuvaDirPrefersResourcesNextToTheExecutable)
     EXPECT_EQ(findRuvaDir(exe, src), exe);
     EXPECT_TRUE(isPackaged(exe));
 }
+
+TEST_F(FoldersTest, RuvaDirOfAnInstallationIsFoundFromItsBinFolder)
+{
+    const QString prefix = path("prefix"), bin = prefix + "/bin", src = path("src");
+    QDir().mkpath(bin);
+    for (const QString &d : {prefix + "/share/ruva", src}) {
+        QDir().mkpath(d + "/resources");
+        QFile(d + "/resources/defaultConfig.nold").open(QIODevice::WriteOnly);
+    }
+    // The installation wins over the source tree compiled into the program, so that a
+    // moved or copied installation uses its own files.
+    EXPECT_EQ(findRuvaDir(bin, src), prefix + "/share/ruva");
+    EXPECT_TRUE(isInstalled(bin));
+    // Not packaged: that would drop the executable's folder (/usr/bin) from the
+    // kernels' PATH.
+    EXPECT_FALSE(isPackaged(bin));
+
+    const QString moved = path("moved");
+    ASSERT_TRUE(QDir().rename(prefix, moved));
+    EXPECT_EQ(findRuvaDir(moved + "/bin", src), moved + "/share/ruva");
+    EXPECT_EQ(findRuvaDir(bin, src), src);
+    EXPECT_FALSE(isInstalled(bin));
+}
