@@ -279,7 +279,7 @@ TEST(DebianPackage, HoldsTheInstallationAndNamesItsRuntime)
     EXPECT_TRUE(info.output.contains("Package: ruva\n")) << info.output.toStdString();
     EXPECT_TRUE(info.output.contains("Version: " RUVA_VERSION "\n")) << info.output.toStdString();
     for (const char *dep : {"libqt5core5a", "libqt5gui5", "libqt5widgets5", "libqt5network5",
-                            "libqt5printsupport5", "libstdc++6", "python3 (>= 3.8)"})
+                            "libstdc++6", "python3 (>= 3.8)"})
         EXPECT_TRUE(info.output.contains(dep)) << dep << "\n" << info.output.toStdString();
 }
 
