@@ -173,3 +173,25 @@ def test_delete_removes_only_user_names(kernel):
     for name in ("loud", "__builtins__", "__name__", 5):
         assert kernel.call("workspaceDelete", name) is False
     assert kernel.run("len([n, text])")[0] == "2\n"
+
+
+def test_numpy_arrays_show_shape_dtype_and_first_rows(kernel):
+    out, err = kernel.run("import numpy")
+    if "ModuleNotFoundError" in err:
+        import pytest
+        pytest.skip("numpy is not installed for this interpreter")
+    kernel.run(NAMESPACE + "grid = numpy.zeros((2000, 3000))\n"
+               "objects = numpy.empty(2, dtype=object)\n"
+               "objects[0] = loud\n")
+    start = len(kernel.log)
+    got = by_name(kernel.call("workspace", {}))
+    assert got["grid"][1:3] == ["ndarray", "2000\u00d73000"]
+    assert got["grid"][3].startswith("float64 [[0. 0. 0. ... 0. 0. 0.]")
+    assert got["objects"][3] == "object"  # the items' repr is the user's code
+    rows = kernel.call("workspaceChildren", ["grid"], 1998, 10)
+    assert rows["total"] == 2000
+    assert [(e[0], e[2]) for e in rows["entries"]] == [("[1998]", "3000"), ("[1999]", "3000")]
+    items = kernel.call("workspaceChildren", ["objects"])["entries"]
+    assert items[0][3] == "<Loud size=3, inner={'deep': [\u2026]}>"
+    assert kernel.run("Loud.calls")[0] == "0\n"
+    assert quiet_since(kernel, start)
