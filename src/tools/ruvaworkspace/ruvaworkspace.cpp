@@ -541,7 +541,7 @@ void RuvaWorkspace::_showChildren(QTreeWidgetItem *parentItem, int start,
     const tavik::Value *total = reply.find("total");
     const int count = total && total->is_int() ? int(total->as_int()) : 0;
     const int next = start + int(entries->size());
-    if (next < count && !entries->empty()) {
+    if (next < count && entries->size() > 0) {
         auto *more = new WorkspaceItem();
         more->more = true;
         more->nextStart = next;
