@@ -180,7 +180,7 @@ TEST_F(WorkspaceTool, ShowsTheVariablesAfterEachCommandWithoutRunningUserCode)
         {"text", "str", "5", "'hello'"},
         {"million", "list", "1000000", "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, \u2026]"},
         {"loud", "Loud", "", "<Loud a=1>"},
-        {"nested", "dict", "1", "{'k': [<Loud \u2026>, (\u2026)]}"},
+        {"nested", "dict", "1", "{'k': [<Loud object>, (\u2026)]}"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(row(c.name), QStringList({c.type, c.size, c.value})) << c.name;
@@ -242,7 +242,7 @@ TEST_F(WorkspaceTool, LooksInsideBigContainersPageByPage)
 
     // Scrolling the "more" row into view asks for the next page.
     shown = false;
-    tool->show();
+    window.show();
     tool->tree()->scrollToItem(more);
     ASSERT_TRUE(ruva_test::waitFor([&] { return shown; }));
     EXPECT_EQ(table->child(RuvaWorkspace::PageSize)->text(0), "100");

@@ -287,7 +287,9 @@ void RuvaWorkspace::_followCurrentShell()
     _shellConnections[1] = connect(current, &PythonShell::kernelDied, this, stopped);
     _shellConnections[2] = connect(current, &PythonShell::connectionLost, this, stopped);
     _clear(QString());
-    refresh();
+    // A kernel that is still starting is asked at its first prompt.
+    if (!current->state().isEmpty() && current->state() != QLatin1String("Dead"))
+        refresh();
 }
 
 void RuvaWorkspace::_onPrompt()
@@ -319,7 +321,9 @@ tavik::Future::Ptr RuvaWorkspace::_ask(const char *method, tavik::Value args)
 
 void RuvaWorkspace::refresh()
 {
-    if (_waiting) {
+    // A request that was never answered (a kernel that went away meanwhile) does not block
+    // the later ones for long.
+    if (_waiting && _askedAt.isValid() && _askedAt.elapsed() < LostRequestMs) {
         _again = true;
         return;
     }
@@ -328,6 +332,7 @@ void RuvaWorkspace::refresh()
     if (!future)
         return;
     _waiting = true;
+    _askedAt.start();
     QPointer<RuvaWorkspace> self(this);
     const int generation = _generation;
     future->add_done_callback([self, generation](tavik::Future::Ptr f) {

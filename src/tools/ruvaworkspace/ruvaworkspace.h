@@ -7,6 +7,7 @@
 
 #include "core/kernel/tavikheaders.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -61,6 +62,8 @@ public:
 
     // Rows of a container asked at a time.
     static constexpr int PageSize = 100;
+    // A refresh not answered in this time is taken as lost.
+    static constexpr int LostRequestMs = 5000;
 
 signals:
     // The variables of a refresh are shown.
@@ -94,6 +97,7 @@ private:
     // A refresh is out; another is wanted after it.
     bool _waiting = false;
     bool _again = false;
+    QElapsedTimer _askedAt;
     // Replies for an earlier shell are dropped.
     int _generation = 0;
     int _total = 0;
