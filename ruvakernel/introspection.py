@@ -487,6 +487,32 @@ class Introspector(RepChannel):
     def dir2WithIntermediateResult(self, objectName):
         return self._with_intermediate(objectName, self._entries)
 
+    # -------------------------------------------------------------- workspace tool
+
+    def _user_namespace(self):
+        return self._namespaces()[1]
+
+    def workspace(self, options=None):
+        """The user's variables with type, size and a short summary (see workspace.py)."""
+        from . import workspace
+        try:
+            return bounded(workspace.workspace, self._user_namespace(), options)
+        except Exception:
+            return None
+
+    def workspaceChildren(self, path, start=0, count=100, options=None):
+        """A page of the entries inside the value that path names."""
+        from . import workspace
+        try:
+            return bounded(workspace.children, self._user_namespace(), path, start, count,
+                           options)
+        except Exception:
+            return None
+
+    def workspaceDelete(self, name):
+        from . import workspace
+        return workspace.delete(self._user_namespace(), name)
+
     def help(self, objectName):
         """The documentation text of an object (for the interactive help tool)."""
         import pydoc

@@ -1,6 +1,7 @@
 #include "tools/toolclasses.h"
 
 #include "tools/ruvalogger/ruvalogger.h"
+#include "tools/ruvaworkspace/ruvaworkspace.h"
 
 namespace ruva::tools
 {
@@ -40,6 +41,7 @@ ToolClasses &toolClasses()
     static ToolClasses table = [] {
         ToolClasses t;
         t.add<RuvaLogger>(QStringLiteral("ruvalogger"));
+        t.add<RuvaWorkspace>(QStringLiteral("ruvaworkspace"));
         return t;
     }();
     return table;

@@ -249,6 +249,39 @@ CodeMessage CodeMessage::fromValue(const tavik::Value &value)
     return msg;
 }
 
+const std::array<const char *, 7> &WorkspaceEntry::fields()
+{
+    static const std::array<const char *, 7> names = {"name", "type",       "size", "summary",
+                                                      "kind", "expandable", "step"};
+    return names;
+}
+
+WorkspaceEntry WorkspaceEntry::fromValue(const tavik::Value &value)
+{
+    if (!value.is_sequence() || value.size() != fields().size())
+        throw ProtocolError("Workspace entry must be a sequence of 7 fields.");
+    std::string *texts[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    WorkspaceEntry entry;
+    texts[0] = &entry.name;
+    texts[1] = &entry.type;
+    texts[2] = &entry.size;
+    texts[3] = &entry.summary;
+    texts[4] = &entry.kind;
+    for (size_t i = 0; i < 5; ++i) {
+        if (!value[i].is_string())
+            throw ProtocolError(std::string("Workspace entry needs text '") + fields()[i] + "'.");
+        *texts[i] = value[i].as_string();
+    }
+    const std::string &kind = entry.kind;
+    if (kind != "module" && kind != "class" && kind != "function" && kind != "value")
+        throw ProtocolError("Workspace entry has an unknown kind '" + kind + "'.");
+    if (!value[5].is_bool() && !value[5].is_int())
+        throw ProtocolError("Workspace entry needs a flag 'expandable'.");
+    entry.expandable = value[5].is_bool() ? value[5].as_bool() : value[5].as_int() != 0;
+    entry.step = value[6];
+    return entry;
+}
+
 std::string signalName(int signal)
 {
     static const std::pair<int, const char *> names[] = {

@@ -125,6 +125,34 @@ struct CodeMessage {
     static CodeMessage fromValue(const tavik::Value &value);
 };
 
+// The requests on "reqp-introspect" that feed the workspace tool:
+//   workspace(options) -> {"entries": [entry...], "total": n, "elapsed": seconds}
+//   workspaceChildren(path, start, count, options) -> {"entries", "total", "start", "elapsed"}
+//   workspaceDelete(name) -> bool
+// A path is a name followed by the steps of the entries looked into; options may hold
+// "entryBudget" (seconds for one summary).
+inline constexpr const char *WorkspaceRequest = "workspace";
+inline constexpr const char *WorkspaceChildrenRequest = "workspaceChildren";
+inline constexpr const char *WorkspaceDeleteRequest = "workspaceDelete";
+// The summary of a value whose summary ran out of time.
+inline constexpr const char *WorkspaceTimedOut = "\u2026";
+
+// One variable, or one item inside a value, as the kernel lists it: a sequence
+// [name, type, size, summary, kind, expandable, step].
+struct WorkspaceEntry {
+    std::string name;
+    std::string type;
+    std::string size;    // a length, "3×4" for a shape, or empty
+    std::string summary; // a short text of the value
+    std::string kind;    // "module", "class", "function" or "value"
+    bool expandable = false;
+    tavik::Value step; // appended to the path to look inside this entry
+
+    static const std::array<const char *, 7> &fields();
+    // Raises ProtocolError naming the first fault.
+    static WorkspaceEntry fromValue(const tavik::Value &value);
+};
+
 // How a kernel ended, in the words the broker publishes on "strm-broker" when it died.
 struct KernelDeathReport {
     enum class Cause { ExitCode, Signal, Error };
