@@ -23,6 +23,8 @@
 #include <QMainWindow>
 #include <QTreeWidget>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace ruva;
@@ -112,17 +114,22 @@ protected:
     // prompt.
     void run(const QString &command)
     {
-        bool fresh = false;
-        auto p = QObject::connect(shell, &PythonShell::promptShown, [&] { fresh = false; });
-        auto r = QObject::connect(tool, &RuvaWorkspace::refreshed, [&] { fresh = true; });
+        // Only the prompt after the command's echo is the command's own; a refresh asked for
+        // earlier may still come in after it.
+        bool prompted = false, fresh = false;
         const int before = shell->toPlainText().size();
+        const QString firstLine = command.section(QLatin1Char('\n'), 0, 0);
+        auto p = QObject::connect(shell, &PythonShell::promptShown, [&] {
+            if (shell->state() != QLatin1String("More") &&
+                shell->toPlainText().indexOf(firstLine, before) >= 0) {
+                prompted = true;
+                fresh = false;
+            }
+        });
+        auto r = QObject::connect(tool, &RuvaWorkspace::refreshed, [&] { fresh = true; });
         shell->executeCommand(command + QLatin1Char('\n'));
         EXPECT_TRUE(ruva_test::waitFor(
-            [&] {
-                return fresh && !tool->isRefreshing() && !shellBusy() &&
-                       shell->toPlainText().size() > before;
-            },
-            30000))
+            [&] { return prompted && fresh && !tool->isRefreshing() && !shellBusy(); }, 30000))
             << command.toStdString();
         QObject::disconnect(p);
         QObject::disconnect(r);
@@ -186,7 +193,9 @@ TEST_F(WorkspaceTool, ShowsTheVariablesAfterEachCommandWithoutRunningUserCode)
         EXPECT_EQ(row(c.name), QStringList({c.type, c.size, c.value})) << c.name;
     EXPECT_TRUE(row("table")[2].startsWith("{0: '0', 1: '1'"));
     EXPECT_TRUE(row("table")[2].endsWith(QString::fromUtf8("\u2026}")));
-    EXPECT_FALSE(shell->toPlainText().contains("RAN"));
+    // The command's own text names "RAN"; output of user code would start a line with it.
+    EXPECT_FALSE(shell->toPlainText().contains(
+        QRegularExpression("^RAN", QRegularExpression::MultilineOption)));
     EXPECT_EQ(tool->statusText(), "6 of 7 names"); // the class is hidden
 
     // The next command's effect shows after its prompt.

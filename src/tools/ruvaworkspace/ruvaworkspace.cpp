@@ -228,6 +228,11 @@ RuvaWorkspace::RuvaWorkspace(QWidget *parent) : QWidget(parent)
     _bindShells();
 }
 
+PythonShell *RuvaWorkspace::shell() const
+{
+    return _shell;
+}
+
 RuvaWorkspace::~RuvaWorkspace()
 {
     for (auto &c : _shellConnections)

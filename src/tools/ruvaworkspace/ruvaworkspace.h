@@ -51,7 +51,7 @@ public:
     void setFilter(Filter which, bool on);
 
     QTreeWidget *tree() const { return _tree; }
-    PythonShell *shell() const { return _shell; }
+    PythonShell *shell() const;
     // The top-level item of a variable, or null.
     QTreeWidgetItem *variableItem(const QString &name) const;
     // The dotted name of an item, as it would be written in code.
