@@ -121,6 +121,30 @@ def wrappers_in(toks, constants=None):
     return found
 
 
+def lambda_wrappers(toks, wrappers):
+    """Lambdas that take a text first and hand it to a wrapper:
+    auto NAME = [...](const char *text, ...) { ... WRAPPER(text) ... }: name -> context."""
+    found = {}
+    for i in range(len(toks) - 4):
+        if toks[i] != ("ident", "auto") or toks[i + 1][0] != "ident" or toks[i + 2] != ("punct", "=") \
+                or toks[i + 3] != ("punct", "["):
+            continue
+        j = i + 4
+        while j < len(toks) and toks[j] != ("punct", "]"):
+            j += 1
+        params = toks[j + 1:j + 7]
+        if params[:4] != [("punct", "("), ("ident", "const"), ("ident", "char"), ("punct", "*")] \
+                or params[4][0] != "ident":
+            continue
+        arg = params[4][1]
+        for k in range(j + 6, min(j + 80, len(toks) - 2)):
+            if toks[k][0] == "ident" and toks[k][1] in wrappers and toks[k + 1] == ("punct", "(") \
+                    and toks[k + 2] == ("ident", arg):
+                found[toks[i + 1][1]] = wrappers[toks[k][1]]
+                break
+    return found
+
+
 def eval_literal(raw):
     return bytes(raw[1:-1], "utf-8").decode("unicode_escape").encode("latin-1").decode("utf-8")
 
@@ -202,6 +226,7 @@ def extract():
     for path, toks in sorted(parsed.items()):
         wrappers = dict(global_wrappers)
         wrappers.update(local[path])
+        wrappers.update(lambda_wrappers(toks, wrappers))
         scopes = None
         constants = constants_in(toks)
         for i, (kind, value) in enumerate(toks):

@@ -24,8 +24,9 @@ QString verbatim(const QString &html)
 QString folderLink(const QString &path)
 {
     const QString native = QDir::toNativeSeparators(path);
-    return verbatim(QStringLiteral("<a href='file:///%1'>%2</a>")
-                        .arg(QString(path).remove(QRegularExpression("^/")), native.toHtmlEscaped()));
+    return verbatim(
+        QStringLiteral("<a href='file:///%1'>%2</a>")
+            .arg(QString(path).remove(QRegularExpression("^/")), native.toHtmlEscaped()));
 }
 
 } // namespace
@@ -91,9 +92,8 @@ QVector<WizardPageText> wizardPageTexts()
          QStringLiteral("ruva_shell2.png")},
         {"RuncodeWizardPage1",
          QT_TRANSLATE_NOOP("wizard", "Running code"),
-         {QT_TRANSLATE_NOOP("wizard",
-                            "The 'Run' menu offers several ways to run the code of the "
-                            "editor:"),
+         {QT_TRANSLATE_NOOP("wizard", "The 'Run' menu offers several ways to run the code of the "
+                                      "editor:"),
           QT_TRANSLATE_NOOP("wizard",
                             "*Execute selection:* runs the selected lines, the selected "
                             "words of one line, or the current line when nothing is "
@@ -120,10 +120,9 @@ QVector<WizardPageText> wizardPageTexts()
          QString()},
         {"DebuggingWizardPage1",
          QT_TRANSLATE_NOOP("wizard", "Debugging code and execution control (1/2)"),
-         {QT_TRANSLATE_NOOP("wizard",
-                            "A running program can be *interrupted* with the shell's "
-                            "interrupt button or Ctrl+I. After an error, *post mortem "
-                            "debugging* brings you to the place where it happened."),
+         {QT_TRANSLATE_NOOP("wizard", "A running program can be *interrupted* with the shell's "
+                                      "interrupt button or Ctrl+I. After an error, *post mortem "
+                                      "debugging* brings you to the place where it happened."),
           QT_TRANSLATE_NOOP("wizard",
                             "*Pause* stops the program where it is without ending it. In "
                             "debug mode you can inspect the variables of each frame of the "
@@ -132,11 +131,10 @@ QVector<WizardPageText> wizardPageTexts()
          QString()},
         {"DebuggingWizardPage2",
          QT_TRANSLATE_NOOP("wizard", "Debugging code and execution control (2/2)"),
-         {QT_TRANSLATE_NOOP("wizard",
-                            "GUI events are not processed while debugging. To have them "
-                            "processed anyway, set the environment variable "
-                            "*RUVA_PROCESS_EVENTS_WHILE_DEBUGGING=1* in the shell "
-                            "configuration."),
+         {QT_TRANSLATE_NOOP("wizard", "GUI events are not processed while debugging. To have them "
+                                      "processed anyway, set the environment variable "
+                                      "*RUVA_PROCESS_EVENTS_WHILE_DEBUGGING=1* in the shell "
+                                      "configuration."),
           QT_TRANSLATE_NOOP("wizard",
                             "Click in the margin left of the line numbers to set a "
                             "*breakpoint* (a full circle). A half circle marks a breakpoint "
@@ -151,14 +149,12 @@ QVector<WizardPageText> wizardPageTexts()
          {QT_TRANSLATE_NOOP("wizard",
                             "Pick the tools you want in the *Tools menu*. Each one lives in "
                             "a dock that you can move around the window or float on its own."),
-          QT_TRANSLATE_NOOP("wizard",
-                            "Writing a tool of your own is easy: start from one of the "
-                            "examples or from a tool that comes with Ruva."),
+          QT_TRANSLATE_NOOP("wizard", "Writing a tool of your own is easy: start from one of the "
+                                      "examples or from a tool that comes with Ruva."),
           QT_TRANSLATE_NOOP("wizard", "Example tools are in this folder:"),
           folderLink(QDir(resources).filePath(QStringLiteral("tool_examples"))),
           QT_TRANSLATE_NOOP("wizard", "The tools that come with Ruva are in this folder:"),
-          folderLink(folders().toolsDir()),
-          QT_TRANSLATE_NOOP("wizard", "Both are also online:"),
+          folderLink(folders().toolsDir()), QT_TRANSLATE_NOOP("wizard", "Both are also online:"),
           verbatim(QStringLiteral("<a href='https://ruva.dev/tools/examples'>"
                                   "https://ruva.dev/tools/examples</a><br />"
                                   "<a href='https://ruva.dev/tools'>https://ruva.dev/tools</a>"))},
@@ -207,8 +203,7 @@ QVector<WizardPageText> wizardPageTexts()
          QString()},
         {"FinalPage",
          QT_TRANSLATE_NOOP("wizard", "Get coding!"),
-         {QT_TRANSLATE_NOOP("wizard",
-                            "That was the tour. Enjoy your work with Ruva!")},
+         {QT_TRANSLATE_NOOP("wizard", "That was the tour. Enjoy your work with Ruva!")},
          QStringLiteral("ruvalogo128.png")},
     };
 }
