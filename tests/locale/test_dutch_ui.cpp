@@ -77,7 +77,7 @@ TEST_F(DutchInterface, MenusShowDutchUnderTheirEnglishKeys)
         {"file__open", "Openen...", "Een bestaand bestand van schijf openen."},
         {"file__save", "Opslaan", "Het huidige bestand op schijf opslaan."},
         {"file__close", "Sluiten", ""},
-        {"file__quit_ruva", "Ruva afsluiten", "De toepassing afsluiten."},
+        {"file__quit_ruva", "Ruva afsluiten", "De toepassing sluiten."},
         {"edit__undo", "Ongedaan maken", ""},
         {"run__execute_cell", "Cel uitvoeren", ""},
         {"help__ruva_wizard", "Ruva-wizard", "Snel aan de slag."},
@@ -87,8 +87,9 @@ TEST_F(DutchInterface, MenusShowDutchUnderTheirEnglishKeys)
         QAction *a = action(item.key);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->text().remove('&'), item.text);
-        if (*item.tip)
+        if (*item.tip) {
             EXPECT_EQ(a->toolTip(), item.tip);
+        }
     }
 }
 

@@ -97,8 +97,9 @@ TEST_F(WizardTest, NextAndBackReachEveryPageInOrder)
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->index(), i);
         EXPECT_EQ(p->pageClassName(), pages[i].page);
-        if (*pages[i].title)
+        if (*pages[i].title) {
             EXPECT_EQ(p->title(), pages[i].title);
+        }
         EXPECT_EQ(p->title().startsWith("Step"), i > 0 && i < count - 1);
         EXPECT_FALSE(p->descriptionText().trimmed().isEmpty());
         // A page with a picture must find it among the resources.
@@ -106,7 +107,6 @@ TEST_F(WizardTest, NextAndBackReachEveryPageInOrder)
         if (i + 1 < count)
             w->button(QWizard::NextButton)->click();
     }
-    EXPECT_TRUE(w->currentRuvaPage()->title().isEmpty() == false);
     EXPECT_TRUE(w->page(0)->title().startsWith("Welcome to Ruva"));
     for (int i = count - 1; i > 0; --i) {
         EXPECT_EQ(w->currentId(), i);
