@@ -286,10 +286,7 @@ def ts_files():
 
 
 def run_lupdate(noop, ts):
-    lupdate = shutil.which("lupdate")
-    if not lupdate:
-        sys.exit("lupdate not found (Debian package qttools5-dev-tools)")
-    subprocess.run([lupdate, "-silent", "-locations", "none", "-no-ui-lines", noop, "-ts", ts],
+    subprocess.run([shutil.which("lupdate"), "-silent", "-locations", "none", "-no-ui-lines", noop, "-ts", ts],
                    check=True, stdout=subprocess.DEVNULL)
 
 
@@ -319,6 +316,9 @@ def main():
             text = eval_literal('"' + "".join(l[1:-1] for l in lits) + '"')
             print("%s\t%s" % (ctx, text.replace("\n", "\\n")))
         return 0
+    if not shutil.which("lupdate"):
+        print("lupdate not found (Debian package qttools5-dev-tools): nothing to compare")
+        return 0 if args.report else 1
     with tempfile.TemporaryDirectory() as tmp:
         noop = os.path.join(tmp, "texts.cpp")
         write_noop_file(texts, noop)
@@ -330,7 +330,6 @@ def main():
             run_lupdate(noop, target)
             if args.report:
                 missing = untranslated(target)
-                total = sum(1 for _ in ET.parse(target).getroot().iter("message"))
                 print("%s: %d texts without a translation" % (os.path.basename(ts), len(missing)))
                 for ctx, source in missing:
                     print("  [%s] %s" % (ctx, source.replace("\n", "\\n")))
