@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,13 @@ protected:
     {
         setLanguage(QStringLiteral("English (US)"), builtResources);
         _config.reset();
+    }
+
+    // Runs the deletions that closing asked for (no event loop runs between test steps).
+    static bool deleted(const QPointer<RuvaWizard> &w)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
     }
 
     // Heap-allocated: the wizard deletes itself when it closes.
@@ -114,7 +122,7 @@ TEST_F(WizardTest, NextAndBackReachEveryPageInOrder)
     }
     EXPECT_EQ(w->currentId(), 0);
     w->close();
-    ruva_test::waitFor([&] { return w.isNull(); }, 5000);
+    EXPECT_TRUE(deleted(w));
 }
 
 TEST_F(WizardTest, StartPagesByNameAndIndex)
@@ -206,7 +214,7 @@ TEST_F(WizardTest, HelpAndRunMenuEntriesOpenTheirPages)
 
     // Once closed, a new one opens.
     w->close();
-    ASSERT_TRUE(ruva_test::waitFor([&] { return w.isNull(); }, 5000));
+    ASSERT_TRUE(deleted(w));
     trigger("run__help_on_running_code");
     ASSERT_EQ(wizards().size(), 1);
     EXPECT_EQ(wizards().front()->currentId(), 5);
@@ -263,7 +271,7 @@ TEST_F(WizardTest, ChoosingALanguageTranslatesANewWizard)
     EXPECT_EQ(next->buttonText(QWizard::CancelButton), "Stoppen");
     EXPECT_EQ(next->languageBox()->currentText(), "Dutch");
     EXPECT_TRUE(next->page(5)->title().startsWith("Stap 5/12: "));
-    EXPECT_TRUE(ruva_test::waitFor([&] { return w.isNull(); }, 5000));
+    EXPECT_TRUE(deleted(w));
     next->close();
 }
 
