@@ -42,12 +42,15 @@ QString AboutDialog::generalText()
     const Folders &f = folders();
     const bool binary = !f.exeDir.isEmpty() && isPackaged(f.exeDir);
     const QString versionInfo =
-        QStringLiteral("Ruva version: <u>%1%2</u><br />Platform: %3<br />Qt version: %4<br />")
+        translate("menu dialog", QStringLiteral("Ruva version: <u>%1%2</u><br />Platform: %3<br />"
+                                                "Qt version: %4<br />"))
             .arg(App::version(),
-                 binary ? QStringLiteral(" (binary)") : QStringLiteral(" (source)"),
+                 binary ? translate("menu dialog", QStringLiteral(" (binary)"))
+                        : translate("menu dialog", QStringLiteral(" (source)")),
                  platformName(), QString::fromLatin1(qVersion()));
-    const QString dirs = QStringLiteral("Ruva source: %1<br />Config file: %2<br />"
-                                        "User data: %3<br />")
+    const QString dirs = translate("menu dialog", QStringLiteral("Ruva source: %1<br />Config "
+                                                                 "file: %2<br />User data: "
+                                                                 "%3<br />"))
                              .arg(f.ruvaDir.toHtmlEscaped(),
                                   QDir(f.appConfigDir).filePath(QStringLiteral("config.nold"))
                                       .toHtmlEscaped(),
@@ -61,14 +64,14 @@ QString AboutDialog::generalText()
                 .arg(translate("menu dialog", QStringLiteral("Version info")), versionInfo);
     html += QStringLiteral("<h4>%1</h4><p>%2</p>")
                 .arg(translate("menu dialog", QStringLiteral("Ruva directories")), dirs);
-    html += QStringLiteral(
+    html += translate("menu dialog", QStringLiteral(
         "<h4>License</h4><p>Ruva is free and open source software: use it, study it, change "
         "it and pass it on. The icons and images come from freely licensed sets, listed "
         "with their licenses in resources/LICENSES.md.</p>"
         "<h4>Contributors</h4><p>Ruva is written by its contributors, who work on it in "
         "the open.</p>"
         "<h4>Acknowledgements</h4><p>Ruva is built on Qt and Python, and on the work of "
-        "everyone who reports problems and suggests improvements.</p>");
+        "everyone who reports problems and suggests improvements.</p>"));
     return html;
 }
 

@@ -2,6 +2,7 @@
 
 #include "codeeditor/parsers/parser.h"
 #include "core/shell/baseshell.h"
+#include "util/locale.h"
 
 #include <QTextBlock>
 
@@ -102,10 +103,10 @@ void ShellHighlighter::_markIndentation(const QString &line, int from, BlockData
     QString tip;
     if (tab && space) {
         colour = Qt::red;
-        tip = QStringLiteral("Mixed tabs and spaces");
+        tip = translate("shell", QStringLiteral("Mixed tabs and spaces"));
     } else if ((tab && spaces) || (space && !spaces)) {
         colour = Qt::blue;
-        tip = QStringLiteral("Whitespace differs from document setting");
+        tip = translate("shell", QStringLiteral("Whitespace differs from document setting"));
     } else {
         data->indentation = n - from;
         return;

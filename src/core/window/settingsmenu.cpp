@@ -64,8 +64,9 @@ QString languageChangedText()
 void AutocompMenu::build()
 {
     const QString mode = QStringLiteral("mode");
-    const char *modes[] = {"No autocompletion", "Automatic popup",
-                           "Only show popup when pressing Tab"};
+    const char *modes[] = {QT_TRANSLATE_NOOP("menu", "No autocompletion"),
+                           QT_TRANSLATE_NOOP("menu", "Automatic popup"),
+                           QT_TRANSLATE_NOOP("menu", "Only show popup when pressing Tab")};
     for (int i = 0; i < 3; ++i)
         addGroupItem(
             menuTr(modes[i]), QIcon(),

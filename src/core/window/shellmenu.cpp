@@ -46,13 +46,19 @@ QString fillPlaceholders(const QString &pattern, const QStringList &values)
 const QList<ShellActionSpec> &shellActionSpecs()
 {
     static const QList<ShellActionSpec> specs = {
-        {"clearScreen", "Clear screen ::: Clear the screen.", "application_eraser"},
+        {"clearScreen", QT_TRANSLATE_NOOP("menu", "Clear screen ::: Clear the screen."),
+         "application_eraser"},
         {"interrupt",
-         "Interrupt ::: Interrupt the current running code (does not work for extension code).",
+         QT_TRANSLATE_NOOP("menu", "Interrupt ::: Interrupt the current running code (does not "
+                                   "work for extension code)."),
          "application_lightning"},
-        {"pause", "Pause ::: Pause the current running code.", "application_pause"},
-        {"restart", "Restart ::: Terminate and restart the interpreter.", "application_refresh"},
-        {"closeShell", "Close ::: Terminate the interpreter and close the shell.", "cancel"},
+        {"pause", QT_TRANSLATE_NOOP("menu", "Pause ::: Pause the current running code."),
+         "application_pause"},
+        {"restart", QT_TRANSLATE_NOOP("menu", "Restart ::: Terminate and restart the interpreter."),
+         "application_refresh"},
+        {"closeShell",
+         QT_TRANSLATE_NOOP("menu", "Close ::: Terminate the interpreter and close the shell."),
+         "cancel"},
     };
     return specs;
 }
