@@ -1,6 +1,8 @@
 #include "tools/toolclasses.h"
 
+#include "tools/ruvainteractivehelp/ruvainteractivehelp.h"
 #include "tools/ruvalogger/ruvalogger.h"
+#include "tools/ruvasourcestructure/ruvasourcestructure.h"
 
 namespace ruva::tools
 {
@@ -40,6 +42,8 @@ ToolClasses &toolClasses()
     static ToolClasses table = [] {
         ToolClasses t;
         t.add<RuvaLogger>(QStringLiteral("ruvalogger"));
+        t.add<RuvaSourceStructure>(QStringLiteral("ruvasourcestructure"));
+        t.add<RuvaInteractiveHelp>(QStringLiteral("ruvainteractivehelp"));
         return t;
     }();
     return table;
