@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -94,6 +95,15 @@ RuvaInteractiveHelp::RuvaInteractiveHelp(QWidget *parent) : QWidget(parent)
     connect(_text, &QLineEdit::returnPressed, this,
             [this] { setObjectName(_text->text().trimmed(), true); });
     connect(_browser, &QTextBrowser::anchorClicked, this, &RuvaInteractiveHelp::_onAnchor);
+
+    // The shell stack may come after the tool, and shells start later still.
+    _shellWatch = new QTimer(this);
+    _shellWatch->setInterval(500);
+    connect(_shellWatch, &QTimer::timeout, this, [this] {
+        _watchShells();
+        if (_waitingForShell && _currentShell())
+            _show(_currentName);
+    });
 
     _watchShells();
     _updateButtons();
@@ -216,6 +226,10 @@ void RuvaInteractiveHelp::_show(const QString &name)
     const int request = ++_request;
     PythonShell *shell = _currentShell();
     _waitingForShell = !shell;
+    if (_waitingForShell)
+        _shellWatch->start();
+    else
+        _shellWatch->stop();
     if (!shell) {
         QString html = QStringLiteral("<p><b>%1</b></p><p>%2</p>")
                            .arg(esc(tr("No shell is running.")),

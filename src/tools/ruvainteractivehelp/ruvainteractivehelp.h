@@ -13,6 +13,7 @@
 
 class QLineEdit;
 class QTextBrowser;
+class QTimer;
 class QToolButton;
 class QUrl;
 
@@ -85,6 +86,7 @@ private:
     QString _beforeExtension;
 
     QPointer<ShellStackWidget> _shells;
+    QTimer *_shellWatch = nullptr; // looks for a shell while none answers
 };
 
 } // namespace ruva::tools
