@@ -3,6 +3,8 @@
 
 #include "tools/ruvainteractivehelp/docrenderer.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -98,7 +100,7 @@ TEST(DocRenderer, OddInputEndsWell)
                           ":param:", "\t\ttabbed\n   mixed", ">>>", "a\n        b\n    c\n  d"};
     for (const char *doc : docs) {
         const QString html = docstringToHtml(QString::fromUtf8(doc));
-        for (const QString &word : QString::fromUtf8(doc).split(QRegExp("[\\s:.`>-]+"), Qt::SkipEmptyParts))
+        for (const QString &word : QString::fromUtf8(doc).split(QRegularExpression("[\\s:.`>-]+"), Qt::SkipEmptyParts))
             EXPECT_TRUE(html.contains(word, Qt::CaseInsensitive)) << doc << " lost " << word.toStdString();
     }
 }

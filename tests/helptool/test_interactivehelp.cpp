@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ruva;
 using ruva::tools::RuvaInteractiveHelp;
 
@@ -187,7 +189,9 @@ TEST_F(InteractiveHelp, HistoryAndBorrowedPages)
     EXPECT_EQ(help->history().last(), "divmod");
 
     // A link in a page asks for that name.
-    emit help->browser()->anchorClicked(QUrl("help:os.path.join"));
+    auto *browser = qobject_cast<QTextBrowser *>(help->browser());
+    ASSERT_NE(browser, nullptr);
+    emit browser->anchorClicked(QUrl("help:os.path.join"));
     EXPECT_EQ(help->currentName(), "os.path.join");
 }
 

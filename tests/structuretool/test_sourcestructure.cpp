@@ -4,6 +4,7 @@
 // Loaded, reloaded and closed through the real tool manager.
 
 #include "core/app.h"
+#include "core/toolcontract.h"
 #include "core/editor/codeparser.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/ruvaeditor.h"
@@ -22,6 +23,9 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace ruva;
 using ruva::tools::RuvaSourceStructure;

@@ -1,11 +1,13 @@
 #include "tools/ruvainteractivehelp/docrenderer.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QVector>
 
 #include <algorithm>
+#include <climits>
 
 namespace ruva::tools
 {
@@ -165,6 +167,8 @@ QString unwrapSingleParagraph(const QString &html)
 
 QString pre(const Lines &lines, int from, int to)
 {
+    while (from < to && lines[from].blank())
+        ++from;
     QStringList text;
     const Lines d = dedent(lines, from, to);
     for (const Line &l : d)
@@ -371,7 +375,7 @@ bool isListItem(const QString &text, bool *ordered = nullptr, int *width = nullp
     if (ordered)
         *ordered = isOrdered;
     if (width) {
-        int w = m.capturedLength(1);
+        int w = m.capturedEnd(1) + (isOrdered ? 1 : 0); // past the "." or ")"
         while (w < text.size() && text.at(w).isSpace())
             ++w;
         *width = w;

@@ -25,7 +25,7 @@ namespace ruva::tools
 namespace
 {
 
-QString tr(const char *text)
+QString trHelp(const char *text)
 {
     return translate("ruvainteractivehelp", QString::fromUtf8(text));
 }
@@ -58,16 +58,16 @@ RuvaInteractiveHelp::RuvaInteractiveHelp(QWidget *parent) : QWidget(parent)
     _back = new QToolButton(this);
     _back->setObjectName(QStringLiteral("back"));
     _back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-    _back->setToolTip(tr("Back"));
+    _back->setToolTip(trHelp("Back"));
     _back->setAutoRaise(true);
     _forward = new QToolButton(this);
     _forward->setObjectName(QStringLiteral("forward"));
     _forward->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
-    _forward->setToolTip(tr("Forward"));
+    _forward->setToolTip(trHelp("Forward"));
     _forward->setAutoRaise(true);
     _text = new QLineEdit(this);
     _text->setObjectName(QStringLiteral("name"));
-    _text->setPlaceholderText(tr("Name of an object, e.g. os.path.join"));
+    _text->setPlaceholderText(trHelp("Name of an object, e.g. os.path.join"));
     _text->setClearButtonEnabled(true);
 
     _browser = new QTextBrowser(this);
@@ -232,8 +232,8 @@ void RuvaInteractiveHelp::_show(const QString &name)
         _shellWatch->stop();
     if (!shell) {
         QString html = QStringLiteral("<p><b>%1</b></p><p>%2</p>")
-                           .arg(esc(tr("No shell is running.")),
-                                esc(tr("Help comes from the objects in a running shell. Start a "
+                           .arg(esc(trHelp("No shell is running.")),
+                                esc(trHelp("Help comes from the objects in a running shell. Start a "
                                        "shell (Shell menu) and the help will show here.")));
         if (!name.isEmpty())
             html = QStringLiteral("<h2>%1</h2>").arg(esc(name)) + html;
@@ -241,7 +241,7 @@ void RuvaInteractiveHelp::_show(const QString &name)
         return;
     }
     if (name.isEmpty()) {
-        _showMessage(name, QStringLiteral("<p>%1</p>").arg(esc(tr(
+        _showMessage(name, QStringLiteral("<p>%1</p>").arg(esc(trHelp(
             "Type the name of an object in the box above and press Enter, or highlight an "
             "entry of a completion list, to see its help here."))));
         return;
@@ -260,14 +260,14 @@ void RuvaInteractiveHelp::_show(const QString &name)
             return;
         if (f->cancelled()) {
             self->_showMessage(name, QStringLiteral("<h2>%1</h2><p>%2</p>")
-                                         .arg(esc(name), esc(tr("The shell did not answer; it "
+                                         .arg(esc(name), esc(trHelp("The shell did not answer; it "
                                                                 "may be busy running code."))));
             return;
         }
         if (const std::optional<std::string> error = f->exception(0)) {
             std::cout << "Introspect-exception: " << *error << std::endl;
             self->_showMessage(name, QStringLiteral("<h2>%1</h2><p>%2</p>")
-                                         .arg(esc(name), esc(tr("The shell could not give help "
+                                         .arg(esc(name), esc(trHelp("The shell could not give help "
                                                                 "on this name."))));
             return;
         }
@@ -281,7 +281,7 @@ void RuvaInteractiveHelp::_onReply(int request, const QString &name, const tavik
         return;
     if (!reply.is_map()) {
         _showMessage(name, QStringLiteral("<h2>%1</h2><p>%2</p>")
-                               .arg(esc(name), esc(tr("No object with this name is known in "
+                               .arg(esc(name), esc(trHelp("No object with this name is known in "
                                                       "the shell."))));
         return;
     }
@@ -305,13 +305,13 @@ QString RuvaInteractiveHelp::helpHtml(const tavik::Value &info)
         html += QStringLiteral("<p class=\"sig\"><code>%1</code></p>").arg(esc(signature));
     QStringList meta;
     if (!type.isEmpty())
-        meta << QStringLiteral("%1 <i>%2</i>").arg(esc(tr("Type:")), esc(type));
+        meta << QStringLiteral("%1 <i>%2</i>").arg(esc(trHelp("Type:")), esc(type));
     if (!module.isEmpty() && kind != QLatin1String("module"))
-        meta << QStringLiteral("%1 <i>%2</i>").arg(esc(tr("Module:")), esc(module));
+        meta << QStringLiteral("%1 <i>%2</i>").arg(esc(trHelp("Module:")), esc(module));
     if (!meta.isEmpty())
         html += QStringLiteral("<p class=\"meta\">%1</p>").arg(meta.join(QLatin1String(" &nbsp; ")));
     if (!value.isEmpty())
-        html += QStringLiteral("<p>%1</p><pre>%2</pre>").arg(esc(tr("Value:")), esc(value));
+        html += QStringLiteral("<p>%1</p><pre>%2</pre>").arg(esc(trHelp("Value:")), esc(value));
     if (!doc.isEmpty() || !text.isEmpty())
         html += QStringLiteral("<hr>");
     if (!doc.isEmpty())
@@ -319,7 +319,7 @@ QString RuvaInteractiveHelp::helpHtml(const tavik::Value &info)
     if (!text.isEmpty())
         html += QStringLiteral("<pre>%1</pre>").arg(esc(text));
     if (doc.isEmpty() && text.isEmpty())
-        html += QStringLiteral("<p><i>%1</i></p>").arg(esc(tr("No documentation.")));
+        html += QStringLiteral("<p><i>%1</i></p>").arg(esc(trHelp("No documentation.")));
     return page(html);
 }
 

@@ -33,7 +33,7 @@ constexpr int TypeRole = Qt::UserRole + 2;
 
 const char *const ConfigKey = "tools.ruvasourcestructure.showTypes";
 
-QString tr(const char *text)
+QString trStructure(const char *text)
 {
     return translate("ruvasourcestructure", QString::fromUtf8(text));
 }
@@ -110,15 +110,15 @@ RuvaSourceStructure::RuvaSourceStructure(QWidget *parent) : QWidget(parent)
 
     _options = new QToolButton(this);
     _options->setObjectName(QStringLiteral("options"));
-    _options->setText(tr("Show"));
-    _options->setToolTip(tr("Choose which kinds of items the structure shows."));
+    _options->setText(trStructure("Show"));
+    _options->setToolTip(trStructure("Choose which kinds of items the structure shows."));
     _options->setPopupMode(QToolButton::InstantPopup);
     _options->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto *menu = new QMenu(_options);
-    const QStringList labels = {tr("Classes"),    tr("Functions and methods"),
-                                tr("Attributes"), tr("Imports"),
-                                tr("Main guard"), tr("Cells"),
-                                tr("To-do comments")};
+    const QStringList labels = {trStructure("Classes"),    trStructure("Functions and methods"),
+                                trStructure("Attributes"), trStructure("Imports"),
+                                trStructure("Main guard"), trStructure("Cells"),
+                                trStructure("To-do comments")};
     for (int i = 0; i < allTypes().size(); ++i) {
         QAction *action = menu->addAction(labels.at(i));
         const QString type = allTypes().at(i);
@@ -129,8 +129,8 @@ RuvaSourceStructure::RuvaSourceStructure(QWidget *parent) : QWidget(parent)
     }
     menu->addSeparator();
     _tree = new QTreeWidget(this);
-    connect(menu->addAction(tr("Expand all")), &QAction::triggered, _tree, &QTreeWidget::expandAll);
-    connect(menu->addAction(tr("Collapse all")), &QAction::triggered, _tree,
+    connect(menu->addAction(trStructure("Expand all")), &QAction::triggered, _tree, &QTreeWidget::expandAll);
+    connect(menu->addAction(trStructure("Collapse all")), &QAction::triggered, _tree,
             &QTreeWidget::collapseAll);
     _options->setMenu(menu);
 
@@ -294,7 +294,7 @@ QTreeWidgetItem *RuvaSourceStructure::_makeItem(const FictiveObject *obj)
         item->setFont(0, font);
     }
     item->setToolTip(0, (tip.isEmpty() ? text : tip) + QStringLiteral("\n") +
-                            tr("line %1").arg(obj->linenr));
+                            trStructure("line %1").arg(obj->linenr));
     return item;
 }
 
@@ -355,7 +355,7 @@ void RuvaSourceStructure::showResult(const CodeParser::ResultPtr &result, int cu
                 item->setData(0, LineRole, flat[i].obj->linenr);
                 const QString tip = item->toolTip(0);
                 item->setToolTip(0, tip.left(tip.lastIndexOf(QLatin1Char('\n')) + 1) +
-                                        tr("line %1").arg(flat[i].obj->linenr));
+                                        trStructure("line %1").arg(flat[i].obj->linenr));
             }
             item->setData(0, EndRole, flat[i].end);
             _nodes[i].line = flat[i].obj->linenr;
