@@ -153,16 +153,6 @@ RuvaSourceStructure::RuvaSourceStructure(QWidget *parent) : QWidget(parent)
 
     connect(_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { _goTo(item); });
     connect(_tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { _goTo(item); });
-    auto path = [](QTreeWidgetItem *item) {
-        QString p;
-        for (; item; item = item->parent())
-            p.prepend(item->text(0) + QLatin1Char('\x1f'));
-        return p;
-    };
-    connect(_tree, &QTreeWidget::itemCollapsed, this,
-            [this, path](QTreeWidgetItem *item) { _collapsed.insert(path(item)); });
-    connect(_tree, &QTreeWidget::itemExpanded, this,
-            [this, path](QTreeWidgetItem *item) { _collapsed.remove(path(item)); });
 
     _connectTabs();
     updateStructure();
@@ -365,6 +355,21 @@ void RuvaSourceStructure::showResult(const CodeParser::ResultPtr &result, int cu
         ++_rebuilds;
         const int scroll = _tree->verticalScrollBar() ? _tree->verticalScrollBar()->value() : 0;
         _tree->setUpdatesEnabled(false);
+        // Remember what the user folded, by the item's path of texts.
+        auto path = [](QTreeWidgetItem *item) {
+            QString p;
+            for (; item; item = item->parent())
+                p.prepend(item->text(0) + QLatin1Char('\x1f'));
+            return p;
+        };
+        for (const Node &node : qAsConst(_nodes)) {
+            if (node.item->childCount() == 0)
+                continue;
+            if (node.item->isExpanded())
+                _collapsed.remove(path(node.item));
+            else
+                _collapsed.insert(path(node.item));
+        }
         _tree->clear();
         _nodes.clear();
         _nodes.reserve(flat.size());
@@ -388,10 +393,7 @@ void RuvaSourceStructure::showResult(const CodeParser::ResultPtr &result, int cu
             QTreeWidgetItem *item = _nodes[i].item;
             if (item->childCount() == 0)
                 continue;
-            QString p;
-            for (QTreeWidgetItem *it = item; it; it = it->parent())
-                p.prepend(it->text(0) + QLatin1Char('\x1f'));
-            item->setExpanded(!_collapsed.contains(p));
+            item->setExpanded(!_collapsed.contains(path(item)));
         }
         _tree->setUpdatesEnabled(true);
         _tree->verticalScrollBar()->setValue(scroll);
@@ -425,8 +427,11 @@ void RuvaSourceStructure::selectLine(int line)
     };
     QTreeWidgetItem *level =
         lastHolding([this](int i) { return _tree->topLevelItem(i); }, _tree->topLevelItemCount());
+    // Folded items stay folded: the cursor selects the folded item itself.
     while (level) {
         found = level;
+        if (level->childCount() && !level->isExpanded())
+            break;
         QTreeWidgetItem *parent = level;
         level = lastHolding([parent](int i) { return parent->child(i); }, parent->childCount());
     }
