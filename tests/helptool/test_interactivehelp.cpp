@@ -54,7 +54,9 @@ protected:
     // Asks for help and waits for the page about that name.
     static QString ask(RuvaInteractiveHelp *help, const QString &name, bool history = true)
     {
+        QSignalSpy spy(help, &RuvaInteractiveHelp::helpShown);
         help->setObjectName(name, history);
+        ruva_test::waitFor([&] { return !spy.isEmpty(); });
         return waitShown(help, name);
     }
     static QString waitShown(RuvaInteractiveHelp *help, const QString &name)
@@ -103,9 +105,8 @@ TEST_F(InteractiveHelp, HelpFromTheKernel)
     page = ask(help, "os.path.join");
     EXPECT_TRUE(page.contains("No object with this name")) << "os is not imported yet";
     shell->executeCommand("import os\n");
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }));
-    ruva_test::settle(200);
-    page = ask(help, "os.path.join");
+    ASSERT_TRUE(ruva_test::waitFor([&] { return !ask(help, "os.path.join").contains("No object"); }));
+    page = shown(help);
     EXPECT_TRUE(page.contains("os.path.join(a, *p)")) << page.toStdString();
     EXPECT_TRUE(page.contains("Module: posixpath"));
 
@@ -125,9 +126,8 @@ TEST_F(InteractiveHelp, HelpFromTheKernel)
                        "    '''\n"
                        "    return v * factor\n",
                        "<test>", 0);
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }));
-    ruva_test::settle(200);
-    page = ask(help, "scale");
+    ASSERT_TRUE(ruva_test::waitFor([&] { return !ask(help, "scale").contains("No object"); }));
+    page = shown(help);
     EXPECT_TRUE(page.contains("scale(v, factor=2)")) << page.toStdString();
     EXPECT_TRUE(page.contains("Scale a value. <b>not bold</b>"));
     EXPECT_TRUE(page.contains("Parameters\nv : float\nThe value.")) << page.toStdString();
