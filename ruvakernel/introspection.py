@@ -535,6 +535,29 @@ class Introspector(RepChannel):
             return ""
         return text
 
+    def helpInfo(self, objectName):
+        """What the interactive help tool shows of an object, as a map: name, kind, type,
+        module, signature, value (plain values only) and the cleaned docstring; None when
+        the name is unknown. Like the call tips it runs none of the user's code."""
+        name = objectName.strip()
+        if not name:
+            return None
+        try:
+            obj = bounded(self._lookup, name)
+        except Exception:
+            if keyword.iskeyword(name) or name in getattr(keyword, "softkwlist", ()):
+                try:
+                    text = bounded(_topic_help, name)
+                except Exception:
+                    text = ""
+                return {"name": name, "kind": "keyword", "type": "keyword", "module": "",
+                        "signature": "", "value": "", "doc": "", "text": text}
+            return None
+        try:
+            return bounded(_help_info, obj, name)
+        except Exception:
+            return None
+
     def interrupt(self, signum=None):
         self._kernel.request_interrupt(signum)
 
@@ -560,3 +583,44 @@ def _topic_help(name):
     out = io.StringIO()
     pydoc.Helper(output=out).help(name)
     return out.getvalue()
+
+
+def _help_info(obj, name):
+    import inspect
+    cls = type(obj)
+    try:
+        type_name = type.__dict__["__qualname__"].__get__(cls)
+        type_module = type.__dict__["__module__"].__get__(cls)
+    except Exception:
+        type_name, type_module = "object", ""
+    if type_module and type_module != "builtins":
+        type_name = "%s.%s" % (type_module, type_name)
+    if isinstance(obj, types.ModuleType):
+        kind = "module"
+    elif isinstance(obj, type):
+        kind = "class"
+    elif isinstance(obj, (types.FunctionType, types.BuiltinFunctionType, types.MethodType,
+                          types.MethodDescriptorType, types.WrapperDescriptorType,
+                          types.ClassMethodDescriptorType)):
+        kind = "function"
+    else:
+        kind = "object"
+    module = ""
+    if kind in ("class", "function"):
+        found = _doc_static_attr(obj, "__module__")
+        module = found if isinstance(found, str) else ""
+    doc = _doc_static(obj)
+    doc = inspect.cleandoc(doc) if isinstance(doc, str) else ""
+    value = ""
+    if kind == "object" and _plain_value(obj, 2):
+        value = safe_repr(obj, 2000)
+    return {"name": name, "kind": kind, "type": type_name, "module": module,
+            "signature": signature_text(obj, name, static=True), "value": value,
+            "doc": doc, "text": ""}
+
+
+def _doc_static_attr(obj, attr):
+    try:
+        return getattr_static(obj, attr)
+    except Exception:
+        return None

@@ -1,7 +1,10 @@
 #include "tools/toolclasses.h"
 
+#include "tools/ruvainteractivehelp/ruvainteractivehelp.h"
 #include "tools/ruvalogger/ruvalogger.h"
 #include "tools/ruvaworkspace/ruvaworkspace.h"
+
+#include "tools/ruvasourcestructure/ruvasourcestructure.h"
 
 namespace ruva::tools
 {
@@ -42,6 +45,9 @@ ToolClasses &toolClasses()
         ToolClasses t;
         t.add<RuvaLogger>(QStringLiteral("ruvalogger"));
         t.add<RuvaWorkspace>(QStringLiteral("ruvaworkspace"));
+
+        t.add<RuvaSourceStructure>(QStringLiteral("ruvasourcestructure"));
+        t.add<RuvaInteractiveHelp>(QStringLiteral("ruvainteractivehelp"));
         return t;
     }();
     return table;
