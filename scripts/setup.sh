@@ -14,6 +14,7 @@ RUVA_PACKAGES=(
   python3-tk python3-pyqt5 python3-matplotlib
   clang libclang-rt-14-dev
   xvfb xauth
+  poppler-utils  # the PDF export tests read the PDFs they write
 )
 
 ruva_install_packages() {

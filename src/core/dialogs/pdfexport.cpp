@@ -140,7 +140,8 @@ QString PdfExport::composeText(const QString &text, const QStringList &titleLine
                                bool lineNumbers)
 {
     QStringList lines = titleLines;
-    const QStringList body = text.split(QLatin1Char('\n'));
+    // An empty text has no lines to number.
+    const QStringList body = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     if (lineNumbers) {
         const int width = QString::number(body.size()).size();
         lines.reserve(lines.size() + body.size());
@@ -176,7 +177,10 @@ void PdfExport::rebuild()
         _orientation->currentIndex() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait;
     if (_printer.pageLayout().orientation() != orientation) {
         _printer.setPageOrientation(orientation);
-        _preview->setOrientation(orientation);
+        if (orientation == QPageLayout::Landscape)
+            _preview->setLandscapeOrientation();
+        else
+            _preview->setPortraitOrientation();
     }
 
     const QStringList title = _titleLines();
@@ -196,7 +200,8 @@ void PdfExport::rebuild()
         QTextCharFormat grey;
         grey.setBackground(QColor(240, 240, 240));
         const int digits = QString::number(sourceText.count(QLatin1Char('\n')) + 1).size();
-        for (QTextBlock block = doc->findBlockByNumber(title.size()); block.isValid();
+        for (QTextBlock block = doc->findBlockByNumber(title.size());
+             block.isValid() && !sourceText.isEmpty();
              block = block.next()) {
             cursor.setPosition(block.position());
             cursor.setPosition(block.position() + digits, QTextCursor::KeepAnchor);

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -112,8 +113,8 @@ ThemeEditorWidget::ThemeEditorWidget(const kel::Dict &themes, FakeEditor *editor
         _combo->setCurrentIndex(configured);
 
     if (_editor) {
-        connect(_editor, &FakeEditor::tokenClicked, this, &ThemeEditorWidget::_focusStyle);
-        connect(this, &ThemeEditorWidget::styleChanged, _editor,
+        connect(editor, &FakeEditor::tokenClicked, this, &ThemeEditorWidget::_focusStyle);
+        connect(this, &ThemeEditorWidget::styleChanged, editor,
                 [e = _editor](const QMap<QString, QString> &style) {
                     codeeditor::StyleEntries entries;
                     for (auto it = style.cbegin(); it != style.cend(); ++it)

@@ -109,6 +109,11 @@ void ColorLineEdit::resizeEvent(QResizeEvent *event)
     _button->move(rect().right() - frame - size.width(), (rect().bottom() + 1 - size.height()) / 2);
 }
 
+QColorDialog *ColorLineEdit::colorDialog() const
+{
+    return _dialog;
+}
+
 void ColorLineEdit::openColorDialog()
 {
     if (_dialog)

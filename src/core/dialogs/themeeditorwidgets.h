@@ -62,7 +62,7 @@ public:
 
     QToolButton *button() const { return _button; }
     // The picker of the last click on the button (non-modal), or null.
-    QColorDialog *colorDialog() const { return _dialog; }
+    QColorDialog *colorDialog() const;
     void openColorDialog();
 
 signals:
