@@ -263,6 +263,8 @@ TEST(StyleEditTest, ShowsTheEditorsOfTheDefaultFormatAndReportsUserChanges)
     EXPECT_EQ(keyword.underlineCombo()->currentText(), "Dotted");
     EXPECT_TRUE(changed.isEmpty()) << "setting is not a user change";
 
+    keyword.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&keyword));
     QTest::mouseClick(keyword.boldCheck(), Qt::LeftButton);
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed.at(0).at(0).toString(), "syntax.keyword");

@@ -95,8 +95,11 @@ ColorLineEdit::ColorLineEdit(const QString &name, QWidget *parent)
     _button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; }"));
     _button->setFocusPolicy(Qt::NoFocus);
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    setStyleSheet(QStringLiteral("QLineEdit { padding-right: %1px; }")
-                      .arg(_button->sizeHint().width() + frame + 1));
+    const int padding = _button->sizeHint().width() + frame + 1;
+    setStyleSheet(QStringLiteral("QLineEdit { padding-right: %1px; }").arg(padding));
+    // Room for a whole "#rrggbb" beside the button.
+    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("#dddddd_")) + padding
+                    + 2 * frame + 4);
     connect(_button, &QToolButton::clicked, this, &ColorLineEdit::openColorDialog);
     connect(this, &QLineEdit::textEdited, this, &ColorLineEdit::colorEdited);
 }
