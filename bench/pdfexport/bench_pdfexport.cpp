@@ -55,6 +55,7 @@ int main(int argc, char **argv)
     f.appConfigDir = tmp.path() + QStringLiteral("/config");
     ruva::loadConfig();
     ruva::loadThemes();
+    ruva::config()->setPath("settings.theme", "default");
 
     const QString text = bench::pythonCorpus(lines);
     const QString out = tmp.path() + QStringLiteral("/out.pdf");

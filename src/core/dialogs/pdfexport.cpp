@@ -73,6 +73,9 @@ PdfExport::PdfExport(RuvaEditor *source, QWidget *parent) : QDialog(parent), _so
 
     _editor = new RuvaEditor(this);
     _editor->hide();
+    // Nobody undoes in the private copy; keeping undo steps for every number's format would
+    // only cost time and memory on large files.
+    _editor->document()->setUndoRedoEnabled(false);
     useLightStyleWhenDark(_editor);
 
     _preview = new QPrintPreviewWidget(&_printer, this);
