@@ -15,6 +15,7 @@ RUVA_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth
   desktop-file-utils appstream
+  poppler-utils  # the PDF export tests read the PDFs they write
 )
 
 ruva_install_packages() {

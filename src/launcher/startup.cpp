@@ -5,6 +5,9 @@
 #include "core/commandline.h"
 #include "core/kernel/kernelmanager.h"
 #include "core/dialogs/advancedsettings.h"
+#include "core/dialogs/pdfexport.h"
+#include "core/dialogs/themeeditor.h"
+#include "core/dialogs/wizard.h"
 #include "core/dialogs/shellinfodialog.h"
 #include "core/window/mainwindow.h"
 #include "tools/toolmanager.h"
@@ -315,6 +318,9 @@ int start(int &argc, char **argv)
         tools::installToolManager(&application);
         installShellConfigDialog();
         installAdvancedSettingsHook();
+        installWizard();
+        installThemeEditorHook();
+        installPdfExportHook();
         MainWindow window(nullptr, locale);
         window.show();
         // The windowing system's GL choice is made when the first window is created.

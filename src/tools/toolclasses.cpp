@@ -2,9 +2,8 @@
 
 #include "tools/ruvainteractivehelp/ruvainteractivehelp.h"
 #include "tools/ruvalogger/ruvalogger.h"
-#include "tools/ruvaworkspace/ruvaworkspace.h"
-
 #include "tools/ruvasourcestructure/ruvasourcestructure.h"
+#include "tools/ruvaworkspace/ruvaworkspace.h"
 
 namespace ruva::tools
 {
