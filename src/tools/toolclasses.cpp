@@ -1,6 +1,8 @@
 #include "tools/toolclasses.h"
 
+#include "tools/ruvahistory/ruvahistory.h"
 #include "tools/ruvalogger/ruvalogger.h"
+#include "tools/ruvasnippets/ruvasnippets.h"
 
 namespace ruva::tools
 {
@@ -40,6 +42,8 @@ ToolClasses &toolClasses()
     static ToolClasses table = [] {
         ToolClasses t;
         t.add<RuvaLogger>(QStringLiteral("ruvalogger"));
+        t.add<RuvaHistory>(QStringLiteral("ruvahistory"));
+        t.add<RuvaSnippets>(QStringLiteral("ruvasnippets"));
         return t;
     }();
     return table;
