@@ -124,7 +124,7 @@ ToolClass ToolLibrary::toolClass()
                          if (!widget)
                              return nullptr;
                          ++self->_liveWidgets;
-                         connect(widget, &QObject::destroyed, self, [self] {
+                         connect(widget, &QObject::destroyed, self.data(), [self] {
                              --self->_liveWidgets;
                              self->_goWhenUnused();
                          });

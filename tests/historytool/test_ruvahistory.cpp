@@ -2,6 +2,7 @@
 // (whoever makes it), the filter keeps the date lines of the days it shows, and commands run
 // from the list in a real shell.
 
+#include "core/app.h"
 #include "core/shell/history.h"
 #include "core/shell/pythonshell.h"
 #include "support/files.h"
