@@ -84,6 +84,11 @@ void RuvaHistory::setHistory(CommandHistory *history)
     _rebuild();
 }
 
+CommandHistory *RuvaHistory::history() const
+{
+    return _history;
+}
+
 QListWidgetItem *RuvaHistory::_makeItem(const QString &text) const
 {
     // A command of several lines shows its first line with a mark; the item keeps it whole.

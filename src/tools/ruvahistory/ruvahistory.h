@@ -27,7 +27,7 @@ public:
 
     // The history shown; app().command_history at construction.
     void setHistory(CommandHistory *history);
-    CommandHistory *history() const { return _history; }
+    CommandHistory *history() const;
 
     void setFilter(const QString &text);
     // The entries shown (date lines included), oldest first.
