@@ -16,7 +16,9 @@
 // `tools.<id>` in Ruva's configuration.
 //
 // "Reload tools" unloads the library once the old widget is gone and loads the library
-// file afresh, so a rebuilt tool can be tried without restarting Ruva.
+// file afresh, so a rebuilt tool can be tried without restarting Ruva. With GCC, build the
+// library with -fno-gnu-unique: otherwise the system can never unload it, and a reload
+// keeps running the first version that was loaded.
 //
 // This header needs only Qt; see resources/tool_examples for a complete tool.
 

@@ -79,6 +79,8 @@ ToolLibrary *ToolLibrary::load(const QString &libraryFile, QString *error)
     }
 
     auto *loader = new QPluginLoader(copy);
+    // Plug-in loaders keep their libraries for good unless told otherwise.
+    loader->setLoadHints(loader->loadHints() & ~QLibrary::PreventUnloadHint);
     QObject *root = loader->instance();
     if (!root) {
         // Name the user's file, not the private copy.

@@ -48,6 +48,18 @@ QStringList mappedToolLibraries()
     return found;
 }
 
+// Runs the deferred deletions too (this loop is no event loop of the program's, so
+// deleteLater would wait for one) until the loaded copies are down to `count`.
+bool mappedBecomes(int count)
+{
+    return ruva_test::waitFor(
+        [count] {
+            tools_test::runDeferredDeletes();
+            return mappedToolLibraries().size() == count;
+        },
+        5000);
+}
+
 class UserTools : public ::testing::Test
 {
 protected:
@@ -60,7 +72,7 @@ protected:
     {
         for (const QString &id : manager.getLoadedTools())
             manager.closeTool(id);
-        ruva_test::waitFor([] { return mappedToolLibraries().isEmpty(); }, 5000);
+        mappedBecomes(0);
     }
 
     void putLibrary(const char *built, const QString &name = QStringLiteral("exampletool.so"))
@@ -104,12 +116,12 @@ TEST_F(UserTools, ExampleLoadsIntoADockAndReloadsFromTheRebuiltLibrary)
     manager.reloadTools();
     EXPECT_EQ(manager.dock(Id), dock);
     EXPECT_EQ(greeting(), "Rebuilt notes");
-    ASSERT_TRUE(ruva_test::waitFor([&] { return mappedToolLibraries().size() == 1; }, 5000));
+    ASSERT_TRUE(mappedBecomes(1));
     EXPECT_NE(mappedToolLibraries(), firstLoad);
 
     // Closing the tool unloads its library.
     manager.closeTool(Id);
-    EXPECT_TRUE(ruva_test::waitFor([] { return mappedToolLibraries().isEmpty(); }, 5000));
+    EXPECT_TRUE(mappedBecomes(0));
 }
 
 TEST_F(UserTools, BrokenToolsAreRefusedWithTheirReasons)
@@ -142,7 +154,7 @@ TEST_F(UserTools, BrokenToolsAreRefusedWithTheirReasons)
         // The message names the user's file, not the private copy the program loads.
         EXPECT_FALSE(out.lines()[0].contains("/ruva-tools-")) << out.lines()[0].toStdString();
     }
-    EXPECT_TRUE(ruva_test::waitFor([] { return mappedToolLibraries().isEmpty(); }, 5000));
+    EXPECT_TRUE(mappedBecomes(0));
 
     // A "lib" prefix is accepted too.
     for (const QString &f : QDir(folders.user()).entryList({"*.so"}))

@@ -3,7 +3,7 @@
 // Build it with the Qt 5 and compiler that Ruva was built with, as a shared library named
 // after the tool id, and copy it beside exampletool.py into Ruva's user tool folder:
 //
-//     c++ -std=c++17 -fPIC -shared -o exampletool.so exampletool.cpp \
+//     c++ -std=c++17 -fPIC -shared -fno-gnu-unique -o exampletool.so exampletool.cpp \
 //         -I<folder of ruvatoolplugin.h> $(pkg-config --cflags --libs Qt5Widgets)
 //
 // (ruvatoolplugin.h is installed in include/ruva of Ruva's installation folder.)
