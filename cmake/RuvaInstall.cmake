@@ -40,6 +40,9 @@ install(DIRECTORY tools/ DESTINATION ${RUVA_INSTALL_DATA}/tools
         PATTERN "__pycache__" EXCLUDE)
 
 # Desktop integration.
+# The interface that users' compiled tools implement.
+install(FILES src/tools/ruvatoolplugin.h DESTINATION include/ruva)
+
 install(FILES packaging/linux/ruva.desktop DESTINATION share/applications)
 foreach(size 16 32 48 64 128 256)
   install(FILES resources/appicons/ruvalogo${size}.png

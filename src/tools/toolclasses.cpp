@@ -1,7 +1,9 @@
 #include "tools/toolclasses.h"
 
+#include "tools/ruvahistory/ruvahistory.h"
 #include "tools/ruvainteractivehelp/ruvainteractivehelp.h"
 #include "tools/ruvalogger/ruvalogger.h"
+#include "tools/ruvasnippets/ruvasnippets.h"
 #include "tools/ruvasourcestructure/ruvasourcestructure.h"
 #include "tools/ruvaworkspace/ruvaworkspace.h"
 
@@ -44,9 +46,10 @@ ToolClasses &toolClasses()
         ToolClasses t;
         t.add<RuvaLogger>(QStringLiteral("ruvalogger"));
         t.add<RuvaWorkspace>(QStringLiteral("ruvaworkspace"));
-
         t.add<RuvaSourceStructure>(QStringLiteral("ruvasourcestructure"));
         t.add<RuvaInteractiveHelp>(QStringLiteral("ruvainteractivehelp"));
+        t.add<RuvaHistory>(QStringLiteral("ruvahistory"));
+        t.add<RuvaSnippets>(QStringLiteral("ruvasnippets"));
         return t;
     }();
     return table;

@@ -28,6 +28,8 @@ ToolManager::ToolManager(QObject *parent, QMainWindow *mainWindow)
 
 ToolManager::~ToolManager()
 {
+    for (const QString &id : _libraries.keys())
+        _retireLibrary(id);
     app().toolManager.clear(this);
 }
 
@@ -80,27 +82,53 @@ std::optional<ToolClass> ToolManager::getToolClass(const QString &toolId)
 {
     const QString id = toolId.toLower();
     const QList<ToolDescription> &info = getToolInfo();
-    const bool known = std::any_of(info.begin(), info.end(),
-                                   [&](const ToolDescription &d) { return d.id == id; });
-    if (!known) {
+    const auto found = std::find_if(info.begin(), info.end(),
+                                    [&](const ToolDescription &d) { return d.id == id; });
+    if (found == info.end()) {
         log(QStringLiteral("WARNING: could not find module for tool '%1'").arg(id));
         return std::nullopt;
     }
-    const std::optional<ToolClass> cls = toolClasses().find(id);
+    // The code is loaded afresh: a library loaded before is let go (it unloads once its
+    // last widget is gone).
+    _retireLibrary(id);
+    std::optional<ToolClass> cls = toolClasses().find(id);
+    ToolLibrary *library = nullptr;
     if (!cls) {
-        log(QStringLiteral("Invalid tool %1: no tool class is built into this program for it")
-                .arg(id));
+        const QString file = findToolLibrary(*found);
+        if (file.isEmpty()) {
+            log(QStringLiteral("Invalid tool %1: no tool library beside %2 (looked for %3)")
+                    .arg(id, found->modulePath,
+                         toolLibraryNames(found->moduleName).join(QStringLiteral(", "))));
+            return std::nullopt;
+        }
+        QString error;
+        library = ToolLibrary::load(file, &error);
+        if (!library) {
+            log(QStringLiteral("Invalid tool %1: %2").arg(id, error));
+            return std::nullopt;
+        }
+        cls = library->toolClass();
+    }
+    QString problem;
+    if (cls->className.toLower() != id)
+        problem = QStringLiteral("Invalid tool, Classname must match module name '%1'!").arg(id);
+    else if (!cls->isWidgetClass() || !cls->create)
+        problem = QStringLiteral("Invalid tool, tool class must inherit from QWidget!");
+    if (!problem.isEmpty()) {
+        log(problem);
+        if (library)
+            library->retire();
         return std::nullopt;
     }
-    if (cls->className.toLower() != id) {
-        log(QStringLiteral("Invalid tool, Classname must match module name '%1'!").arg(id));
-        return std::nullopt;
-    }
-    if (!cls->isWidgetClass() || !cls->create) {
-        log(QStringLiteral("Invalid tool, tool class must inherit from QWidget!"));
-        return std::nullopt;
-    }
+    if (library)
+        _libraries.insert(id, library);
     return cls;
+}
+
+void ToolManager::_retireLibrary(const QString &toolId)
+{
+    if (QPointer<ToolLibrary> library = _libraries.take(toolId))
+        library->retire();
 }
 
 void ToolManager::loadTool(const QString &toolId, const QString &splitWith)
@@ -256,6 +284,7 @@ void ToolManager::addTool(const QString &id, QWidget *widget)
 
 void ToolManager::_forget(const QString &toolId)
 {
+    _retireLibrary(toolId);
     if (_activeTools.remove(toolId))
         updateToolInstances();
 }

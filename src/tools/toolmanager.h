@@ -6,6 +6,7 @@
 #include "tools/toolclasses.h"
 #include "tools/tooldescription.h"
 #include "tools/tooldockwidget.h"
+#include "tools/toollibrary.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -37,7 +38,8 @@ public:
     const QList<ToolDescription> &getToolInfo();
     // Sets every description's instance and emits toolInstanceChange.
     void updateToolInstances();
-    // The widget class of a tool, or nothing (the reason is logged).
+    // The widget class of a tool, or nothing (the reason is logged): the class built into
+    // the program under the id, else the plug-in library beside the tool's module.
     std::optional<ToolClass> getToolClass(const QString &toolId);
 
     void loadTool(const QString &toolId, const QString &splitWith = QString()) override;
@@ -60,12 +62,15 @@ public:
 private:
     void _forget(const QString &toolId);
     void _ensureToolConfig(const QString &toolId);
+    void _retireLibrary(const QString &toolId);
 
     QPointer<QMainWindow> _mainWindow;
     std::optional<QStringList> _folders;
     std::optional<QList<ToolDescription>> _toolInfo;
     QHash<QString, QPointer<ToolDockWidget>> _activeTools;
     QHash<QString, QPointer<QWidget>> _addedTools;
+    // The loaded plug-in libraries of user tools, by id.
+    QHash<QString, QPointer<ToolLibrary>> _libraries;
 };
 
 // Creates the program's tool manager and makes it app().toolManager (it clears that entry

@@ -1,0 +1,150 @@
+#include "tools/toollibrary.h"
+
+#include "tools/ruvatoolplugin.h"
+#include "tools/tooldescription.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPluginLoader>
+#include <QPointer>
+#include <QWidget>
+
+namespace ruva::tools
+{
+
+namespace
+{
+
+QString copiesFolder()
+{
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("ruva-tools-%1").arg(QCoreApplication::applicationPid()));
+}
+
+QStringList suffixes()
+{
+#if defined(Q_OS_WIN)
+    return {QStringLiteral(".dll")};
+#elif defined(Q_OS_MACOS)
+    return {QStringLiteral(".dylib"), QStringLiteral(".so")};
+#else
+    return {QStringLiteral(".so")};
+#endif
+}
+
+} // namespace
+
+QStringList toolLibraryNames(const QString &moduleName)
+{
+    QStringList names;
+    for (const QString &suffix : suffixes())
+        names << moduleName + suffix << QStringLiteral("lib") + moduleName + suffix;
+    return names;
+}
+
+QString findToolLibrary(const ToolDescription &description)
+{
+    const QFileInfo module(description.modulePath);
+    QStringList folders{module.absolutePath()};
+    if (module.isDir())
+        folders.prepend(module.absoluteFilePath());
+    for (const QString &folder : folders)
+        for (const QString &name : toolLibraryNames(description.moduleName)) {
+            const QFileInfo candidate(QDir(folder).filePath(name));
+            if (candidate.isFile())
+                return candidate.absoluteFilePath();
+        }
+    return QString();
+}
+
+ToolLibrary *ToolLibrary::load(const QString &libraryFile, QString *error)
+{
+    // A fresh file name for every load: the system would otherwise hand back the library
+    // it has loaded already, not the file as it is now.
+    static QAtomicInt counter;
+    const QFileInfo source(libraryFile);
+    QDir().mkpath(copiesFolder());
+    const QString copy = QDir(copiesFolder())
+                             .filePath(QStringLiteral("%1-%2.%3")
+                                           .arg(source.completeBaseName())
+                                           .arg(counter.fetchAndAddRelaxed(1))
+                                           .arg(source.suffix()));
+    QFile::remove(copy);
+    if (!QFile::copy(libraryFile, copy)) {
+        *error = QStringLiteral("could not copy %1 to %2").arg(libraryFile, copy);
+        return nullptr;
+    }
+
+    auto *loader = new QPluginLoader(copy);
+    // Plug-in loaders keep their libraries for good unless told otherwise.
+    loader->setLoadHints(loader->loadHints() & ~QLibrary::PreventUnloadHint);
+    QObject *root = loader->instance();
+    if (!root) {
+        // Name the user's file, not the private copy.
+        *error = loader->errorString().replace(copy, libraryFile);
+        loader->unload();
+        delete loader;
+        QFile::remove(copy);
+        return nullptr;
+    }
+    auto *plugin = qobject_cast<ruva::ToolPlugin *>(root);
+    if (!plugin || !plugin->toolClass()) {
+        *error = QStringLiteral("%1 is not a Ruva tool plug-in (it does not implement %2)")
+                     .arg(libraryFile, QStringLiteral(RuvaToolPlugin_iid));
+        loader->unload();
+        delete loader;
+        QFile::remove(copy);
+        return nullptr;
+    }
+    return new ToolLibrary(loader, plugin, copy);
+}
+
+ToolLibrary::ToolLibrary(QPluginLoader *loader, ruva::ToolPlugin *plugin, QString copy)
+    : _loader(loader), _plugin(plugin), _copy(std::move(copy))
+{
+}
+
+ToolLibrary::~ToolLibrary()
+{
+    _loader->unload();
+    delete _loader;
+    QFile::remove(_copy);
+    QDir().rmdir(copiesFolder()); // only when empty
+}
+
+ToolClass ToolLibrary::toolClass()
+{
+    const QMetaObject *meta = _plugin->toolClass();
+    QPointer<ToolLibrary> self(this);
+    return ToolClass{ToolClasses::className(*meta), meta, [self](QWidget *parent) -> QObject * {
+                         if (!self || self->_retired)
+                             return nullptr;
+                         QWidget *widget = self->_plugin->createTool(parent);
+                         if (!widget)
+                             return nullptr;
+                         ++self->_liveWidgets;
+                         connect(widget, &QObject::destroyed, self.data(), [self] {
+                             --self->_liveWidgets;
+                             self->_goWhenUnused();
+                         });
+                         return widget;
+                     }};
+}
+
+void ToolLibrary::retire()
+{
+    _retired = true;
+    _goWhenUnused();
+}
+
+void ToolLibrary::_goWhenUnused()
+{
+    // Later, never from inside the destruction of a widget whose code is in the library.
+    if (_retired && _liveWidgets == 0)
+        deleteLater();
+}
+
+} // namespace ruva::tools
