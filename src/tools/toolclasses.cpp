@@ -1,5 +1,6 @@
 #include "tools/toolclasses.h"
 
+#include "tools/ruvafilebrowser/ruvafilebrowser.h"
 #include "tools/ruvalogger/ruvalogger.h"
 
 namespace ruva::tools
@@ -39,6 +40,7 @@ ToolClasses &toolClasses()
 {
     static ToolClasses table = [] {
         ToolClasses t;
+        t.add<RuvaFileBrowser>(QStringLiteral("ruvafilebrowser"));
         t.add<RuvaLogger>(QStringLiteral("ruvalogger"));
         return t;
     }();
