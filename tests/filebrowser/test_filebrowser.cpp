@@ -48,6 +48,7 @@ protected:
     void SetUp() override
     {
         // Deleted files go to a trash inside the test's folder, not the user's.
+        QDir().mkpath(tree.filePath(".xdgdata"));
         qputenv("XDG_DATA_HOME", QFile::encodeName(tree.filePath(".xdgdata")));
         manager.setToolFolders({QStringLiteral(RUVA_SOURCE_DIR "/tools")});
         app().toolManager.set(&manager);
@@ -94,6 +95,8 @@ protected:
         QMetaObject::Connection c =
             QObject::connect(b, &RuvaFileBrowser::searchFinished, [&] { finished = true; });
         b->setSearchText(text, true);
+        if (!b->isSearching() && !finished)
+            return false; // refused (the status says why)
         const bool ok = ruva_test::waitFor([&] { return finished; }, 10000);
         QObject::disconnect(c);
         ruva_test::waitFor([&] { return !b->statusLabel()->text().startsWith("Searching"); });

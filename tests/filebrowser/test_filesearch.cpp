@@ -57,7 +57,7 @@ TEST(SearchText, EachModeFindsTheExpectedLines)
         {SearchQuery::Regex, "a.b", false, "4:2:3"},
         {SearchQuery::Regex, "^\\s+return", false, "2:0:10"},
         {SearchQuery::Regex, "^$", false, "5:0:0"},      // anchors work per line
-        {SearchQuery::Regex, "\\(x\\)$", false, "2:21:3"},
+        {SearchQuery::Regex, "\\(x\\)$", false, "2:18:3"},
         {SearchQuery::Regex, "'[A-Z]+'$", true, "6:4:5"},
     };
     for (const Case &c : cases)

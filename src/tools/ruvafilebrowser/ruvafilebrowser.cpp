@@ -677,7 +677,7 @@ void RuvaFileBrowser::setMatchCase(bool matchCase)
 
 bool RuvaFileBrowser::isSearching() const
 {
-    return _search && _search->isRunning() && !_search->stopRequested();
+    return _search && !_search->stopRequested();
 }
 
 void RuvaFileBrowser::startSearch()

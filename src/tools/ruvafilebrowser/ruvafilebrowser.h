@@ -65,6 +65,7 @@ public:
     // runs), or reports why it cannot.
     void startSearch();
     void stopSearch();
+    // A search was started and neither stopped nor ended yet.
     bool isSearching() const;
 
     // Goes to the parent folder.
