@@ -11,7 +11,9 @@
 #include "tools/ruvafilebrowser/ruvafilebrowser.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QDirIterator>
+#include <QLineEdit>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -118,7 +120,6 @@ Times engineRuns(const QString &folder)
         FileSearch search(folder, q, NamePatterns());
         int lines = 0;
         double first = -1;
-        bool done = false;
         QElapsedTimer wall;
         QObject::connect(&search, &FileSearch::batch, [&](const QVector<FileHits> &files) {
             if (first < 0)
@@ -126,12 +127,12 @@ Times engineRuns(const QString &folder)
             for (const FileHits &f : files)
                 lines += f.lines.size();
         });
-        QObject::connect(&search, &FileSearch::done, [&] { done = true; });
+        QEventLoop loop;
+        QObject::connect(&search, &FileSearch::done, &loop, &QEventLoop::quit);
         const double cpu0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         wall.start();
         search.start();
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        loop.exec();
         t.keep(bench::ms(wall), cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0, first);
         t.lines = lines;
     }
@@ -154,7 +155,7 @@ WidgetTimes widgetRuns(const QString &folder)
     browser.setMatchCase(true);
     bench::settle();
     for (int i = 0; i < Runs; ++i) {
-        bool finished = false;
+        QEventLoop loop;
         double first = -1, maxGap = 0;
         QElapsedTimer wall, tick;
         QTimer timer;
@@ -165,16 +166,15 @@ WidgetTimes widgetRuns(const QString &folder)
             if (first < 0 && browser.resultsView()->topLevelItemCount() > 0)
                 first = bench::ms(wall);
         });
-        auto c = QObject::connect(&browser, &RuvaFileBrowser::searchFinished,
-                                  [&] { finished = true; });
+        auto c = QObject::connect(&browser, &RuvaFileBrowser::searchFinished, &loop,
+                                  &QEventLoop::quit);
         browser.searchEdit()->setText(Pattern);
         wall.start();
         tick.start();
         timer.start();
         browser.startSearch();
         // The gaps are measured while the event loop runs, as in the program.
-        while (!finished)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        loop.exec();
         const double whole = bench::ms(wall);
         timer.stop();
         QObject::disconnect(c);

@@ -56,7 +56,7 @@ enum ResultRole { PathRole = Qt::UserRole, LineRole, ColumnRole, LengthRole };
 
 // Lines put into the results view per turn of the event loop, so that a flood of results
 // never holds the window up.
-constexpr int LinesPerTurn = 200;
+constexpr int LinesPerTurn = 500;
 
 QString cleanFolder(const QString &folder)
 {
