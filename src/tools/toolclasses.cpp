@@ -1,5 +1,6 @@
 #include "tools/toolclasses.h"
 
+#include "tools/ruvafilebrowser/ruvafilebrowser.h"
 #include "tools/ruvahistory/ruvahistory.h"
 #include "tools/ruvainteractivehelp/ruvainteractivehelp.h"
 #include "tools/ruvalogger/ruvalogger.h"
@@ -44,6 +45,7 @@ ToolClasses &toolClasses()
 {
     static ToolClasses table = [] {
         ToolClasses t;
+        t.add<RuvaFileBrowser>(QStringLiteral("ruvafilebrowser"));
         t.add<RuvaLogger>(QStringLiteral("ruvalogger"));
         t.add<RuvaWorkspace>(QStringLiteral("ruvaworkspace"));
         t.add<RuvaSourceStructure>(QStringLiteral("ruvasourcestructure"));
