@@ -146,7 +146,11 @@ def lambda_wrappers(toks, wrappers):
 
 
 def eval_literal(raw):
-    return bytes(raw[1:-1], "utf-8").decode("unicode_escape").encode("latin-1").decode("utf-8")
+    # \u and \U escapes name characters beyond Latin-1: write them as the characters
+    # themselves first (an escaped backslash before them is left alone).
+    body = re.sub(r"(?<!\\)\\(u[0-9a-fA-F]{4}|U[0-9a-fA-F]{8})",
+                  lambda m: chr(int(m.group(1)[1:], 16)), raw[1:-1])
+    return bytes(body, "utf-8").decode("unicode_escape").encode("latin-1").decode("utf-8")
 
 
 def scope_names(toks):
