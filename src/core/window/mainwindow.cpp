@@ -171,10 +171,14 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
     setQtStyle();
     applyThemeDefaults();
 
-    while (splashTime.elapsed() < qint64(splashSeconds * 1000)) {
+    for (;;) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        QThread::msleep(std::min<qint64>(50, qint64(splashSeconds * 1000) - splashTime.elapsed()));
+        // Measured after the events ran, which may take long: never a negative sleep.
+        const qint64 left = qint64(splashSeconds * 1000) - splashTime.elapsed();
+        if (left <= 0)
+            break;
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(50, left)));
     }
 
     _populate();
@@ -231,6 +235,13 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
                 shells->addShell();
         },
         QStringLiteral("addShell"));
+
+    _built = true;
+    if (_closeWhenBuilt)
+        callLater([window = QPointer<MainWindow>(this)] {
+            if (window)
+                window->close();
+        });
 
     // The window stores its own geometry and layout whenever the configuration
     // is saved, for as long as it exists; registered last, so that the parts it
@@ -567,6 +578,13 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Deferred calls run while the constructor waits on events; a close asked for then
+    // happens once the window is complete (closing half a window would be undone).
+    if (!_built) {
+        _closeWhenBuilt = true;
+        event->ignore();
+        return;
+    }
     if (_editors && !_editors->closeAll()) {
         _closeflag = -1;
         _restartRequested = false;
@@ -592,6 +610,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (_editors)
         _editors->autosaveCleanExit();
     event->accept();
+    // The program ends with this window, also when another top-level window (a dialog, a
+    // floating dock) is still open.
+    QCoreApplication::quit();
 }
 
 } // namespace ruva

@@ -105,6 +105,8 @@ private:
     std::unique_ptr<CodeParser> _parser;       // when this window made the program's one
     std::unique_ptr<CommandHistory> _history;  // when this window made the program's one
     bool _restartRequested = false;
+    bool _built = false;          // the constructor has finished
+    bool _closeWhenBuilt = false; // a close came while it ran
     int _closeflag = 0;
     bool _ispainted = false;
     int _saveHookId = 0;
