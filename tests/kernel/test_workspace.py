@@ -70,17 +70,17 @@ def quiet_since(kernel, start):
 
 
 def test_entry_layout_agrees_with_the_protocol_fixture():
-    spec = json.load(open(FIXTURE))["workspace"]
-    assert list(workspace.ENTRY_FIELDS) == spec["entry_fields"]
-    assert workspace.TIMED_OUT == spec["timed_out"]
-    for name in spec["requests"]:
+    fixture = json.load(open(FIXTURE))["workspace"]
+    assert list(workspace.ENTRY_FIELDS) == fixture["entry_fields"]
+    assert workspace.TIMED_OUT == fixture["timed_out"]
+    for name in fixture["requests"]:
         assert callable(getattr(Introspector, name))
     values = [1, "s", os, Introspector, len, object()]
-    assert {workspace.kind_of(v) for v in values} == set(spec["kinds"])
-    for row in spec["entries"]:
+    assert {workspace.kind_of(v) for v in values} == set(fixture["kinds"])
+    for row in fixture["entries"]:
         if row.get("ok"):
-            assert len(row["entry"]) == len(spec["entry_fields"])
-            assert row["entry"][4] in spec["kinds"]
+            assert len(row["entry"]) == len(fixture["entry_fields"])
+            assert row["entry"][4] in fixture["kinds"]
 
 
 def test_summaries_of_every_kind_of_value_run_no_user_code(kernel):

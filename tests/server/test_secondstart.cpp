@@ -8,6 +8,8 @@
 #include "support/files.h"
 #include "support/testapp.h"
 
+#include "silentlistener.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,24 +23,6 @@
 
 namespace
 {
-
-// A bound, listening socket on a free port of 127.0.0.1 that never answers.
-struct Listener {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int port = 0;
-    Listener()
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(fd, 8);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~Listener() { ::close(fd); }
-};
 
 class ProgramRun
 {
@@ -99,7 +83,7 @@ TEST(SecondStart, HandsARelativeFileToTheFirstWindowAndEnds)
     const QString notes = QDir(dir.path()).absoluteFilePath("notes.txt");
     ASSERT_TRUE(ruva_test::writeFile(notes, "remember\n"));
     const int port = [] {
-        Listener l;
+        SilentListener l;
         return l.port;
     }();
 
@@ -145,7 +129,7 @@ TEST(SecondStart, NoReplyInTimeMeansAWindowOfItsOwn)
     const QString home = makeHome(dir);
     const QString notes = dir.filePath("notes.txt");
     ASSERT_TRUE(ruva_test::writeFile(notes, "remember\n"));
-    Listener silent; // holds the port and never answers
+    SilentListener silent; // holds the port and never answers
 
     ProgramRun second(home, silent.port);
     second.start({notes});

@@ -65,13 +65,13 @@ ViewManagerDialog::ViewManagerDialog(QWidget *parent) : QDialog(parent)
         {tr("Cancel"), QString(), nullptr},
     };
     auto *column = new QVBoxLayout;
-    for (const ButtonSpec &spec : specs) {
-        auto *button = new QPushButton(spec.text, this);
+    for (const ButtonSpec &entry : specs) {
+        auto *button = new QPushButton(entry.text, this);
         button->setAutoDefault(false);
-        if (!spec.tip.isEmpty())
-            button->setToolTip(spec.tip);
-        if (spec.slot)
-            connect(button, &QPushButton::clicked, this, spec.slot);
+        if (!entry.tip.isEmpty())
+            button->setToolTip(entry.tip);
+        if (entry.slot)
+            connect(button, &QPushButton::clicked, this, entry.slot);
         else
             connect(button, &QPushButton::clicked, this, &QDialog::reject);
         column->addWidget(button);
