@@ -22,7 +22,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTimer>
+
+#include <algorithm>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -314,6 +317,32 @@ FileItem *EditorTabs::_findEditorOfFile(const QString &path) const
         return it;
     }
     return nullptr;
+}
+
+RuvaEditor *EditorTabs::openAt(const QString &path, int line, int column, int length)
+{
+    FileItem *item = loadFile(path);
+    RuvaEditor *editor = item ? item->editor() : nullptr;
+    if (!editor)
+        return nullptr;
+    if (line > 0) {
+        editor->gotoLine(line);
+        QTextCursor cursor = editor->textCursor();
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        if (column < 0) {
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        } else {
+            const int blockEnd = cursor.block().length() - 1;
+            column = std::min(column, blockEnd);
+            cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
+            cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor,
+                                std::max(0, std::min(length, blockEnd - column)));
+        }
+        editor->setTextCursor(cursor);
+        editor->centerCursor();
+    }
+    editor->setFocus();
+    return editor;
 }
 
 FileItem *EditorTabs::loadFile(const QString &name, bool updateTabs, bool ignoreFail)

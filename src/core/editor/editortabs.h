@@ -66,6 +66,10 @@ public:
     // The last item loaded, or null.
     FileItem *loadDir(const QString &path);
     void reloadFile(RuvaEditor *editor = nullptr);
+    // Opens (or shows) a file, puts the cursor on `line` (from 1; none when 0) and gives the
+    // editor the focus. With a column, selects `length` characters from it; without one
+    // (-1), the whole line, so that the eye finds it. Null when the file could not be opened.
+    RuvaEditor *openAt(const QString &path, int line, int column = -1, int length = 0);
 
     // Without an editor: the current one. A document without a file goes to save-as.
     bool saveFile(RuvaEditor *editor = nullptr, const QString &filename = QString());

@@ -33,22 +33,7 @@ QString EditorTabsLink::currentEditorId() const
 
 bool EditorTabsLink::openFile(const QString &path, int line)
 {
-    if (!_tabs)
-        return false;
-    FileItem *item = _tabs->loadFile(path);
-    RuvaEditor *editor = item ? item->editor() : nullptr;
-    if (!editor)
-        return false;
-    if (line > 0) {
-        // The whole line selected, so that the eye finds it.
-        editor->gotoLine(line);
-        QTextCursor cursor = editor->textCursor();
-        cursor.movePosition(QTextCursor::StartOfBlock);
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        editor->setTextCursor(cursor);
-    }
-    editor->setFocus();
-    return true;
+    return _tabs && _tabs->openAt(path, line);
 }
 
 void EditorTabsLink::updateBreakPoints()

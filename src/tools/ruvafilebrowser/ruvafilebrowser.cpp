@@ -434,26 +434,7 @@ QStringList RuvaFileBrowser::shownPaths() const
 bool RuvaFileBrowser::openFile(const QString &path, int line, int column, int length)
 {
     EditorTabs *tabs = app().editors.get();
-    if (!tabs)
-        return false;
-    FileItem *item = tabs->loadFile(path);
-    RuvaEditor *editor = item ? item->editor() : nullptr;
-    if (!editor)
-        return false;
-    if (line > 0) {
-        editor->gotoLine(line);
-        QTextCursor cursor = editor->textCursor();
-        cursor.movePosition(QTextCursor::StartOfBlock);
-        const int blockEnd = cursor.block().length() - 1;
-        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor,
-                            std::min(column, blockEnd));
-        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor,
-                            std::max(0, std::min(length, blockEnd - column)));
-        editor->setTextCursor(cursor);
-        editor->centerCursor();
-    }
-    editor->setFocus();
-    return true;
+    return tabs && tabs->openAt(path, line, column, length);
 }
 
 // --- Starred folders and the module path
