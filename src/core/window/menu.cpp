@@ -59,6 +59,15 @@ QString Menu::itemKey(const MenuText &text) const
     return _menuPath + QStringLiteral("__") + menuNameComponent(text);
 }
 
+CommandInfo Menu::_info(const MenuText &text, const QIcon &icon) const
+{
+    CommandInfo info;
+    info.key = itemKey(text);
+    info.text = text;
+    info.icon = icon;
+    return info;
+}
+
 QAction *Menu::_addCommand(CommandInfo info)
 {
     QAction *action = _registry->add(std::move(info), this);
@@ -68,10 +77,7 @@ QAction *Menu::_addCommand(CommandInfo info)
 
 QAction *Menu::addItem(const MenuText &text, const QIcon &icon, std::function<void()> callback)
 {
-    CommandInfo info;
-    info.key = itemKey(text);
-    info.text = text;
-    info.icon = icon;
+    CommandInfo info = _info(text, icon);
     if (callback)
         info.onTrigger = [callback](const QVariant &) { callback(); };
     return _addCommand(std::move(info));
@@ -87,10 +93,7 @@ QAction *Menu::addItem(const MenuText &text, const QIcon &icon,
             plain = [callback] { callback(QVariant()); };
         return addItem(text, icon, plain);
     }
-    CommandInfo info;
-    info.key = itemKey(text);
-    info.text = text;
-    info.icon = icon;
+    CommandInfo info = _info(text, icon);
     info.value = value;
     info.onTrigger = std::move(callback);
     return _addCommand(std::move(info));
@@ -99,10 +102,7 @@ QAction *Menu::addItem(const MenuText &text, const QIcon &icon,
 QAction *Menu::addCheckItem(const MenuText &text, const QIcon &icon,
                             std::function<void(bool)> callback, bool selected)
 {
-    CommandInfo info;
-    info.key = itemKey(text);
-    info.text = text;
-    info.icon = icon;
+    CommandInfo info = _info(text, icon);
     info.kind = CommandKind::Check;
     info.checked = selected;
     if (callback)
@@ -114,10 +114,7 @@ QAction *Menu::addCheckItem(const MenuText &text, const QIcon &icon,
                             std::function<void(bool, const QVariant &)> callback,
                             const QVariant &value, bool selected)
 {
-    CommandInfo info;
-    info.key = itemKey(text);
-    info.text = text;
-    info.icon = icon;
+    CommandInfo info = _info(text, icon);
     info.kind = CommandKind::Check;
     info.value = value;
     info.checked = selected;
@@ -135,10 +132,7 @@ QAction *Menu::addGroupItem(const MenuText &text, const QIcon &icon,
         g.actions = new QActionGroup(this);
         g.actions->setExclusive(true);
     }
-    CommandInfo info;
-    info.key = itemKey(text);
-    info.text = text;
-    info.icon = icon;
+    CommandInfo info = _info(text, icon);
     info.kind = CommandKind::OneOfMany;
     info.value = value;
     info.group = name;

@@ -84,6 +84,8 @@ public:
 
 protected:
     virtual void build() {}
+    // A command under this menu's key for `text`.
+    CommandInfo _info(const MenuText &text, const QIcon &icon) const;
     QAction *_addCommand(CommandInfo info);
 
     // Set by menus whose items change with the installation (fonts).
