@@ -227,6 +227,9 @@ void RuvaFileBrowser::_buildUi()
     _searchMode->addItem(t("Plain text"));
     _searchMode->addItem(t("Whole word"));
     _searchMode->addItem(t("Regular expression"));
+    // The longest mode name must not set the width of the whole tool.
+    _searchMode->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    _searchMode->setMinimumContentsLength(8);
     connect(_searchMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int i) {
         _section()->set("searchMode",
                         SearchQuery::modeName(SearchQuery::Mode(i)).toStdString());
