@@ -130,6 +130,12 @@ TEST_F(ShellTest, OutputPartIsReadOnly)
     EXPECT_FALSE(shell->isReadOnly());
     EXPECT_EQ(shell->editLineText(), "abc");
     EXPECT_EQ(shell->outputText(), "hello world\n");
+    // Select all with the cursor already at the end moves only the anchor.
+    shell->selectAll();
+    EXPECT_TRUE(shell->isReadOnly());
+    QTest::keyClick(shell.get(), Qt::Key_Backspace);
+    EXPECT_EQ(shell->outputText(), "hello world\n");
+    EXPECT_EQ(shell->editLineText(), "abc");
 }
 
 TEST_F(ShellTest, CutCopiesOnlyWhenTheSelectionReachesIntoTheOutput)

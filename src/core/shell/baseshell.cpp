@@ -89,6 +89,8 @@ BaseShell::BaseShell(QWidget *parent, const QVariantMap &options, CommandHistory
     _setHighlighter<ShellHighlighter>();
 
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &BaseShell::_updateReadOnly);
+    // Select all with the cursor at the end moves only the anchor: no position change.
+    connect(this, &QPlainTextEdit::selectionChanged, this, &BaseShell::_updateReadOnly);
     _updateReadOnly();
 }
 
