@@ -118,13 +118,25 @@ def _is_array(value):
     return module in ARRAY_MODULES and module in sys.modules
 
 
+def _from_array_library(module):
+    return module.split(".", 1)[0] in ARRAY_MODULES
+
+
 def _array_attr(value, name):
-    """An attribute of an array type: a built-in descriptor, or a property of the library's."""
+    """An attribute of an array type read only through the library's own code: a built-in
+    descriptor, a property whose getter the library defines, or a descriptor class of the
+    library's (pandas's axis properties). A subclass's property is the user's code."""
     desc = _find_in_mro(type(value), name)
     if type(desc) in (types.GetSetDescriptorType, types.MemberDescriptorType):
         return desc.__get__(value, type(value))
-    if type(desc) is property and desc.fget is not None:
-        return desc.fget(value)
+    if type(desc) is property:
+        fget = desc.fget
+        if type(fget) is types.FunctionType and _from_array_library(
+                types.FunctionType.__dict__["__module__"].__get__(fget) or ""):
+            return fget(value)
+        return None
+    if desc is not None and _from_array_library(_module_of(type(desc))):
+        return type(desc).__get__(desc, value, type(value))
     return None
 
 

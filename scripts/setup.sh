@@ -12,6 +12,7 @@ RUVA_PACKAGES=(
   libgtest-dev
   python3 python3-pytest
   python3-tk python3-pyqt5 python3-matplotlib
+  python3-pandas  # the workspace tests look at tables without running their code
   clang libclang-rt-14-dev
   xvfb xauth
   desktop-file-utils appstream

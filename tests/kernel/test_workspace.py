@@ -195,3 +195,26 @@ def test_numpy_arrays_show_shape_dtype_and_first_rows(kernel):
     assert items[0][3] == "<Loud size=3, inner={'deep': [\u2026]}>"
     assert kernel.run("Loud.calls")[0] == "0\n"
     assert quiet_since(kernel, start)
+
+
+def test_pandas_tables_show_shape_and_columns(kernel):
+    out, err = kernel.run("import pandas")
+    if "ModuleNotFoundError" in err:
+        import pytest
+        pytest.skip("pandas is not installed for this interpreter")
+    out, err = kernel.run(NAMESPACE + "frame = pandas.DataFrame({'a': range(1000), 'b': ['x'] * 1000})\n"
+               "series = pandas.Series(range(50), name='s')\n")
+    assert not err, err
+    start = len(kernel.log)
+    got = by_name(kernel.call("workspace", {}))
+    assert got["frame"][1:3] == ["DataFrame", "1000\u00d72"]
+    assert got["series"][1:3] == ["Series", "50"]
+    columns = kernel.call("workspaceChildren", ["frame"])
+    assert columns["total"] == 2
+    assert [e[0] for e in columns["entries"]] == ["'a'", "'b'"]
+    assert columns["entries"][0][2] == "1000"
+    rows = kernel.call("workspaceChildren", ["series"], 48, 10)
+    assert rows["total"] == 50
+    assert [e[0] for e in rows["entries"]] == ["[48]", "[49]"]
+    assert kernel.run("Loud.calls")[0] == "0\n"
+    assert quiet_since(kernel, start)
