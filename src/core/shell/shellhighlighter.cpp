@@ -6,6 +6,8 @@
 
 #include <QTextBlock>
 
+#include <utility>
+
 namespace ruva
 {
 
@@ -44,8 +46,9 @@ void ShellHighlighter::highlightBlock(const QString &line)
     const bool isLastCommand = number == lastCommandBlock.blockNumber() && number < promptBlock.blockNumber();
     const bool fromPrompt = number >= promptBlock.blockNumber();
     if (number == 0 || (!isLastCommand && !fromPrompt)) {
-        // Output: no tokens, no state carried to the input below.
-        setCurrentBlockState(0);
+        // Output: no tokens, no formats, no state carried to the input below.
+        if (!_writingOutput)
+            setCurrentBlockState(0);
         return;
     }
 
@@ -87,6 +90,23 @@ void ShellHighlighter::highlightBlock(const QString &line)
     }
     _markIndentation(line, promptEnd, data);
     data->formatsApplied = true;
+}
+
+void ShellHighlighter::rehighlightInput()
+{
+    BaseShell *shell = _shell;
+    if (!shell || !document())
+        return;
+    // Output lines keep their state here too, so each run stops at the end of the input.
+    const bool writing = std::exchange(_writingOutput, true);
+    const QTextBlock prompt = shell->_cursor1.block();
+    const QTextBlock lastCommand = shell->_lastCommandCursor.block();
+    if (lastCommand.isValid() && lastCommand.blockNumber() > 0 &&
+        lastCommand.blockNumber() < prompt.blockNumber())
+        rehighlightBlock(lastCommand);
+    // The lines below the prompt follow as long as their states change.
+    rehighlightBlock(prompt);
+    _writingOutput = writing;
 }
 
 void ShellHighlighter::_markIndentation(const QString &line, int from, BlockData *data)
