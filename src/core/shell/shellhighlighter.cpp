@@ -51,6 +51,12 @@ void ShellHighlighter::highlightBlock(const QString &line)
             setCurrentBlockState(0);
         return;
     }
+    if (_writingOutput) {
+        if (number == promptBlock.blockNumber())
+            _promptDone = number;
+        else if (isLastCommand)
+            _lastCommandDone = number;
+    }
 
     int promptStart = 0, promptEnd = 0;
     if (number == promptBlock.blockNumber()) {
@@ -92,6 +98,13 @@ void ShellHighlighter::highlightBlock(const QString &line)
     data->formatsApplied = true;
 }
 
+void ShellHighlighter::setWritingOutput(bool on)
+{
+    _writingOutput = on;
+    if (on)
+        _promptDone = _lastCommandDone = -1;
+}
+
 void ShellHighlighter::rehighlightInput()
 {
     BaseShell *shell = _shell;
@@ -102,10 +115,13 @@ void ShellHighlighter::rehighlightInput()
     const QTextBlock prompt = shell->_cursor1.block();
     const QTextBlock lastCommand = shell->_lastCommandCursor.block();
     if (lastCommand.isValid() && lastCommand.blockNumber() > 0 &&
-        lastCommand.blockNumber() < prompt.blockNumber())
+        lastCommand.blockNumber() < prompt.blockNumber() &&
+        lastCommand.blockNumber() != _lastCommandDone)
         rehighlightBlock(lastCommand);
-    // The lines below the prompt follow as long as their states change.
-    rehighlightBlock(prompt);
+    // The lines below the prompt follow as long as their states change. The first line is
+    // never coloured, and a change there has gone through highlightBlock() already.
+    if (prompt.blockNumber() > 0 && prompt.blockNumber() != _promptDone)
+        rehighlightBlock(prompt);
     _writingOutput = writing;
 }
 

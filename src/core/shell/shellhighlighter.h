@@ -26,7 +26,7 @@ public:
     // state, which ends the run through the changed lines there: output is never coloured,
     // and a flood should not pay a highlighting step for each of its lines. The console then
     // highlights its input with rehighlightInput().
-    void setWritingOutput(bool on) { _writingOutput = on; }
+    void setWritingOutput(bool on);
     // Highlights the line of the last command and the prompt's line (and the input below it
     // while the block states change).
     void rehighlightInput();
@@ -41,6 +41,9 @@ private:
 
     QPointer<BaseShell> _shell;
     bool _writingOutput = false;
+    // The prompt's and the last command's lines when highlighted since the write began.
+    int _promptDone = -1;
+    int _lastCommandDone = -1;
     codeeditor::TokenList _tokens;
     std::array<bool, size_t(codeeditor::TokenKind::Count)> _looked{};
     std::array<std::shared_ptr<const codeeditor::StyleFormat>, size_t(codeeditor::TokenKind::Count)>
