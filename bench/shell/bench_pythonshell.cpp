@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <memory>
 
@@ -46,9 +47,20 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     while (!done()) {
         if (t.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Sleeps until something happens, as the program's event loop does: a spinning loop
+        // would take a core from the kernel on a small machine.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// CPU time of the calling (main) thread in ms: less disturbed by other work on the machine
+// than the wall time.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 bool ready(PythonShell *shell)
@@ -128,18 +140,20 @@ int main(int argc, char **argv)
         probeClock.start();
         probe.start();
         clock.restart();
+        const double cpuStart = threadCpuMs();
         pressEnter(shell.get());
         const bool done = waitFor(
             [&] { return ready(shell.get()) && shell->outputText().endsWith(lastLine); }, 600000);
         const double floodMs = double(clock.nsecsElapsed()) / 1e6;
+        const double cpuMs = threadCpuMs() - cpuStart;
         probe.stop();
         if (!done) {
             std::fprintf(stderr, "the output did not end\n");
             return 1;
         }
-        std::printf("flood %ld lines, shellMaxLines %d: %.1f ms to the prompt, largest probe gap "
-                    "%lld ms, %d blocks kept\n",
-                    n, BaseShell::configuredMaxLines(), floodMs, maxGap,
+        std::printf("flood %ld lines, shellMaxLines %d: %.1f ms to the prompt (main thread CPU "
+                    "%.1f ms), largest probe gap %lld ms, %d blocks kept\n",
+                    n, BaseShell::configuredMaxLines(), floodMs, cpuMs, maxGap,
                     shell->document()->blockCount());
     }
     shell->closeShell();

@@ -460,6 +460,60 @@ TEST_F(ShellTest, HighlighterMarksMixedIndentationInTheEditLine)
     EXPECT_TRUE(shell->document()->firstBlock().layout()->formats().isEmpty());
 }
 
+// Output never changes how the input is coloured: the prompt and a two-line edit line inside
+// a string keep their formats and states (the prompt's relative to its column), and output lines
+// have none, also the line that held the prompt and a piece longer than the highlighter takes
+// at once. A command echoed in one batch with output is coloured as when written alone.
+TEST_F(ShellTest, OutputLeavesTheInputsHighlighting)
+{
+    auto snapshot = [](const QTextBlock &b, int column) {
+        QStringList s{QString::number(b.userState())};
+        for (const QTextLayout::FormatRange &r : b.layout()->formats())
+            s << QStringLiteral("%1+%2 %3 %4")
+                     .arg(r.start - column)
+                     .arg(r.length)
+                     .arg(r.format.fontWeight())
+                     .arg(r.format.foreground().color().name());
+        return s;
+    };
+    shell->write("welcome\n", 0, QString(), "strm-out"); // the first line is never coloured
+    shell->setEditLineText("s = '\'\'abc\n  def");
+    QCoreApplication::processEvents();
+    const QStringList prompt = snapshot(shell->cursor1().block(), 0);
+    const QStringList second = snapshot(shell->cursor1().block().next(), 0);
+    ASSERT_GE(prompt.size(), 3); // bold prompt and at least one token format
+    ASSERT_NE(second.front(), "0"); // the string goes on below
+
+    for (const QString &out : {QString("partial"), QString(" line\n"), QString("x\n").repeated(3000)}) {
+        shell->write(out, 0, QString(), "strm-out");
+        QCoreApplication::processEvents();
+        const QTextBlock p = shell->cursor1().block();
+        EXPECT_EQ(snapshot(p, shell->cursor1().positionInBlock()), prompt) << out.left(8).toStdString();
+        EXPECT_EQ(snapshot(p.next(), 0), second) << out.left(8).toStdString();
+        for (QTextBlock b = shell->document()->firstBlock(); b != p; b = b.next())
+            ASSERT_TRUE(b.layout()->formats().isEmpty()) << out.left(8).toStdString() << " " << b.blockNumber();
+    }
+
+    auto lastCommand = [&](bool batched) {
+        TestShell other(nullptr, QVariantMap(), history.get());
+        other.write(">>> ", 2);
+        const std::vector<ruva::ShellOutput> outputs{{"out\n", 0, QString(), "strm-out"},
+                                                     {"print('x', 12)\n", 1, QString(), QString()},
+                                                     {"x 12\n", 0, QString(), "strm-out"}};
+        if (batched) {
+            other.writeBatch(outputs);
+        } else {
+            for (const ruva::ShellOutput &o : outputs)
+                other.write(o.text, o.prompt, o.color, o.stream);
+        }
+        QCoreApplication::processEvents();
+        return snapshot(other.lastCommandCursor().block(), 0);
+    };
+    const QStringList alone = lastCommand(false);
+    EXPECT_GE(alone.size(), 3);
+    EXPECT_EQ(lastCommand(true), alone);
+}
+
 } // namespace
 
 TEST_F(ShellTest, TakesTheColoursOfTheTheme)

@@ -260,6 +260,15 @@ protected:
                        "abc\b\bX\bESC[2KzESC[5mqESC[4;32mgreenESC[39;24m done\r\n"
                        "ESC[1mESC[0mESCxESC[\n end\u2028more\b\b\b\b\b\bzz\r\r\nlast");
         }
+        if (which == 2) {
+            // Plain lines around the limits of cutting: cut, not cut, and switched off again.
+            // (Not a line of exactly 81 while cutting: a chunk that ends just before its line
+            // feed has cut it already, as it might grow.)
+            QString s;
+            for (int length : {3, 1025, 82, 80, 1024, 500, 2100, 300, 40, 0, 1200, 7})
+                s += QString(length, QChar('a' + length % 26)) + QLatin1Char('\n');
+            return s + QStringLiteral("end");
+        }
         QString s;
         for (int i = 0; i < 1500; ++i)
             s += (i % 97 == 0) ? esc("ESC[3%1m").arg(i % 8) : QString(QChar('a' + i % 26));
@@ -305,10 +314,11 @@ TEST_P(Chunking, RandomChunkings)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, Chunking, ::testing::Values(0, 1),
+INSTANTIATE_TEST_SUITE_P(Samples, Chunking, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int> &info) {
-                             return info.param == 0 ? std::string("ControlsAndFormats")
-                                                    : std::string("LongLines");
+                             return info.param == 0   ? std::string("ControlsAndFormats")
+                                    : info.param == 1 ? std::string("LongLines")
+                                                      : std::string("PlainLines");
                          });
 
 } // namespace

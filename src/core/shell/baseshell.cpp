@@ -201,6 +201,9 @@ void BaseShell::_writeBatch(const std::vector<ShellOutput> &outputs, int reserve
     topTracker.setPosition(top.position());
     const int topLineOffset = verticalScrollBar()->value() - top.firstLineNumber();
 
+    auto *highlighter = qobject_cast<ShellHighlighter *>(this->highlighter());
+    if (highlighter)
+        highlighter->setWritingOutput(true);
     QTextCursor block(document());
     block.beginEditBlock();
     for (size_t i = 0; i < outputs.size(); ++i) {
@@ -209,6 +212,10 @@ void BaseShell::_writeBatch(const std::vector<ShellOutput> &outputs, int reserve
             _writeOne(o.text, o.prompt, o.color, o.stream, later[i]);
     }
     block.endEditBlock();
+    if (highlighter) {
+        highlighter->rehighlightInput();
+        highlighter->setWritingOutput(false);
+    }
 
     if (editable) {
         ensureCursorVisible();

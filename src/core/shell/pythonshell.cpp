@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -29,9 +30,15 @@ namespace ruva
 namespace
 {
 
-// Output is handed to the console in pieces of at most this size, so a poll can stop in time.
-constexpr size_t ChunkBytes = 32 * 1024;
-constexpr long ChunkLines = 256;
+// Output goes to the console in pieces as large as the poll's remaining time allows, judged by
+// what a line has cost so far: each piece costs the console a fixed amount besides its lines
+// (scroll bar, cursor, the prompt's highlighting), which a flood should pay seldom. A piece
+// holds at least MinPieceLines and at most MaxPieceLines lines, and as many rows of
+// BytesPerLine characters; the bound keeps a slow moment from freezing the window and one
+// piece within what the highlighter takes at once.
+constexpr long MinPieceLines = 256;
+constexpr long MaxPieceLines = 1500;
+constexpr size_t BytesPerLine = 80;
 
 long lineBreaks(const std::string &s)
 {
@@ -334,16 +341,22 @@ void PythonShell::_writeBatch(OutputBatch batch, const QElapsedTimer &clock)
     size_t i = 0;
     int written = 0;
     while (i < n) {
+        long pieceLines = MaxPieceLines;
+        if (_pollBudgetMs > 0) {
+            const double leftNs = double(_pollBudgetMs) * 1e6 - double(clock.nsecsElapsed());
+            pieceLines = std::clamp(long(leftNs / _nsPerLine), MinPieceLines, MaxPieceLines);
+        }
+        const size_t pieceBytes = size_t(pieceLines) * BytesPerLine;
         std::string text;
         long textBreaks = 0;
         while (i < n) {
             std::string &m = msgs[i];
             const long b = lineBreaks(m);
             if (!text.empty() &&
-                (text.size() + m.size() > ChunkBytes || textBreaks + b > ChunkLines))
+                (text.size() + m.size() > pieceBytes || textBreaks + b > pieceLines))
                 break;
-            if (text.empty() && (m.size() > ChunkBytes || b > ChunkLines)) {
-                const size_t cut = cutPosition(m, ChunkBytes, ChunkLines);
+            if (text.empty() && (m.size() > pieceBytes || b > pieceLines)) {
+                const size_t cut = cutPosition(m, pieceBytes, pieceLines);
                 text = m.substr(0, cut);
                 m.erase(0, cut);
                 textBreaks = lineBreaks(text);
@@ -355,7 +368,15 @@ void PythonShell::_writeBatch(OutputBatch batch, const QElapsedTimer &clock)
             ++written;
         }
         remaining -= textBreaks;
+        QElapsedTimer pieceClock;
+        pieceClock.start();
         _writeOutput(text, color, stream, maxLines > 0 ? remaining : 0);
+        // Small pieces say more about the fixed cost than about the lines.
+        const long weight = std::max(textBreaks, long(text.size() / BytesPerLine));
+        if (weight >= 64) {
+            const double ns = double(pieceClock.nsecsElapsed()) / double(weight);
+            _nsPerLine = std::clamp((_nsPerLine + ns) / 2, 200.0, 1e6);
+        }
         if (i < n && _pollBudgetMs > 0 && clock.elapsed() >= _pollBudgetMs)
             break;
     }

@@ -170,6 +170,8 @@ private:
     bool _pollingEnabled = true;
     int _pollBudgetMs = PollTimeBudgetMs;
     int _lastPollCount = 0;
+    // What writing one line of output has cost recently (sizes the pieces of a flood).
+    double _nsPerLine = 20000;
 
     // Last: handlers bound through it die before the members they use.
     tavik::Tracker _tracker;

@@ -6,6 +6,8 @@
 
 #include <QTextBlock>
 
+#include <utility>
+
 namespace ruva
 {
 
@@ -44,9 +46,16 @@ void ShellHighlighter::highlightBlock(const QString &line)
     const bool isLastCommand = number == lastCommandBlock.blockNumber() && number < promptBlock.blockNumber();
     const bool fromPrompt = number >= promptBlock.blockNumber();
     if (number == 0 || (!isLastCommand && !fromPrompt)) {
-        // Output: no tokens, no state carried to the input below.
-        setCurrentBlockState(0);
+        // Output: no tokens, no formats, no state carried to the input below.
+        if (!_writingOutput)
+            setCurrentBlockState(0);
         return;
+    }
+    if (_writingOutput) {
+        if (number == promptBlock.blockNumber())
+            _promptDone = number;
+        else if (isLastCommand)
+            _lastCommandDone = number;
     }
 
     int promptStart = 0, promptEnd = 0;
@@ -87,6 +96,33 @@ void ShellHighlighter::highlightBlock(const QString &line)
     }
     _markIndentation(line, promptEnd, data);
     data->formatsApplied = true;
+}
+
+void ShellHighlighter::setWritingOutput(bool on)
+{
+    _writingOutput = on;
+    if (on)
+        _promptDone = _lastCommandDone = -1;
+}
+
+void ShellHighlighter::rehighlightInput()
+{
+    BaseShell *shell = _shell;
+    if (!shell || !document())
+        return;
+    // Output lines keep their state here too, so each run stops at the end of the input.
+    const bool writing = std::exchange(_writingOutput, true);
+    const QTextBlock prompt = shell->_cursor1.block();
+    const QTextBlock lastCommand = shell->_lastCommandCursor.block();
+    if (lastCommand.isValid() && lastCommand.blockNumber() > 0 &&
+        lastCommand.blockNumber() < prompt.blockNumber() &&
+        lastCommand.blockNumber() != _lastCommandDone)
+        rehighlightBlock(lastCommand);
+    // The lines below the prompt follow as long as their states change. The first line is
+    // never coloured, and a change there has gone through highlightBlock() already.
+    if (prompt.blockNumber() > 0 && prompt.blockNumber() != _promptDone)
+        rehighlightBlock(prompt);
+    _writingOutput = writing;
 }
 
 void ShellHighlighter::_markIndentation(const QString &line, int from, BlockData *data)

@@ -22,6 +22,15 @@ class ShellHighlighter : public codeeditor::Highlighter
 public:
     ShellHighlighter(codeeditor::CodeEditorBase *editor, QTextDocument *document);
 
+    // While the console writes output, an output line that is highlighted keeps its block
+    // state, which ends the run through the changed lines there: output is never coloured,
+    // and a flood should not pay a highlighting step for each of its lines. The console then
+    // highlights its input with rehighlightInput().
+    void setWritingOutput(bool on);
+    // Highlights the line of the last command and the prompt's line (and the input below it
+    // while the block states change).
+    void rehighlightInput();
+
 protected:
     void highlightBlock(const QString &line) override;
     bool _lazyFormatting() const override { return false; }
@@ -31,6 +40,10 @@ private:
     void _markIndentation(const QString &line, int from, codeeditor::BlockData *data);
 
     QPointer<BaseShell> _shell;
+    bool _writingOutput = false;
+    // The prompt's and the last command's lines when highlighted since the write began.
+    int _promptDone = -1;
+    int _lastCommandDone = -1;
     codeeditor::TokenList _tokens;
     std::array<bool, size_t(codeeditor::TokenKind::Count)> _looked{};
     std::array<std::shared_ptr<const codeeditor::StyleFormat>, size_t(codeeditor::TokenKind::Count)>

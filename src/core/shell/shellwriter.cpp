@@ -263,6 +263,52 @@ std::vector<ShellWriter::Line> ShellWriter::_shortenLines(std::vector<Line> &lin
     return rows;
 }
 
+std::optional<int> ShellWriter::_writePlain(QTextCursor &cursor, int cursorColumn, int leftLimit,
+                                            const QString &text,
+                                            const QTextCharFormat &defaultFormat, int reservedRows)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    // The decisions of _shortenLines(), line by line; a line that would be cut leaves.
+    bool shortening = _lineShorteningActive;
+    int finished = 0;
+    int column = cursorColumn + _columnOffset; // the logical column, as there
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == '\n') {
+            if (column > LONG_LINE)
+                return std::nullopt;
+            if (column <= SHORT_LINE)
+                shortening = false;
+            if (shortening)
+                return std::nullopt;
+            ++finished;
+            column = 0;
+        } else if (u < 0x20 ? (u == '\t' || u == 0x1b || u == 0x0b || u == '\r' || u == '\b')
+                            : (isLineBreak(u))) {
+            return std::nullopt;
+        } else {
+            ++column;
+        }
+    }
+    if (shortening || column > LONG_LINE)
+        return std::nullopt;
+    if (QTextDocument *doc = cursor.document(); doc && doc->maximumBlockCount() > 0) {
+        const int after = doc->blockCount() - 1 - cursor.blockNumber();
+        const int keep = std::max(1, doc->maximumBlockCount() - after - reservedRows);
+        if (finished + 1 > keep)
+            return std::nullopt;
+    }
+    cursor.beginEditBlock();
+    cursor.insertText(text, _currentFormat ? *_currentFormat : defaultFormat);
+    cursor.endEditBlock();
+    _lineShorteningActive = false;
+    if (finished == 0)
+        return leftLimit; // the line goes on: the left limit and the cut columns stay
+    _columnOffset = 0;
+    return 0;
+}
+
 int ShellWriter::writeText(const QTextCursor &cursorIn, std::optional<int> leftLimitFirstRow,
                            const QString &text, const QTextCharFormat &defaultFormat,
                            int reservedRows)
@@ -280,6 +326,12 @@ int ShellWriter::writeText(const QTextCursor &cursorIn, std::optional<int> leftL
         leftLimit = cursorColumn;
         _lineShorteningActive = false;
         _columnOffset = 0;
+    }
+
+    if (_unfinishedTail.isEmpty()) {
+        if (const std::optional<int> limit =
+                _writePlain(cursor, cursorColumn, leftLimit, text, defaultFormat, reservedRows))
+            return *limit;
     }
 
     int pos = cursorColumn;

@@ -89,6 +89,13 @@ private:
     std::vector<Line> _shortenLines(std::vector<Line> &lines, int protectedTail,
                                     int *existingCuts);
     static void _cutLine(const Line &line, int protectedTail, std::vector<Line> &rows);
+    // Plain text (line feeds and no other control characters) that needs no cut and loses no
+    // lines to the maximum line count is inserted as it is: the result of the general way,
+    // without building its lines and pieces. Returns the new left limit, or none when the
+    // text needs the general way.
+    std::optional<int> _writePlain(QTextCursor &cursor, int cursorColumn, int leftLimit,
+                                   const QString &text, const QTextCharFormat &defaultFormat,
+                                   int reservedRows);
 
     std::optional<QTextCharFormat> _currentFormat;
     QString _unfinishedTail;
