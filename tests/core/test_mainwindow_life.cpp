@@ -140,8 +140,9 @@ TEST_F(MainWindowLife, ClosingWithAnUnsavedDocument)
         }
         EXPECT_EQ(w.closeFlag(), c.closes ? 1 : -1);
         EXPECT_EQ(ruva_test::readFile(path), QByteArray(c.onDisk));
-        if (!c.closes) // the document is as it was
+        if (!c.closes) { // the document is as it was
             EXPECT_EQ(editor->toPlainText(), "changed\n");
+        }
         window.reset();
     }
 }
