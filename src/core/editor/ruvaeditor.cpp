@@ -156,7 +156,7 @@ void RuvaEditor::setContextMenu(QMenu *menu) { _menu = menu; }
 
 // --- Loading and saving
 
-QString RuvaEditor::_loadFile(const QString &filename)
+QString RuvaEditor::_loadFile(const QString &filename, bool deferText)
 {
     const QByteArray bytes = readFileBytes(filename);
     const DecodedText decoded = decodeFileBytes(bytes);
@@ -181,10 +181,119 @@ QString RuvaEditor::_loadFile(const QString &filename)
     QString text = decoded.text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    setPlainText(text);
+    _pendingText.clear();
+    _pendingFrom = -1;
+    _fillAfterPaint = false;
+    if (deferText && !text.isEmpty()) {
+        document()->clear();
+        _pendingText = std::move(text);
+        _pendingFrom = 0;
+        _pendingModified = decoded.fallback;
+    } else {
+        setPlainText(text);
+    }
     document()->setModified(decoded.fallback);
     _binaryDataFromFile = bytes;
     return decoded.text;
+}
+
+void RuvaEditor::_insertPending(int end)
+{
+    if (_pendingFrom < 0)
+        return;
+    end = std::min(end, int(_pendingText.size()));
+    if (end > _pendingFrom) {
+        QTextDocument *doc = document();
+        // Filling is not an edit of the user's: it stays out of the undo history, and the
+        // document keeps the modified state that loading gave it.
+        const bool undo = doc->isUndoRedoEnabled();
+        doc->setUndoRedoEnabled(false);
+        QTextCursor c(doc);
+        c.movePosition(QTextCursor::End);
+        c.insertText(_pendingText.mid(_pendingFrom, end - _pendingFrom));
+        doc->setUndoRedoEnabled(undo);
+        _pendingFrom = end;
+    }
+    if (_pendingFrom >= _pendingText.size()) {
+        _pendingText.clear();
+        _pendingFrom = -1;
+        _fillAfterPaint = false;
+    }
+    document()->setModified(_pendingModified);
+}
+
+void RuvaEditor::ensureLoaded()
+{
+    if (_pendingFrom < 0)
+        return;
+    const bool first = _pendingFrom == 0;
+    _insertPending(int(_pendingText.size()));
+    if (first)
+        _applyRestoredPosition();
+}
+
+void RuvaEditor::_fillForShow()
+{
+    if (_pendingFrom < 0)
+        return;
+    // The lines up to the restored cursor and one screen below the restored scroll value
+    // (a scroll value counts lines, so it never lies past its block number).
+    const int screen =
+        std::max(100, viewport()->height() / std::max(1, fontMetrics().lineSpacing()) + 50);
+    auto endOfLine = [this](int from, int lines) {
+        int at = from;
+        for (int i = 0; i < lines; ++i) {
+            at = _pendingText.indexOf(QLatin1Char('\n'), at + (i ? 1 : 0));
+            if (at < 0)
+                return int(_pendingText.size());
+        }
+        return at;
+    };
+    int end = endOfLine(0, std::max(0, _restoreScroll) + screen);
+    if (_restoreCursor > 0 && _restoreCursor < _pendingText.size()) {
+        const int lineStart = _pendingText.lastIndexOf(QLatin1Char('\n'), _restoreCursor - 1) + 1;
+        end = std::max(end, endOfLine(lineStart, screen));
+    }
+    _insertPending(end);
+    _applyRestoredPosition();
+    _fillAfterPaint = _pendingFrom >= 0;
+}
+
+void RuvaEditor::restorePosition(int cursor, int scroll)
+{
+    _restoreCursor = std::max(0, cursor);
+    _restoreScroll = scroll;
+    if (_pendingFrom < 0)
+        _applyRestoredPosition();
+    else if (_pendingFrom > 0)
+        _fillForShow(); // already showing: bring in the lines of the new position
+}
+
+void RuvaEditor::_applyRestoredPosition()
+{
+    QTextCursor c = textCursor();
+    c.setPosition(qBound(0, _restoreCursor, document()->characterCount() - 1));
+    setTextCursor(c);
+    const int scroll = _restoreScroll;
+    if (scroll < 0)
+        return;
+    verticalScrollBar()->setValue(scroll);
+    // The scroll range is only known once the editor has laid out its text.
+    QPointer<RuvaEditor> guarded(this);
+    QTimer::singleShot(0, this, [guarded, scroll] {
+        if (guarded && guarded->verticalScrollBar()->value() != scroll)
+            guarded->verticalScrollBar()->setValue(scroll);
+    });
+}
+
+int RuvaEditor::sessionCursor() const
+{
+    return _pendingFrom >= 0 ? _restoreCursor : textCursor().position();
+}
+
+int RuvaEditor::sessionScroll() const
+{
+    return _pendingFrom >= 0 ? std::max(0, _restoreScroll) : verticalScrollBar()->value();
 }
 
 void RuvaEditor::_setFile(const QString &filename)
@@ -221,6 +330,7 @@ QString RuvaEditor::_documentText() const
 
 bool RuvaEditor::save(const QString &filenameArg)
 {
+    ensureLoaded();
     const QString filename = filenameArg.isEmpty() ? _filename : filenameArg;
     if (filename.isEmpty())
         throw std::invalid_argument("No filename specified, and no filename known.");
@@ -263,6 +373,7 @@ void RuvaEditor::saveCopy(const QString &filepath)
 {
     // The copy is not the editor's file: its bytes, mark choice and encoding stay those of
     // the real file, so the change test keeps comparing against what is on disk there.
+    ensureLoaded();
     const QString encodingBefore = _encoding;
     _writeText(filepath, _documentText());
     _encoding = encodingBefore;
@@ -312,6 +423,7 @@ void RuvaEditor::reload()
 {
     if (_filename.isEmpty())
         return;
+    ensureLoaded();
     const int line = textCursor().blockNumber() + 1;
     _loadFile(_filename);
     _modifyTime = fileModifyTime(_filename);
@@ -684,8 +796,54 @@ void RuvaEditor::focusInEvent(QFocusEvent *event)
 
 void RuvaEditor::showEvent(QShowEvent *event)
 {
+    _fillForShow();
     BaseTextCtrl::showEvent(event);
     _parseLater();
+}
+
+void RuvaEditor::paintEvent(QPaintEvent *event)
+{
+    BaseTextCtrl::paintEvent(event);
+    if (!_fillAfterPaint)
+        return;
+    // The first screen is on; the rest of the text follows in the next event-loop turn.
+    _fillAfterPaint = false;
+    QPointer<RuvaEditor> guarded(this);
+    QTimer::singleShot(0, this, [guarded] {
+        if (guarded)
+            guarded->ensureLoaded();
+    });
+}
+
+bool RuvaEditor::event(QEvent *event)
+{
+    // Whatever the user does to the text acts on all of it.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+        ensureLoaded();
+        break;
+    default:
+        break;
+    }
+    return BaseTextCtrl::event(event);
+}
+
+bool RuvaEditor::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+        ensureLoaded();
+        break;
+    default:
+        break;
+    }
+    return BaseTextCtrl::viewportEvent(event);
 }
 
 void RuvaEditor::closeEvent(QCloseEvent *event)
@@ -732,7 +890,7 @@ void RuvaEditor::dropEvent(QDropEvent *event)
 
 // --- Factory
 
-RuvaEditor *createEditor(QWidget *parent, const QString &filename)
+RuvaEditor *createEditor(QWidget *parent, const QString &filename, bool deferText)
 {
     if (filename.isEmpty()) {
         const int number = ++newFileCounter;
@@ -761,7 +919,7 @@ RuvaEditor *createEditor(QWidget *parent, const QString &filename)
                 QStringLiteral("Opening '%1' was cancelled.").arg(filename).toStdString());
     }
     std::unique_ptr<RuvaEditor> editor(new RuvaEditor(parent));
-    const QString text = editor->_loadFile(filename);
+    const QString text = editor->_loadFile(filename, deferText);
     editor->_setFile(filename);
     const QString suffix = info.suffix();
     editor->setParser(codeeditor::Manager::suggestParser(
