@@ -367,11 +367,11 @@ bool decodeStrict(const QByteArray &bytes, const QString &encodingName, QString 
     return true;
 }
 
-QByteArray encodeStrict(const QString &text, const QString &encodingName)
+QByteArray encodeStrict(const QString &text, const QString &encodingName, bool mayHaveSurrogates)
 {
     const QString enc = canonicalEncoding(encodingName);
     const bool unicode = enc.startsWith(QLatin1String("utf-"));
-    if (unicode) {
+    if (unicode && mayHaveSurrogates) {
         const int bad = firstLoneSurrogate(text);
         if (bad >= 0)
             throwEncodeError(enc, text, bad, QStringLiteral("surrogates not allowed"));
@@ -648,7 +648,8 @@ QString lineEndingSequence(const QString &nameOrSequence)
     return QString();
 }
 
-EncodedText encodeDocumentText(const QString &text, const QString &lineEndings, bool useBom)
+EncodedText encodeDocumentText(const QString &text, const QString &lineEndings, bool useBom,
+                               bool mayHaveSurrogates)
 {
     QString out = text;
     if (lineEndings != QLatin1String("\n"))
@@ -657,7 +658,7 @@ EncodedText encodeDocumentText(const QString &text, const QString &lineEndings, 
     result.encoding = getEncodingFromMagic(out.left(200));
     if (result.encoding == kUtf8 && useBom)
         result.encoding = kUtf8Sig;
-    result.bytes = encodeStrict(out, result.encoding);
+    result.bytes = encodeStrict(out, result.encoding, mayHaveSurrogates);
     return result;
 }
 

@@ -53,7 +53,10 @@ QString canonicalEncoding(const QString &name);
 bool decodeStrict(const QByteArray &bytes, const QString &encoding, QString *text);
 
 // Strict encoding; raises EncodeError naming the first character that does not fit.
-QByteArray encodeStrict(const QString &text, const QString &encoding);
+// `mayHaveSurrogates` false skips the search for lone surrogates (the caller knows that the
+// text holds no surrogate at all).
+QByteArray encodeStrict(const QString &text, const QString &encoding,
+                        bool mayHaveSurrogates = true);
 
 // Bytes as ASCII, every other byte written as \xNN (lower-case hexadecimal digits).
 QString decodeAsciiBackslashReplace(const QByteArray &bytes);
@@ -90,7 +93,8 @@ struct EncodedText {
     QByteArray bytes;
     QString encoding;
 };
-EncodedText encodeDocumentText(const QString &text, const QString &lineEndings, bool useBom);
+EncodedText encodeDocumentText(const QString &text, const QString &lineEndings, bool useBom,
+                               bool mayHaveSurrogates = true);
 
 // Replaces the content of `path` with `bytes` so that a failure leaves the old file
 // intact: a temporary file in the same folder, flushed to disk and renamed over the

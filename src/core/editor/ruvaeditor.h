@@ -169,8 +169,10 @@ private:
     void _commentCode();
     void _toggleCommentCode();
     void _keepLineStartSelected(const std::function<void()> &edit);
-    QByteArray _writeText(const QString &path, const QString &text);
-    QString _documentText() const;
+    QByteArray _writeText(const QString &path, const QString &text, bool mayHaveSurrogates = true);
+    // The text with one LF per line break. `maybeTrailing` tells whether some line may end in
+    // white space (false means surely none), `surrogates` whether any surrogate occurs.
+    QString _documentText(bool *maybeTrailing = nullptr, bool *surrogates = nullptr) const;
     void _parseLater();
     // The whole-line selection used by delete and duplicate; sets `endsWithBreak`.
     QTextCursor _wholeLineSelection(bool *endsWithBreak) const;
