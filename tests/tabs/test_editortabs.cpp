@@ -507,13 +507,13 @@ TEST_F(EditorTabsTest, RestoredTabsThatWereNeverShownActLikeLoadedOnes)
     tabs.findReplace()->findEdit()->setText("cat");
     tabs.findReplace()->replaceEdit()->setText("dog");
     EXPECT_EQ(tabs.findReplace()->replaceInAllFiles(), 1);
-    EXPECT_EQ(otherEditor->toPlainText(), "name = 'dog'");
+    EXPECT_EQ(otherEditor->toPlainText(), QStringLiteral("name = 'dog'\n"));
     EXPECT_TRUE(otherEditor->document()->isModified());
 
     // The main file is asked for to run its whole text.
     RuvaEditor *main = tabs.getMainEditor();
     ASSERT_EQ(main, lazyEditor);
-    EXPECT_EQ(main->toPlainText().toUtf8() + "\n", QByteArray(longText).replace("\r\n", "\n"));
+    EXPECT_EQ(main->toPlainText().toUtf8(), QByteArray(longText).replace("\r\n", "\n"));
     EXPECT_FALSE(main->document()->isModified());
     EXPECT_FALSE(main->document()->isUndoAvailable());
 
@@ -545,9 +545,9 @@ TEST_F(EditorTabsTest, TheShownRestoredTabFillsInAndKeysActOnTheWholeText)
     EXPECT_LT(e->document()->blockCount(), 3000);
     QTest::keyClick(e, Qt::Key_X);
     EXPECT_TRUE(e->isLoaded());
-    EXPECT_EQ(e->toPlainText().toUtf8() + "\n", "x" + text);
+    EXPECT_EQ(e->toPlainText().toUtf8(), "x" + text);
     e->undo();
-    EXPECT_EQ(e->toPlainText().toUtf8() + "\n", text);
+    EXPECT_EQ(e->toPlainText().toUtf8(), text);
     EXPECT_FALSE(e->document()->isModified());
 
 }
@@ -570,7 +570,7 @@ TEST_F(EditorTabsTest, TheRestOfTheShownRestoredTabComesInWithoutInput)
     // The cursor's line is in from the start.
     EXPECT_EQ(e->textCursor().position(), 40000);
     ASSERT_TRUE(ruva_test::waitFor([&] { return e->isLoaded(); }));
-    EXPECT_EQ(e->toPlainText().toUtf8() + "\n", text);
+    EXPECT_EQ(e->toPlainText().toUtf8(), text);
     EXPECT_EQ(e->textCursor().position(), 40000);
     EXPECT_FALSE(e->document()->isModified());
     EXPECT_FALSE(e->document()->isUndoAvailable());
