@@ -193,6 +193,7 @@ QString RuvaEditor::_loadFile(const QString &filename, bool deferText)
         _pendingText = std::move(text);
         _pendingFrom = 0;
         _pendingModified = decoded.fallback;
+        _pendingLines = int(_pendingText.count(QLatin1Char('\n'))) + 1;
     } else {
         setPlainText(text);
     }
@@ -293,6 +294,11 @@ void RuvaEditor::_applyRestoredPosition()
 int RuvaEditor::sessionCursor() const
 {
     return _pendingFrom >= 0 ? _restoreCursor : textCursor().position();
+}
+
+int RuvaEditor::lineCount() const
+{
+    return _pendingFrom >= 0 ? _pendingLines : document()->blockCount();
 }
 
 int RuvaEditor::sessionScroll() const

@@ -85,6 +85,8 @@ public:
     // What the session stores: the restored position while the text is not all in.
     int sessionCursor() const;
     int sessionScroll() const;
+    // The number of blocks, counting the lines still waiting to come in.
+    int lineCount() const;
     // Used by createEditor: the file and the display name.
     void _setFile(const QString &filename);
     void _setName(const QString &name) { _name = name; }
@@ -190,6 +192,7 @@ private:
 
     QString _pendingText;     // the decoded text not yet in the document (LF line breaks)
     int _pendingFrom = -1;    // index of the first character not inserted; -1 when all are in
+    int _pendingLines = 0;
     bool _pendingModified = false;
     bool _fillAfterPaint = false;
     int _restoreCursor = 0;
