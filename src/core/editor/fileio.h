@@ -53,10 +53,7 @@ QString canonicalEncoding(const QString &name);
 bool decodeStrict(const QByteArray &bytes, const QString &encoding, QString *text);
 
 // Strict encoding; raises EncodeError naming the first character that does not fit.
-// `mayHaveSurrogates` false skips the search for lone surrogates (the caller knows that the
-// text holds no surrogate at all).
-QByteArray encodeStrict(const QString &text, const QString &encoding,
-                        bool mayHaveSurrogates = true);
+QByteArray encodeStrict(const QString &text, const QString &encoding);
 
 // Bytes as ASCII, every other byte written as \xNN (lower-case hexadecimal digits).
 QString decodeAsciiBackslashReplace(const QByteArray &bytes);
@@ -93,8 +90,15 @@ struct EncodedText {
     QByteArray bytes;
     QString encoding;
 };
-EncodedText encodeDocumentText(const QString &text, const QString &lineEndings, bool useBom,
-                               bool mayHaveSurrogates = true);
+EncodedText encodeDocumentText(const QString &text, const QString &lineEndings, bool useBom);
+
+// The fast form of encodeDocumentText for the common case, straight from a text document's
+// raw text (QTextDocument::toRawText: U+2029, U+2028, U+FDD0 and U+FDD1 are line breaks) in
+// one pass. False when it does not apply: the text declares an encoding other than UTF-8, or
+// holds a lone surrogate (encodeDocumentText then gives the error). `maybeTrailing` tells
+// whether some line may end in white space (false means surely none); it is set in any case.
+bool encodeRawDocumentUtf8(const QString &raw, const QString &lineEndings, bool useBom,
+                           EncodedText *out, bool *maybeTrailing);
 
 // Replaces the content of `path` with `bytes` so that a failure leaves the old file
 // intact: a temporary file in the same folder, flushed to disk and renamed over the

@@ -313,12 +313,14 @@ void RuvaEditor::_setFile(const QString &filename)
     _modifyTime = fileModifyTime(filename);
 }
 
-QByteArray RuvaEditor::_writeText(const QString &path, const QString &text,
-                                  bool mayHaveSurrogates)
+QByteArray RuvaEditor::_writeText(const QString &path, const QString &text)
 {
     // Encoding errors are raised here, before the file is touched.
-    const EncodedText encoded =
-        encodeDocumentText(text, _lineEndings, _useBom, mayHaveSurrogates);
+    return _writeEncoded(path, encodeDocumentText(text, _lineEndings, _useBom));
+}
+
+QByteArray RuvaEditor::_writeEncoded(const QString &path, const EncodedText &encoded)
+{
     writeFileAtomic(path, encoded.bytes);
     _encoding = encoded.encoding;
     log(QStringLiteral("saved file: %1 (%2, %3)")
@@ -334,79 +336,26 @@ inline bool isBreakChar(ushort u)
     return u == 0x2029 || u == 0x2028 || u == 0xFDD0 || u == 0xFDD1;
 }
 
-// White space that may end a line: ASCII white space or anything beyond ASCII but a break (a
-// superset; the exact test runs only when this finds something).
-inline bool maybeWhite(ushort u)
-{
-    return u == 9 || u == 11 || u == 12 || u == 13 || u == 32 || (u >= 0x80 && !isBreakChar(u));
-}
-
-#ifdef __SSE2__
-inline __m128i breakMask(__m128i v)
-{
-    const __m128i a = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(0x2029)),
-                                   _mm_cmpeq_epi16(v, _mm_set1_epi16(0x2028)));
-    const __m128i b = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(short(0xFDD0))),
-                                   _mm_cmpeq_epi16(v, _mm_set1_epi16(short(0xFDD1))));
-    return _mm_or_si128(a, b);
-}
-
-inline __m128i whiteMask(__m128i v)
-{
-    __m128i w = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(9)),
-                             _mm_cmpeq_epi16(v, _mm_set1_epi16(11)));
-    w = _mm_or_si128(w, _mm_cmpeq_epi16(v, _mm_set1_epi16(12)));
-    w = _mm_or_si128(w, _mm_cmpeq_epi16(v, _mm_set1_epi16(13)));
-    w = _mm_or_si128(w, _mm_cmpeq_epi16(v, _mm_set1_epi16(32)));
-    const __m128i ascii =
-        _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
-    // Beyond ASCII and not a break: ~ascii & ~break.
-    const __m128i high = _mm_andnot_si128(_mm_or_si128(ascii, breakMask(v)), _mm_set1_epi16(-1));
-    return _mm_or_si128(w, high);
-}
-#endif
-
 } // namespace
 
-QString RuvaEditor::_documentText(bool *maybeTrailing, bool *surrogates) const
+QString RuvaEditor::_documentText() const
 {
-    // One line feed per paragraph or line separator (as toPlainText). Saving a large file
-    // spends its time in passes over the text, so they go eight characters at a time.
+    // One line feed per paragraph or line separator (as toPlainText), eight characters at a
+    // time where the processor allows.
     QString text = document()->toRawText();
     ushort *p = reinterpret_cast<ushort *>(text.data());
     const int n = text.size();
-    if ((maybeTrailing || surrogates) && n > 0) {
-        bool trail = maybeWhite(p[n - 1]);
-        bool surr = (p[0] & 0xF800) == 0xD800;
-        int i = 1;
-#ifdef __SSE2__
-        __m128i t = _mm_setzero_si128(), su = _mm_setzero_si128();
-        for (; i + 8 <= n; i += 8) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i - 1));
-            t = _mm_or_si128(t, _mm_and_si128(breakMask(v), whiteMask(prev)));
-            su = _mm_or_si128(su, _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xF800))),
-                                                  _mm_set1_epi16(short(0xD800))));
-        }
-        trail = trail || _mm_movemask_epi8(t) != 0;
-        surr = surr || _mm_movemask_epi8(su) != 0;
-#endif
-        for (; i < n; ++i) {
-            trail = trail || (isBreakChar(p[i]) && maybeWhite(p[i - 1]));
-            surr = surr || (p[i] & 0xF800) == 0xD800;
-        }
-        if (maybeTrailing)
-            *maybeTrailing = trail;
-        if (surrogates)
-            *surrogates = surr;
-    }
     int i = 0;
 #ifdef __SSE2__
     const __m128i lf = _mm_set1_epi16('\n');
     for (; i + 8 <= n; i += 8) {
         __m128i *at = reinterpret_cast<__m128i *>(p + i);
         const __m128i v = _mm_loadu_si128(at);
-        const __m128i m = breakMask(v);
+        const __m128i m = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(0x2029)),
+                         _mm_cmpeq_epi16(v, _mm_set1_epi16(0x2028))),
+            _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(short(0xFDD0))),
+                         _mm_cmpeq_epi16(v, _mm_set1_epi16(short(0xFDD1)))));
         _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(m, v), _mm_and_si128(m, lf)));
     }
 #endif
@@ -433,17 +382,24 @@ bool RuvaEditor::save(const QString &filenameArg)
             return false;
         }
     }
-    bool maybeTrailing = true, surrogates = true;
-    QString text = _documentText(&maybeTrailing, &surrogates);
-    if (maybeTrailing &&
-        (_removeTrailingWS || configFlag("settings.removeTrailingWhitespaceWhenSaving"))) {
-        if (_removeTrailingWhitespace(text))
-            text = _documentText(nullptr, &surrogates);
-    }
+    // Most files are UTF-8: their bytes come straight from the document's raw text in one
+    // pass, which also tells whether the white-space rule has anything to do.
+    const bool strip =
+        _removeTrailingWS || configFlag("settings.removeTrailingWhitespaceWhenSaving");
+    EncodedText encoded;
+    bool maybeTrailing = true;
+    bool fast = encodeRawDocumentUtf8(document()->toRawText(), _lineEndings, _useBom, &encoded,
+                                      &maybeTrailing);
+    if (strip && maybeTrailing && _removeTrailingWhitespace(_documentText()))
+        fast = encodeRawDocumentUtf8(document()->toRawText(), _lineEndings, _useBom, &encoded,
+                                     &maybeTrailing);
 
     const QString encodingBefore = _encoding;
     try {
-        _binaryDataFromFile = _writeText(filename, text, surrogates);
+        if (fast)
+            _binaryDataFromFile = _writeEncoded(filename, encoded);
+        else
+            _binaryDataFromFile = _writeText(filename, _documentText());
     } catch (...) {
         _encoding = encodingBefore;
         throw;

@@ -22,6 +22,8 @@ class QTimer;
 namespace ruva
 {
 
+struct EncodedText;
+
 // The user declined to open a file (a very large one); not an error worth a message box.
 class OpenCancelled : public std::runtime_error
 {
@@ -171,10 +173,10 @@ private:
     void _commentCode();
     void _toggleCommentCode();
     void _keepLineStartSelected(const std::function<void()> &edit);
-    QByteArray _writeText(const QString &path, const QString &text, bool mayHaveSurrogates = true);
-    // The text with one LF per line break. `maybeTrailing` tells whether some line may end in
-    // white space (false means surely none), `surrogates` whether any surrogate occurs.
-    QString _documentText(bool *maybeTrailing = nullptr, bool *surrogates = nullptr) const;
+    QByteArray _writeText(const QString &path, const QString &text);
+    QByteArray _writeEncoded(const QString &path, const EncodedText &encoded);
+    // The text with one LF per line break.
+    QString _documentText() const;
     void _parseLater();
     // The whole-line selection used by delete and duplicate; sets `endsWithBreak`.
     QTextCursor _wholeLineSelection(bool *endsWithBreak) const;
