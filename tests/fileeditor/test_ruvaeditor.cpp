@@ -177,22 +177,33 @@ TEST_F(EditorTest, SavingFindsTrailingWhiteSpaceAndSurrogatesAnywhere)
         const char *what;
         QString text;
         QByteArray expected;
+        const char *ending = "LF";
+        bool bom = false;
     };
+    const QByteArray padBytes = pad.toUtf8();
     const Case cases[] = {
         {"tab in the short tail", "x = 1\t\ny", "x = 1\ny"},
-        {"spaces on the last line", pad + "\nend   ", (pad + "\nend").toUtf8()},
-        {"no-break space inside", pad + QChar(0xA0) + "\n" + pad, (pad + "\n" + pad).toUtf8()},
+        {"spaces on the last line", pad + "\nend   ", padBytes + "\nend"},
+        {"space before a break in the middle", pad + " \n" + pad, padBytes + "\n" + padBytes},
+        {"no-break space inside", pad + QChar(0xA0) + "\n" + pad, padBytes + "\n" + padBytes},
         {"ideographic space inside", pad + QChar(0x3000) + "\n" + pad + "\n",
-         (pad + "\n" + pad + "\n").toUtf8()},
+         padBytes + "\n" + padBytes + "\n"},
         {"letters and empty lines stay", pad + "caf" + QChar(0xE9) + "\n\n\n" + pad + "\n",
-         (pad + "caf" + QChar(0xE9) + "\n\n\n" + pad + "\n").toUtf8()},
+         padBytes + "caf\xC3\xA9\n\n\n" + padBytes + "\n"},
         {"surrogate pair", pad + QString::fromUcs4(U"\U0001F600") + "\n" + pad,
-         (pad + QString::fromUcs4(U"\U0001F600") + "\n" + pad).toUtf8()},
+         padBytes + "\xF0\x9F\x98\x80\n" + padBytes},
+        {"CRLF and a mark", pad + " \n\n" + pad, "\xEF\xBB\xBF" + padBytes + "\r\n\r\n" + padBytes,
+         "CRLF", true},
+        {"CR", pad + "\n" + pad + "\n", padBytes + "\r" + padBytes + "\r", "CR"},
+        {"declared Latin-1", "# coding: latin-1\n" + pad + QChar(0xE9) + "  \n",
+         "# coding: latin-1\n" + padBytes + "\xE9\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto e = open("c.py", "");
         e->setPlainText(c.text);
+        e->setLineEndings(c.ending);
+        e->setUseBom(c.bom);
         ASSERT_TRUE(e->save());
         EXPECT_EQ(ruva_test::readFile(path("c.py")), c.expected);
     }

@@ -712,7 +712,7 @@ bool encodeRawDocumentUtf8(const QString &raw, const QString &lineEndings, bool 
 {
     const ushort *p = raw.utf16();
     const int n = raw.size();
-    *maybeTrailing = n > 0 && mayBeWhite(p[n - 1]);
+    *maybeTrailing = true; // unknown unless the pass below runs to the end
     // The declaration is looked for in the first 200 characters, as the general form does.
     QString head;
     for (const QChar c : raw.leftRef(200))
@@ -734,7 +734,7 @@ bool encodeRawDocumentUtf8(const QString &raw, const QString &lineEndings, bool 
         d[0] = char(0xEF), d[1] = char(0xBB), d[2] = char(0xBF);
         pos = 3;
     }
-    bool trailing = *maybeTrailing;
+    bool trailing = n > 0 && mayBeWhite(p[n - 1]);
     int i = 0;
     while (i < n) {
         if (cap - pos < 64) {

@@ -96,7 +96,7 @@ EncodedText encodeDocumentText(const QString &text, const QString &lineEndings, 
 // raw text (QTextDocument::toRawText: U+2029, U+2028, U+FDD0 and U+FDD1 are line breaks) in
 // one pass. False when it does not apply: the text declares an encoding other than UTF-8, or
 // holds a lone surrogate (encodeDocumentText then gives the error). `maybeTrailing` tells
-// whether some line may end in white space (false means surely none); it is set in any case.
+// whether some line may end in white space (false means surely none; true when unknown).
 bool encodeRawDocumentUtf8(const QString &raw, const QString &lineEndings, bool useBom,
                            EncodedText *out, bool *maybeTrailing);
 
