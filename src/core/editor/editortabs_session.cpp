@@ -360,6 +360,8 @@ void EditorTabs::offerRecovery()
         }
         if (!editor)
             editor = newFile()->editor();
+        // The copy replaces the whole text, so all of it must be there first.
+        editor->ensureLoaded();
         // One edit step, so that undo goes back to the text on disk.
         QTextCursor c(editor->document());
         c.beginEditBlock();

@@ -207,10 +207,11 @@ void RuvaEditor::_insertPending(int end)
     if (_pendingFrom < 0)
         return;
     end = std::min(end, int(_pendingText.size()));
+    // The modified state that loading gave, or that was set meanwhile (a kept version).
+    const bool modified = _pendingModified || document()->isModified();
     if (end > _pendingFrom) {
         QTextDocument *doc = document();
-        // Filling is not an edit of the user's: it stays out of the undo history, and the
-        // document keeps the modified state that loading gave it.
+        // Filling is not an edit of the user's: it stays out of the undo history.
         const bool undo = doc->isUndoRedoEnabled();
         doc->setUndoRedoEnabled(false);
         QTextCursor c(doc);
@@ -224,7 +225,7 @@ void RuvaEditor::_insertPending(int end)
         _pendingFrom = -1;
         _fillAfterPaint = false;
     }
-    document()->setModified(_pendingModified);
+    document()->setModified(modified);
 }
 
 void RuvaEditor::ensureLoaded()
@@ -506,6 +507,7 @@ void RuvaEditor::_checkAndHandleExternalFileModifications()
 {
     if (!_checkFileModified())
         return;
+    ensureLoaded();
     const QString ask_ = trEditor("Do you want to reload?");
     bool keep = true;
     if (document()->isModified()) {
