@@ -754,6 +754,30 @@ bool encodeRawDocumentUtf8(const QString &raw, const QString &lineEndings, bool 
                 i += 16;
                 continue;
             }
+            // ASCII with one-character line breaks: the next most usual case.
+            if (i > 0 && !le1) {
+                const __m128i zero = _mm_setzero_si128(), mask = _mm_set1_epi16(short(0xFF80));
+                const __m128i b0 = breakMask(v0), b1 = breakMask(v1);
+                const __m128i ok = _mm_and_si128(
+                    _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(v0, mask), zero), b0),
+                    _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(v1, mask), zero), b1));
+                if (_mm_movemask_epi8(ok) == 0xFFFF) {
+                    const __m128i prev0 =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i - 1));
+                    const __m128i prev1 =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 7));
+                    const __m128i t = _mm_or_si128(_mm_and_si128(b0, whiteMask(prev0)),
+                                                   _mm_and_si128(b1, whiteMask(prev1)));
+                    trailing = trailing || _mm_movemask_epi8(t) != 0;
+                    const __m128i le = _mm_set1_epi16(le0);
+                    const __m128i o0 = _mm_or_si128(_mm_andnot_si128(b0, v0), _mm_and_si128(b0, le));
+                    const __m128i o1 = _mm_or_si128(_mm_andnot_si128(b1, v1), _mm_and_si128(b1, le));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(d + pos), _mm_packus_epi16(o0, o1));
+                    pos += 16;
+                    i += 16;
+                    continue;
+                }
+            }
         }
         if (i > 0 && i + 8 <= n) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
