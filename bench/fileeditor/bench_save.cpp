@@ -1,5 +1,5 @@
-// Saving a 100,000-line file through RuvaEditor::save (document text, encoding, atomic write
-// with fsync, the external change test and the trailing white-space pass) against QSaveFile
+// Saving a 100,000-line file through RuvaEditor::save (document text, encoding with the
+// trailing white-space check, atomic write with fsync, the external change test) against QSaveFile
 // writing the same bytes (open, write, commit with fsync).
 
 #include "core/editor/fileio.h"
@@ -52,7 +52,24 @@ void BM_PartSaveWithoutStripping(benchmark::State &state)
     editor->setRemoveTrailingWS(true);
 }
 
-// The parts of a save, to see where the time goes.
+// The parts of a save, to see where the time goes: the text out of the document, and its
+// bytes by the one-pass form and by the general one.
+void BM_PartRawText(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(editor->document()->toRawText());
+}
+
+void BM_PartEncodeRaw(benchmark::State &state)
+{
+    const QString raw = editor->document()->toRawText();
+    for (auto _ : state) {
+        ruva::EncodedText out;
+        bool trailing = true;
+        benchmark::DoNotOptimize(ruva::encodeRawDocumentUtf8(raw, "\n", false, &out, &trailing));
+    }
+}
+
 void BM_PartDocumentText(benchmark::State &state)
 {
     for (auto _ : state)
@@ -69,6 +86,8 @@ void BM_PartWriteFileAtomic(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_PartSaveWithoutStripping)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PartRawText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PartEncodeRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PartDocumentText)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PartWriteFileAtomic)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RuvaEditorSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

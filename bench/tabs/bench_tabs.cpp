@@ -5,8 +5,9 @@
 //   open: a file of LINES corpus lines until its first correctly highlighted paint, against a
 //     bare QPlainTextEdit that reads the bytes with QFile and shows them.
 //   session: restoring N files of LINES lines each until the visible tab is painted and
-//     highlighted, and until all are open ("files"), against restoring an empty session
-//     ("empty") and reading the same files with QFile ("read").
+//     highlighted, until the whole text of that tab is in its document, and until all tabs
+//     are there ("files"), against restoring an empty session ("empty") and reading the same
+//     files with QFile ("read").
 // One variant per process, so that the memory figures do not mix. Prints key=value figures
 // (milliseconds, MiB).
 
@@ -181,10 +182,15 @@ int main(int argc, char **argv)
     paintUntilHighlighted(tabs);
     const double visible = ms(t);
     const int early = tabs.tabs()->count();
-    // The other files open in the following event-loop turns.
+    // The rest of the shown file's text comes in after its first paint, the other files in
+    // the following event-loop turns (their text when they are first shown).
+    while (!tabs.getCurrentEditor()->isLoaded())
+        QCoreApplication::processEvents();
+    const double shownWhole = ms(t);
     while (tabs.isRestoring())
         QCoreApplication::processEvents();
-    std::printf("restore_visible_ms=%.1f tabs_then=%d all_open_ms=%.1f tabs=%d peak_mib=%.1f\n",
-                visible, early, ms(t), tabs.tabs()->count(), peakMiB());
+    std::printf("restore_visible_ms=%.1f shown_whole_ms=%.1f tabs_then=%d all_open_ms=%.1f "
+                "tabs=%d peak_mib=%.1f\n",
+                visible, shownWhole, early, ms(t), tabs.tabs()->count(), peakMiB());
     return 0;
 }

@@ -168,6 +168,59 @@ TEST_F(EditorTest, IndentationAndTrailingWhiteSpaceRules)
     EXPECT_EQ(ruva_test::readFile(path("ten.py")), QByteArray("a\n").repeated(10));
 }
 
+// Saving looks for trailing white space and lone surrogates eight characters at a time, with
+// the remainder one by one: what sits in either part, and at the very end, must be found.
+TEST_F(EditorTest, SavingFindsTrailingWhiteSpaceAndSurrogatesAnywhere)
+{
+    const QString pad = QStringLiteral("long_enough_name = 12345  # so that the fast part runs");
+    struct Case {
+        const char *what;
+        QString text;
+        QByteArray expected;
+        const char *ending = "LF";
+        bool bom = false;
+    };
+    const QByteArray padBytes = pad.toUtf8();
+    const Case cases[] = {
+        {"tab in the short tail", "x = 1\t\ny", "x = 1\ny"},
+        {"spaces on the last line", pad + "\nend   ", padBytes + "\nend"},
+        {"space before a break in the middle", pad + " \n" + pad, padBytes + "\n" + padBytes},
+        {"no-break space inside", pad + QChar(0xA0) + "\n" + pad, padBytes + "\n" + padBytes},
+        {"ideographic space inside", pad + QChar(0x3000) + "\n" + pad + "\n",
+         padBytes + "\n" + padBytes + "\n"},
+        {"letters and empty lines stay", pad + "caf" + QChar(0xE9) + "\n\n\n" + pad + "\n",
+         padBytes + "caf\xC3\xA9\n\n\n" + padBytes + "\n"},
+        {"surrogate pair", pad + QString::fromUcs4(U"\U0001F600") + "\n" + pad,
+         padBytes + "\xF0\x9F\x98\x80\n" + padBytes},
+        {"CRLF and a mark", pad + " \n\n" + pad, "\xEF\xBB\xBF" + padBytes + "\r\n\r\n" + padBytes,
+         "CRLF", true},
+        {"CR", pad + "\n" + pad + "\n", padBytes + "\r" + padBytes + "\r", "CR"},
+        {"declared Latin-1", "# coding: latin-1\n" + pad + QChar(0xE9) + "  \n",
+         "# coding: latin-1\n" + padBytes + "\xE9\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = open("c.py", "");
+        e->setPlainText(c.text);
+        e->setLineEndings(c.ending);
+        e->setUseBom(c.bom);
+        ASSERT_TRUE(e->save());
+        EXPECT_EQ(ruva_test::readFile(path("c.py")), c.expected);
+    }
+
+    // A lone surrogate is refused wherever it is, and the file keeps its bytes.
+    for (int at : {3, int(pad.size()) + 5, 2 * int(pad.size()) - 2}) {
+        SCOPED_TRACE(at);
+        auto e = open("s.py", (pad + "\n" + pad).toUtf8());
+        QTextCursor cursor(e->document());
+        cursor.setPosition(at);
+        cursor.insertText(QString(QChar(0xDC00)));
+        EXPECT_THROW(e->save(), EncodeError);
+        EXPECT_EQ(ruva_test::readFile(path("s.py")), (pad + "\n" + pad).toUtf8());
+        EXPECT_TRUE(e->document()->isModified());
+    }
+}
+
 TEST_F(EditorTest, NewDocumentsAndMissingFiles)
 {
     std::unique_ptr<RuvaEditor> first(createEditor(nullptr));

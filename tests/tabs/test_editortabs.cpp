@@ -461,6 +461,121 @@ TEST_F(EditorTabsTest, SavingTheStateDuringARestoreKeepsTheWholeSession)
     EXPECT_EQ(stored.toList()->size(), 5u);
 }
 
+// Restored tabs that were never shown hold their text outside the document; every caller
+// that needs the text must still get the file's, and nothing may write an empty file.
+TEST_F(EditorTabsTest, RestoredTabsThatWereNeverShownActLikeLoadedOnes)
+{
+    QByteArray longText;
+    for (int i = 0; i < 600; ++i)
+        longText += "value_" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\r\n";
+    const QString shown = file("shown.py"), lazy = file("lazy.py", longText),
+                  other = file("other.py", "name = 'cat'\r\n");
+    config()->setPath(
+        "state.editorState2",
+        kel::Value(kel::List{kel::Value(kel::List{shown.toStdString(), 0, 0}),
+                             kel::Value(kel::List{lazy.toStdString(), 5000, 200, "main"}),
+                             kel::Value(kel::List{other.toStdString(), 0, 0}),
+                             kel::Value(kel::List{shown.toStdString(), "hist"})}));
+    EditorTabs tabs;
+    tabs.resize(500, 300);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    DialogAnswers answers; // no question may come up
+    tabs.restoreEditorState();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return !tabs.isRestoring(); }));
+    ruva_test::settle(50);
+    RuvaEditor *lazyEditor = tabs.tabs()->getItemAt(1)->editor();
+    RuvaEditor *otherEditor = tabs.tabs()->getItemAt(2)->editor();
+    ASSERT_FALSE(lazyEditor->isLoaded());
+    ASSERT_FALSE(otherEditor->isLoaded());
+
+    // Nothing to ask on closing, no breakpoints, the session keeps the stored position.
+    EXPECT_TRUE(tabs.closeAll());
+    EXPECT_TRUE(tabs.breakPoints().isEmpty());
+    tabs.saveEditorState();
+    const kel::ListPtr state = config()->getPath("state.editorState2").toList();
+    ASSERT_TRUE(state && state->size() >= 2);
+    EXPECT_EQ((*state)[1].toList()->at(1).toInt(), 5000);
+    EXPECT_EQ((*state)[1].toList()->at(2).toInt(), 200);
+
+    // Saving all writes the files' own bytes, line endings included.
+    tabs.saveAllFiles();
+    EXPECT_EQ(ruva_test::readFile(lazy), longText);
+    EXPECT_EQ(ruva_test::readFile(other), QByteArray("name = 'cat'\r\n"));
+
+    // Replacing in all files reaches a tab that was never shown.
+    tabs.findReplace()->findEdit()->setText("cat");
+    tabs.findReplace()->replaceEdit()->setText("dog");
+    EXPECT_EQ(tabs.findReplace()->replaceInAllFiles(), 1);
+    EXPECT_EQ(otherEditor->toPlainText(), QStringLiteral("name = 'dog'\n"));
+    EXPECT_TRUE(otherEditor->document()->isModified());
+
+    // The main file is asked for to run its whole text.
+    RuvaEditor *main = tabs.getMainEditor();
+    ASSERT_EQ(main, lazyEditor);
+    EXPECT_EQ(main->toPlainText().toUtf8(), QByteArray(longText).replace("\r\n", "\n"));
+    EXPECT_FALSE(main->document()->isModified());
+    EXPECT_FALSE(main->document()->isUndoAvailable());
+
+    // Shown for the first time: the stored cursor and scroll position come back.
+    tabs.tabs()->setCurrentItem(tabs.tabs()->getItemAt(1));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return lazyEditor->verticalScrollBar()->value() == 200; }));
+    EXPECT_EQ(lazyEditor->textCursor().position(), 5000);
+}
+
+// The shown tab of a restored session gets its first screen at once and the rest after its
+// first paint; a key pressed before that acts on the whole text and stays one undo step.
+TEST_F(EditorTabsTest, TheShownRestoredTabFillsInAndKeysActOnTheWholeText)
+{
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += "line_" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n";
+    const QString big = file("big.py", text);
+    config()->setPath("state.editorState2",
+                      kel::Value(kel::List{kel::Value(kel::List{big.toStdString(), 0, 0})}));
+    EditorTabs tabs;
+    tabs.resize(500, 300);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    tabs.restoreEditorState();
+    RuvaEditor *e = tabs.getCurrentEditor();
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(e->isLoaded());
+    EXPECT_GT(e->document()->blockCount(), 20);
+    EXPECT_LT(e->document()->blockCount(), 3000);
+    QTest::keyClick(e, Qt::Key_X);
+    EXPECT_TRUE(e->isLoaded());
+    EXPECT_EQ(e->toPlainText().toUtf8(), "x" + text);
+    e->undo();
+    EXPECT_EQ(e->toPlainText().toUtf8(), text);
+    EXPECT_FALSE(e->document()->isModified());
+
+}
+
+TEST_F(EditorTabsTest, TheRestOfTheShownRestoredTabComesInWithoutInput)
+{
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += "line_" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n";
+    const QString big = file("big.py", text);
+    config()->setPath("state.editorState2",
+                      kel::Value(kel::List{kel::Value(kel::List{big.toStdString(), 40000, 0})}));
+    EditorTabs tabs;
+    tabs.resize(500, 300);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    tabs.restoreEditorState();
+    RuvaEditor *e = tabs.getCurrentEditor();
+    ASSERT_TRUE(e);
+    // The cursor's line is in from the start.
+    EXPECT_EQ(e->textCursor().position(), 40000);
+    ASSERT_TRUE(ruva_test::waitFor([&] { return e->isLoaded(); }));
+    EXPECT_EQ(e->toPlainText().toUtf8(), text);
+    EXPECT_EQ(e->textCursor().position(), 40000);
+    EXPECT_FALSE(e->document()->isModified());
+    EXPECT_FALSE(e->document()->isUndoAvailable());
+}
+
 TEST_F(EditorTabsTest, FindBarWorksOnTheCurrentEditorAndKeepsItsOptions)
 {
     {

@@ -14,6 +14,7 @@
 #include "support/dialoganswers.h"
 #include "support/tempconfig.h"
 #include "support/testapp.h"
+#include "util/config.h"
 
 #include <QFile>
 #include <QProcess>
@@ -178,4 +179,33 @@ TEST_F(Recovery, DirtyDocumentsGetACopyAndLoseItWhenSaved)
     EXPECT_FALSE(item->dirty());
     EXPECT_TRUE(tabs.autosaveStore()->savedIds().isEmpty());
     tabs.autosaveCleanExit();
+}
+
+// A file of the restored session whose tab was never shown holds its text outside the
+// document; the recovered copy must replace that text, not come before it.
+TEST_F(Recovery, ACopyReplacesTheWholeTextOfATabNotYetShown)
+{
+    runAndKillChild();
+    const QString other = _dir.filePath("other.py");
+    ASSERT_TRUE(ruva_test::writeFile(other, "x = 1\n"));
+    config()->setPath("state.editorState2",
+                      kel::Value(kel::List{kel::Value(kel::List{other.toStdString(), 0, 0}),
+                                           kel::Value(kel::List{_file.toStdString(), 0, 0}),
+                                           kel::Value(kel::List{other.toStdString(), "hist"})}));
+    EditorTabs tabs;
+    tabs.restoreEditorState();
+    tabs.finishRestore();
+    ASSERT_EQ(tabs.tabs()->count(), 2);
+    RuvaEditor *editor = tabs.tabs()->getItemAt(1)->editor();
+    ASSERT_EQ(editor->filename(), _file);
+    ASSERT_FALSE(editor->isLoaded());
+
+    ASSERT_TRUE(tabs.startAutosave(_autosave));
+    DialogAnswers answers;
+    answers.choice(0); // Restore
+    tabs.offerRecovery();
+    EXPECT_EQ(editor->toPlainText(), "edited = True\noriginal = 1\n");
+    EXPECT_TRUE(editor->document()->isModified());
+    editor->undo();
+    EXPECT_EQ(editor->toPlainText(), "original = 1\n");
 }

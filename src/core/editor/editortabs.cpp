@@ -177,11 +177,18 @@ EditorTabs::EditorTabs(QWidget *parent) : QWidget(parent)
 
     _findReplace = new FindReplaceWidget(this);
     _findReplace->setEditorSource(
-        [this]() -> codeeditor::CodeEditor * { return getCurrentEditor(); },
+        [this]() -> codeeditor::CodeEditor * {
+            RuvaEditor *e = getCurrentEditor();
+            if (e)
+                e->ensureLoaded();
+            return e;
+        },
         [this] {
             QList<codeeditor::CodeEditor *> all;
-            for (RuvaEditor *e : editors())
+            for (RuvaEditor *e : editors()) {
+                e->ensureLoaded();
                 all << e;
+            }
             return all;
         });
 
@@ -224,7 +231,11 @@ RuvaEditor *EditorTabs::getCurrentEditor() const
 RuvaEditor *EditorTabs::getMainEditor() const
 {
     FileItem *it = _tabs->mainItem();
-    return it ? it->editor() : nullptr;
+    RuvaEditor *e = it ? it->editor() : nullptr;
+    // Often a tab that is not shown; it is asked for to run its whole text.
+    if (e)
+        e->ensureLoaded();
+    return e;
 }
 
 QList<RuvaEditor *> EditorTabs::editors() const
@@ -347,6 +358,12 @@ RuvaEditor *EditorTabs::openAt(const QString &path, int line, int column, int le
 
 FileItem *EditorTabs::loadFile(const QString &name, bool updateTabs, bool ignoreFail)
 {
+    return _loadFile(name, updateTabs, ignoreFail, false);
+}
+
+FileItem *EditorTabs::_loadFile(const QString &name, bool updateTabs, bool ignoreFail,
+                                bool deferText)
+{
     if (name.isEmpty())
         return nullptr;
     QString filename = name;
@@ -354,6 +371,9 @@ FileItem *EditorTabs::loadFile(const QString &name, bool updateTabs, bool ignore
         filename = QDir::cleanPath(QFileInfo(filename).absoluteFilePath());
 
     if (FileItem *existing = _findEditorOfFile(filename)) {
+        // Asked for by name: callers go on to its lines.
+        if (RuvaEditor *e = existing->editor())
+            e->ensureLoaded();
         _tabs->setCurrentItem(existing);
         if (!existing->filename().isEmpty() &&
             normCase(filename) != normCase(existing->filename()))
@@ -364,7 +384,7 @@ FileItem *EditorTabs::loadFile(const QString &name, bool updateTabs, bool ignore
 
     RuvaEditor *editor = nullptr;
     try {
-        editor = createEditor(_tabs, filename);
+        editor = createEditor(_tabs, filename, deferText);
     } catch (const OpenCancelled &) {
         return nullptr; // the user chose not to open it
     } catch (const std::exception &e) {
@@ -636,8 +656,10 @@ void EditorTabs::setDebugLineIndicators(const QList<QPair<QString, int>> &pairs)
         const QString key = normCase(e->filename().isEmpty() ? e->name() : e->filename());
         e->setDebugLineIndicator(0);
         for (const auto &p : normalised)
-            if (p.first == key)
+            if (p.first == key) {
+                e->ensureLoaded();
                 e->setDebugLineIndicator(p.second, p == normalised.last());
+            }
     }
 }
 

@@ -52,9 +52,14 @@ public:
     FileTabWidget *tabs() const { return _tabs; }
     FindReplaceWidget *findReplace() const { return _findReplace; }
 
+    // The current editor. Right after a session restore its text may still be filling in
+    // (until the event-loop turn after its first paint); user input and saving finish it
+    // first, and callers that read the whole text at once call ensureLoaded().
     RuvaEditor *getCurrentEditor() const;
+    // The main file's editor, with its whole text in the document.
     RuvaEditor *getMainEditor() const;
-    // All editors in tab order.
+    // All editors in tab order. Restored tabs that were never shown hold no text yet (no
+    // breakpoints, not modified); call ensureLoaded() on those whose text is needed.
     QList<RuvaEditor *> editors() const;
     FileItem *itemOf(RuvaEditor *editor) const;
 
@@ -152,6 +157,7 @@ private:
     void _restoreNext();
     void _finishRestore();
 
+    FileItem *_loadFile(const QString &name, bool updateTabs, bool ignoreFail, bool deferText);
     FileItem *_findEditorOfFile(const QString &path) const;
     FileItem *_addEditor(RuvaEditor *editor, bool updateTabs);
     QString _startFolder() const;

@@ -53,8 +53,7 @@ void EditorTabs::saveEditorState()
         if (it->filename().isEmpty() || !it->editor())
             continue;
         RuvaEditor *e = it->editor();
-        kel::List entry{it->filename().toStdString(), e->textCursor().position(),
-                        e->verticalScrollBar()->value()};
+        kel::List entry{it->filename().toStdString(), e->sessionCursor(), e->sessionScroll()};
         if (it->pinned())
             entry.push_back("pinned");
         if (it == main)
@@ -77,20 +76,8 @@ void applyEntry(FileTabWidget *tabs, FileItem *item, const kel::List &entry,
 {
     try {
         RuvaEditor *e = item->editor();
-        if (entry.size() >= 3 && entry[1].isNumber() && entry[2].isNumber()) {
-            QTextCursor c = e->textCursor();
-            const int pos = int(entry[1].toInt());
-            c.setPosition(qBound(0, pos, e->document()->characterCount() - 1));
-            e->setTextCursor(c);
-            // The scroll range is only known once the editor has laid out its text.
-            const int scroll = int(entry[2].toInt());
-            e->verticalScrollBar()->setValue(scroll);
-            QPointer<RuvaEditor> guarded(e);
-            QTimer::singleShot(0, e, [guarded, scroll] {
-                if (guarded && guarded->verticalScrollBar()->value() != scroll)
-                    guarded->verticalScrollBar()->setValue(scroll);
-            });
-        }
+        if (entry.size() >= 3 && entry[1].isNumber() && entry[2].isNumber())
+            e->restorePosition(int(entry[1].toInt()), int(entry[2].toInt()));
     } catch (const std::exception &err) {
         std::cout << "Could not set position for " << item->filename().toStdString() << " "
                   << err.what() << std::endl;
@@ -172,8 +159,9 @@ FileItem *EditorTabs::_restoreOne(RestoreEntry &r)
 {
     r.done = true;
     // Loading may ask (a very large file); the list must not change under this call.
+    // The text goes into the document when the tab is first shown.
     _restoreBusy = true;
-    FileItem *item = loadFile(r.name, false, true);
+    FileItem *item = _loadFile(r.name, false, true, true);
     _restoreBusy = false;
     if (!item || !item->editor())
         return nullptr;
@@ -372,6 +360,8 @@ void EditorTabs::offerRecovery()
         }
         if (!editor)
             editor = newFile()->editor();
+        // The copy replaces the whole text, so all of it must be there first.
+        editor->ensureLoaded();
         // One edit step, so that undo goes back to the text on disk.
         QTextCursor c(editor->document());
         c.beginEditBlock();

@@ -92,6 +92,14 @@ struct EncodedText {
 };
 EncodedText encodeDocumentText(const QString &text, const QString &lineEndings, bool useBom);
 
+// The fast form of encodeDocumentText for the common case, straight from a text document's
+// raw text (QTextDocument::toRawText: U+2029, U+2028, U+FDD0 and U+FDD1 are line breaks) in
+// one pass. False when it does not apply: the text declares an encoding other than UTF-8, or
+// holds a lone surrogate (encodeDocumentText then gives the error). `maybeTrailing` tells
+// whether some line may end in white space (false means surely none; true when unknown).
+bool encodeRawDocumentUtf8(const QString &raw, const QString &lineEndings, bool useBom,
+                           EncodedText *out, bool *maybeTrailing);
+
 // Replaces the content of `path` with `bytes` so that a failure leaves the old file
 // intact: a temporary file in the same folder, flushed to disk and renamed over the
 // target, keeping its permissions; a symbolic link is written through to its target.

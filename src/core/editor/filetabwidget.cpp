@@ -301,8 +301,8 @@ void FileTabWidget::updateItems()
             color = QColor(dark ? "#ddd" : "#444");
         tabBar()->setTabTextColor(i, color);
         QTextDocument *doc = it->editor()->document();
-        int blocks = doc->blockCount();
-        if (blocks == 1 && doc->firstBlock().length() <= 1)
+        int blocks = it->editor()->lineCount();
+        if (blocks == 1 && it->editor()->isLoaded() && doc->firstBlock().length() <= 1)
             blocks = 0;
         if (auto *button =
                 qobject_cast<EditorTabToolButton *>(tabBar()->tabButton(i, QTabBar::LeftSide)))

@@ -25,6 +25,10 @@
 #include <climits>
 #include <iostream>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace ruva
 {
 
@@ -156,7 +160,7 @@ void RuvaEditor::setContextMenu(QMenu *menu) { _menu = menu; }
 
 // --- Loading and saving
 
-QString RuvaEditor::_loadFile(const QString &filename)
+QString RuvaEditor::_loadFile(const QString &filename, bool deferText)
 {
     const QByteArray bytes = readFileBytes(filename);
     const DecodedText decoded = decodeFileBytes(bytes);
@@ -181,10 +185,126 @@ QString RuvaEditor::_loadFile(const QString &filename)
     QString text = decoded.text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    setPlainText(text);
+    _pendingText.clear();
+    _pendingFrom = -1;
+    _fillAfterPaint = false;
+    if (deferText && !text.isEmpty()) {
+        document()->clear();
+        _pendingText = std::move(text);
+        _pendingFrom = 0;
+        _pendingModified = decoded.fallback;
+        _pendingLines = int(_pendingText.count(QLatin1Char('\n'))) + 1;
+    } else {
+        setPlainText(text);
+    }
     document()->setModified(decoded.fallback);
     _binaryDataFromFile = bytes;
     return decoded.text;
+}
+
+void RuvaEditor::_insertPending(int end)
+{
+    if (_pendingFrom < 0)
+        return;
+    end = std::min(end, int(_pendingText.size()));
+    // The modified state that loading gave, or that was set meanwhile (a kept version).
+    const bool modified = _pendingModified || document()->isModified();
+    if (end > _pendingFrom) {
+        QTextDocument *doc = document();
+        // Filling is not an edit of the user's: it stays out of the undo history.
+        const bool undo = doc->isUndoRedoEnabled();
+        doc->setUndoRedoEnabled(false);
+        QTextCursor c(doc);
+        c.movePosition(QTextCursor::End);
+        c.insertText(_pendingText.mid(_pendingFrom, end - _pendingFrom));
+        doc->setUndoRedoEnabled(undo);
+        _pendingFrom = end;
+    }
+    if (_pendingFrom >= _pendingText.size()) {
+        _pendingText.clear();
+        _pendingFrom = -1;
+        _fillAfterPaint = false;
+    }
+    document()->setModified(modified);
+}
+
+void RuvaEditor::ensureLoaded()
+{
+    if (_pendingFrom < 0)
+        return;
+    const bool first = _pendingFrom == 0;
+    _insertPending(int(_pendingText.size()));
+    if (first)
+        _applyRestoredPosition();
+}
+
+void RuvaEditor::_fillForShow()
+{
+    if (_pendingFrom < 0)
+        return;
+    // The lines up to the restored cursor and one screen below the restored scroll value
+    // (a scroll value counts lines, so it never lies past its block number).
+    const int screen =
+        std::max(100, viewport()->height() / std::max(1, fontMetrics().lineSpacing()) + 50);
+    auto endOfLine = [this](int from, int lines) {
+        int at = from;
+        for (int i = 0; i < lines; ++i) {
+            at = _pendingText.indexOf(QLatin1Char('\n'), at + (i ? 1 : 0));
+            if (at < 0)
+                return int(_pendingText.size());
+        }
+        return at;
+    };
+    int end = endOfLine(0, std::max(0, _restoreScroll) + screen);
+    if (_restoreCursor > 0 && _restoreCursor < _pendingText.size()) {
+        const int lineStart = _pendingText.lastIndexOf(QLatin1Char('\n'), _restoreCursor - 1) + 1;
+        end = std::max(end, endOfLine(lineStart, screen));
+    }
+    _insertPending(end);
+    _applyRestoredPosition();
+    _fillAfterPaint = _pendingFrom >= 0;
+}
+
+void RuvaEditor::restorePosition(int cursor, int scroll)
+{
+    _restoreCursor = std::max(0, cursor);
+    _restoreScroll = scroll;
+    if (_pendingFrom < 0)
+        _applyRestoredPosition();
+    else if (_pendingFrom > 0)
+        _fillForShow(); // already showing: bring in the lines of the new position
+}
+
+void RuvaEditor::_applyRestoredPosition()
+{
+    QTextCursor c = textCursor();
+    c.setPosition(qBound(0, _restoreCursor, document()->characterCount() - 1));
+    setTextCursor(c);
+    const int scroll = _restoreScroll;
+    if (scroll < 0)
+        return;
+    verticalScrollBar()->setValue(scroll);
+    // The scroll range is only known once the editor has laid out its text.
+    QPointer<RuvaEditor> guarded(this);
+    QTimer::singleShot(0, this, [guarded, scroll] {
+        if (guarded && guarded->verticalScrollBar()->value() != scroll)
+            guarded->verticalScrollBar()->setValue(scroll);
+    });
+}
+
+int RuvaEditor::sessionCursor() const
+{
+    return _pendingFrom >= 0 ? _restoreCursor : textCursor().position();
+}
+
+int RuvaEditor::lineCount() const
+{
+    return _pendingFrom >= 0 ? _pendingLines : document()->blockCount();
+}
+
+int RuvaEditor::sessionScroll() const
+{
+    return _pendingFrom >= 0 ? std::max(0, _restoreScroll) : verticalScrollBar()->value();
 }
 
 void RuvaEditor::_setFile(const QString &filename)
@@ -197,7 +317,11 @@ void RuvaEditor::_setFile(const QString &filename)
 QByteArray RuvaEditor::_writeText(const QString &path, const QString &text)
 {
     // Encoding errors are raised here, before the file is touched.
-    const EncodedText encoded = encodeDocumentText(text, _lineEndings, _useBom);
+    return _writeEncoded(path, encodeDocumentText(text, _lineEndings, _useBom));
+}
+
+QByteArray RuvaEditor::_writeEncoded(const QString &path, const EncodedText &encoded)
+{
     writeFileAtomic(path, encoded.bytes);
     _encoding = encoded.encoding;
     log(QStringLiteral("saved file: %1 (%2, %3)")
@@ -205,22 +329,46 @@ QByteArray RuvaEditor::_writeText(const QString &path, const QString &text)
     return encoded.bytes;
 }
 
+namespace
+{
+
+inline bool isBreakChar(ushort u)
+{
+    return u == 0x2029 || u == 0x2028 || u == 0xFDD0 || u == 0xFDD1;
+}
+
+} // namespace
+
 QString RuvaEditor::_documentText() const
 {
-    // One line feed per paragraph or line separator (as toPlainText, in one tight pass).
+    // One line feed per paragraph or line separator (as toPlainText), eight characters at a
+    // time where the processor allows.
     QString text = document()->toRawText();
     ushort *p = reinterpret_cast<ushort *>(text.data());
     const int n = text.size();
-    for (int i = 0; i < n; ++i) {
-        const ushort u = p[i];
-        if (Q_UNLIKELY(u >= 0x2028) && (u == 0x2029 || u == 0x2028 || u == 0xFDD0 || u == 0xFDD1))
-            p[i] = '\n';
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi16('\n');
+    for (; i + 8 <= n; i += 8) {
+        __m128i *at = reinterpret_cast<__m128i *>(p + i);
+        const __m128i v = _mm_loadu_si128(at);
+        const __m128i m = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(0x2029)),
+                         _mm_cmpeq_epi16(v, _mm_set1_epi16(0x2028))),
+            _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(short(0xFDD0))),
+                         _mm_cmpeq_epi16(v, _mm_set1_epi16(short(0xFDD1)))));
+        _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(m, v), _mm_and_si128(m, lf)));
     }
+#endif
+    for (; i < n; ++i)
+        if (isBreakChar(p[i]))
+            p[i] = '\n';
     return text;
 }
 
 bool RuvaEditor::save(const QString &filenameArg)
 {
+    ensureLoaded();
     const QString filename = filenameArg.isEmpty() ? _filename : filenameArg;
     if (filename.isEmpty())
         throw std::invalid_argument("No filename specified, and no filename known.");
@@ -235,15 +383,24 @@ bool RuvaEditor::save(const QString &filenameArg)
             return false;
         }
     }
-    QString text = _documentText();
-    if (_removeTrailingWS || configFlag("settings.removeTrailingWhitespaceWhenSaving")) {
-        if (_removeTrailingWhitespace(text))
-            text = _documentText();
-    }
+    // Most files are UTF-8: their bytes come straight from the document's raw text in one
+    // pass, which also tells whether the white-space rule has anything to do.
+    const bool strip =
+        _removeTrailingWS || configFlag("settings.removeTrailingWhitespaceWhenSaving");
+    EncodedText encoded;
+    bool maybeTrailing = true;
+    bool fast = encodeRawDocumentUtf8(document()->toRawText(), _lineEndings, _useBom, &encoded,
+                                      &maybeTrailing);
+    if (strip && maybeTrailing && _removeTrailingWhitespace(_documentText()))
+        fast = encodeRawDocumentUtf8(document()->toRawText(), _lineEndings, _useBom, &encoded,
+                                     &maybeTrailing);
 
     const QString encodingBefore = _encoding;
     try {
-        _binaryDataFromFile = _writeText(filename, text);
+        if (fast)
+            _binaryDataFromFile = _writeEncoded(filename, encoded);
+        else
+            _binaryDataFromFile = _writeText(filename, _documentText());
     } catch (...) {
         _encoding = encodingBefore;
         throw;
@@ -263,6 +420,7 @@ void RuvaEditor::saveCopy(const QString &filepath)
 {
     // The copy is not the editor's file: its bytes, mark choice and encoding stay those of
     // the real file, so the change test keeps comparing against what is on disk there.
+    ensureLoaded();
     const QString encodingBefore = _encoding;
     _writeText(filepath, _documentText());
     _encoding = encodingBefore;
@@ -312,6 +470,7 @@ void RuvaEditor::reload()
 {
     if (_filename.isEmpty())
         return;
+    ensureLoaded();
     const int line = textCursor().blockNumber() + 1;
     _loadFile(_filename);
     _modifyTime = fileModifyTime(_filename);
@@ -348,6 +507,7 @@ void RuvaEditor::_checkAndHandleExternalFileModifications()
 {
     if (!_checkFileModified())
         return;
+    ensureLoaded();
     const QString ask_ = trEditor("Do you want to reload?");
     bool keep = true;
     if (document()->isModified()) {
@@ -684,8 +844,54 @@ void RuvaEditor::focusInEvent(QFocusEvent *event)
 
 void RuvaEditor::showEvent(QShowEvent *event)
 {
+    _fillForShow();
     BaseTextCtrl::showEvent(event);
     _parseLater();
+}
+
+void RuvaEditor::paintEvent(QPaintEvent *event)
+{
+    BaseTextCtrl::paintEvent(event);
+    if (!_fillAfterPaint)
+        return;
+    // The first screen is on; the rest of the text follows in the next event-loop turn.
+    _fillAfterPaint = false;
+    QPointer<RuvaEditor> guarded(this);
+    QTimer::singleShot(0, this, [guarded] {
+        if (guarded)
+            guarded->ensureLoaded();
+    });
+}
+
+bool RuvaEditor::event(QEvent *event)
+{
+    // Whatever the user does to the text acts on all of it.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+        ensureLoaded();
+        break;
+    default:
+        break;
+    }
+    return BaseTextCtrl::event(event);
+}
+
+bool RuvaEditor::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+        ensureLoaded();
+        break;
+    default:
+        break;
+    }
+    return BaseTextCtrl::viewportEvent(event);
 }
 
 void RuvaEditor::closeEvent(QCloseEvent *event)
@@ -732,7 +938,7 @@ void RuvaEditor::dropEvent(QDropEvent *event)
 
 // --- Factory
 
-RuvaEditor *createEditor(QWidget *parent, const QString &filename)
+RuvaEditor *createEditor(QWidget *parent, const QString &filename, bool deferText)
 {
     if (filename.isEmpty()) {
         const int number = ++newFileCounter;
@@ -761,7 +967,7 @@ RuvaEditor *createEditor(QWidget *parent, const QString &filename)
                 QStringLiteral("Opening '%1' was cancelled.").arg(filename).toStdString());
     }
     std::unique_ptr<RuvaEditor> editor(new RuvaEditor(parent));
-    const QString text = editor->_loadFile(filename);
+    const QString text = editor->_loadFile(filename, deferText);
     editor->_setFile(filename);
     const QString suffix = info.suffix();
     editor->setParser(codeeditor::Manager::suggestParser(

@@ -22,6 +22,8 @@ class QTimer;
 namespace ruva
 {
 
+struct EncodedText;
+
 // The user declined to open a file (a very large one); not an error worth a message box.
 class OpenCancelled : public std::runtime_error
 {
@@ -67,8 +69,26 @@ public:
     const std::optional<QByteArray> &binaryDataFromFile() const { return _binaryDataFromFile; }
 
     // Reads `filename` into the editor by the loading rules; returns the text. Raises
-    // FileIOError when it cannot be read.
-    QString _loadFile(const QString &filename);
+    // FileIOError when it cannot be read. With `deferText` everything is decided from the
+    // file now, but the text goes into the document only when the editor is first shown
+    // (or ensureLoaded() is called).
+    QString _loadFile(const QString &filename, bool deferText = false);
+
+    // A restored tab keeps its decoded text out of the document until it is first shown:
+    // building a large text document costs far more than reading the file. Showing puts in
+    // the lines that the restored position needs at once and the rest right after the first
+    // paint; user input, saving and reloading finish it first. Callers that need the whole
+    // text of an editor that may not have been shown call ensureLoaded().
+    bool isLoaded() const { return _pendingFrom < 0; }
+    void ensureLoaded();
+    // The cursor (character offset) and vertical scroll value to show; kept until the text
+    // they point into is in the document.
+    void restorePosition(int cursor, int scroll);
+    // What the session stores: the restored position while the text is not all in.
+    int sessionCursor() const;
+    int sessionScroll() const;
+    // The number of blocks, counting the lines still waiting to come in.
+    int lineCount() const;
     // Used by createEditor: the file and the display name.
     void _setFile(const QString &filename);
     void _setName(const QString &name) { _name = name; }
@@ -135,9 +155,16 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
-    friend RuvaEditor *createEditor(QWidget *parent, const QString &filename);
+    friend RuvaEditor *createEditor(QWidget *parent, const QString &filename, bool deferText);
+    // Puts the pending text up to `end` (a line break's index, or its size) into the document.
+    void _insertPending(int end);
+    void _fillForShow();
+    void _applyRestoredPosition();
     void _onContextMenuRequested(const QPoint &pos);
     void _onAutocompleteFinished(bool completed);
     void _onCompletionHighlighted(const QString &name);
@@ -147,6 +174,8 @@ private:
     void _toggleCommentCode();
     void _keepLineStartSelected(const std::function<void()> &edit);
     QByteArray _writeText(const QString &path, const QString &text);
+    QByteArray _writeEncoded(const QString &path, const EncodedText &encoded);
+    // The text with one LF per line break.
     QString _documentText() const;
     void _parseLater();
     // The whole-line selection used by delete and duplicate; sets `endsWithBreak`.
@@ -162,12 +191,21 @@ private:
     std::optional<QByteArray> _binaryDataFromFile;
     QTimer *_runCursorTimer = nullptr;
     QPointer<QMenu> _menu;
+
+    QString _pendingText;     // the decoded text not yet in the document (LF line breaks)
+    int _pendingFrom = -1;    // index of the first character not inserted; -1 when all are in
+    int _pendingLines = 0;
+    bool _pendingModified = false;
+    bool _fillAfterPaint = false;
+    int _restoreCursor = 0;
+    int _restoreScroll = -1;
 };
 
 // A new editor: an empty new document when `filename` is empty, else the file loaded.
 // Raises FileIOError "File does not exist '{}'." when the path is not an existing regular
 // file, FileIOError when it cannot be read, and OpenCancelled when the user declined to open
-// a very large file.
-RuvaEditor *createEditor(QWidget *parent, const QString &filename = QString());
+// a very large file. With `deferText` the document fills when first shown (see isLoaded()).
+RuvaEditor *createEditor(QWidget *parent, const QString &filename = QString(),
+                         bool deferText = false);
 
 } // namespace ruva

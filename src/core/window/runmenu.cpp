@@ -136,6 +136,8 @@ QPair<PythonShell *, RuvaEditor *> RunMenu::_getShellAndEditor(const QString &wh
     RuvaEditor *editor = nullptr;
     if (EditorTabs *tabs = app().editors)
         editor = mainEditor ? tabs->getMainEditor() : tabs->getCurrentEditor();
+    if (editor)
+        editor->ensureLoaded(); // a restored tab fills in just after its first paint
     QString msg;
     if (!shell)
         msg += trRun("No shell to run code in.") + QLatin1Char(' ');
