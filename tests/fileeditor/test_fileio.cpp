@@ -131,8 +131,9 @@ TEST(FileIoDecode, CandidateRules)
         const DecodedText d = decodeFileBytes(c.bytes);
         EXPECT_EQ(d.text, c.text);
         EXPECT_EQ(d.fallback, c.encoding == nullptr);
-        if (c.encoding)
+        if (c.encoding) {
             EXPECT_EQ(d.encoding, QString::fromLatin1(c.encoding));
+        }
         EXPECT_EQ(d.useBom, c.useBom);
         EXPECT_EQ(d.tried, c.tried);
     }

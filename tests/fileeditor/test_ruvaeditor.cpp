@@ -117,8 +117,9 @@ TEST_F(EditorTest, LoadEditSaveRoundTrips)
         EXPECT_EQ(ruva_test::readFile(path("round.py")), c.saved);
         EXPECT_FALSE(editor->document()->isModified());
         EXPECT_EQ(*editor->binaryDataFromFile(), c.saved);
-        if (!editor->encoding().startsWith("utf-8"))
+        if (!editor->encoding().startsWith("utf-8")) {
             EXPECT_FALSE(editor->useBom());
+        }
     }
 }
 
