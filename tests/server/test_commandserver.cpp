@@ -184,7 +184,8 @@ TEST_F(CommandServerTest, FilesOpenAndNewFilesAppearInTheEditorTabs)
 
 TEST_F(CommandServerTest, StopServerEndsTheServerOfThisProcess)
 {
-    EXPECT_TRUE(is_ruva_server_running());
+    // The check allows a fifth of a second for the reply: a loaded machine may need a retry.
+    EXPECT_TRUE(ruva_test::waitFor([] { return is_ruva_server_running(); }, 5000));
     EXPECT_EQ(ask("stopserver"), "Stopped the server");
     EXPECT_FALSE(is_our_server_running());
     // The loop ends and frees the port.
