@@ -471,6 +471,31 @@ TEST_F(AppMenusTest, RenameMovesTheFile)
     EXPECT_EQ(editor->filename(), renamed);
 }
 
+// Choosing another option of a one-of-many list unchecks the configured one, which the
+// menu showed checked when it was built.
+TEST_F(AppMenusTest, OptionListsKeepOneCheckedItem)
+{
+    DialogAnswers answers;
+    answers.acceptDefaults();
+    const std::pair<const char *, const char *> cases[] = {
+        {"view__location_of_long_line_indicator___80",
+         "view__location_of_long_line_indicator___100"},
+        {"settings__autocompletion__automatic_popup",
+         "settings__autocompletion__only_show_popup_when_pressing_tab"},
+        {"settings__autocompletion__accept_autocompletion_with_tab",
+         "settings__autocompletion__accept_autocompletion_with_tab_enter"},
+        {"settings__select_language__english_us", "settings__select_language__german"},
+    };
+    for (const auto &[configured, chosen] : cases) {
+        SCOPED_TRACE(chosen);
+        ASSERT_NE(action(configured), nullptr);
+        EXPECT_TRUE(action(configured)->isChecked());
+        trigger(chosen);
+        EXPECT_TRUE(action(chosen)->isChecked());
+        EXPECT_FALSE(action(configured)->isChecked());
+    }
+}
+
 TEST_F(AppMenusTest, LanguageChangeIsStoredAndAnnounced)
 {
     DialogAnswers answers;

@@ -194,6 +194,18 @@ TEST_F(KeyMapDialogTest, TakingAShortcutWarnsAndRemovesItFromTheOtherAction)
     EXPECT_EQ(calls, QStringList({"new"}));
 }
 
+TEST_F(KeyMapDialogTest, TheQuestionAndTheWarningAreShownWhole)
+{
+    clickCell(0, "file__new", 1);
+    ASSERT_TRUE(editor() && editor()->isVisible());
+    QTest::keyClick(editor()->lineEdit(), Qt::Key_E, Qt::ControlModifier);
+    ruva_test::settle(50);
+    const auto *text = editor()->findChild<QLabel *>("label");
+    ASSERT_TRUE(label().contains(QStringLiteral("Warning")));
+    EXPECT_GE(text->height(), text->sizeHint().height());
+    EXPECT_GE(text->width(), text->sizeHint().width());
+}
+
 TEST_F(KeyMapDialogTest, ClearingTheSecondaryKeepsThePrimary)
 {
     // Default: 'Alt+Return,F9'; double click on the name edits the primary, a click on

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -251,6 +252,11 @@ void KeyMapEditDialog::setFullName(const QString &key, bool primary)
 void KeyMapEditDialog::_updateLabel()
 {
     _label->setText(_intro + QStringLiteral("\n\n") + _warning);
+    // The fixed minimum size would otherwise keep the layout from growing with the text.
+    if (QLayout *box = layout()) {
+        setMinimumSize(box->minimumSize().expandedTo(QSize(400, 150)));
+        resize(size().expandedTo(box->sizeHint()));
+    }
 }
 
 QString KeyMapEditDialog::findShortcutUser(const QString &shortcut, const QString &except)

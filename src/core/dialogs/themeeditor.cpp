@@ -15,7 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,7 +74,11 @@ ThemeEditorWidget::ThemeEditorWidget(const kel::Dict &themes, FakeEditor *editor
     _scroll->setWidgetResizable(true);
     auto *content = new QWidget(_scroll);
     content->setMinimumWidth(650);
-    auto *form = new QFormLayout(content);
+    // A grid, not a form layout: the form gives a wrapped name only the height of its
+    // editors, which cut two-line names off.
+    auto *form = new QGridLayout(content);
+    form->setColumnStretch(1, 1);
+    int row = 0;
     for (const codeeditor::StyleElementDescription &d :
          codeeditor::CodeEditor::getStyleElementDescriptions()) {
         auto *label = new QLabel(d.name(), content);
@@ -83,7 +87,9 @@ ThemeEditorWidget::ThemeEditorWidget(const kel::Dict &themes, FakeEditor *editor
         auto *edit = new StyleEdit(d, content);
         edit->setToolTip(d.description());
         connect(edit, &StyleEdit::styleChanged, this, &ThemeEditorWidget::updatedStyle);
-        form->addRow(label, edit);
+        form->addWidget(label, row, 0);
+        form->addWidget(edit, row, 1);
+        ++row;
         _edits.insert(d.key(), edit);
     }
     _scroll->setWidget(content);

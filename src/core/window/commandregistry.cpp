@@ -50,8 +50,8 @@ QAction *CommandRegistry::add(CommandInfo info, QObject *owner)
     case CommandKind::OneOfMany:
         action->setCheckable(true);
         action->setChecked(info.checked);
-        connect(action, &QAction::toggled, this, [this, key](bool on) {
-            if (on)
+        connect(action, &QAction::toggled, this, [this, key, action](bool on) {
+            if (on && !action->property(QuietCheckProperty).toBool())
                 _run(key, true);
         });
         break;

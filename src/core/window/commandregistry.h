@@ -22,6 +22,10 @@ namespace ruva
 
 class KeyMapper;
 
+// Set on a one-of-many action while it is checked only to show the configured option: its
+// callback does not run.
+inline constexpr char QuietCheckProperty[] = "_ruvaQuietCheck";
+
 enum class CommandKind {
     Plain,    // triggering calls the callback with the value
     Check,    // a checkable action; triggering calls the callback with the state and value

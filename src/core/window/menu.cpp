@@ -161,6 +161,16 @@ void Menu::setCheckedOption(const QString &group, const QVariant &value)
         action->setChecked(true);
 }
 
+void Menu::showCheckedOption(const QString &group, const QVariant &value)
+{
+    QAction *action = groupItem(group, value);
+    if (!action)
+        return;
+    action->setProperty(QuietCheckProperty, true);
+    action->setChecked(true);
+    action->setProperty(QuietCheckProperty, QVariant());
+}
+
 QAction *Menu::addCommand(const QString &key)
 {
     QAction *action = _registry->action(key);

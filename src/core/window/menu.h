@@ -57,6 +57,9 @@ public:
     // Checks the item registered under `value` in the group (empty group: "default"),
     // which calls its callback when its state changes; nothing for an unknown value.
     void setCheckedOption(const QString &group, const QVariant &value);
+    // Checks the item as the configured one without calling its callback; the group still
+    // unchecks its other items (a blocked signal would hide the choice from the group).
+    void showCheckedOption(const QString &group, const QVariant &value);
     // The item of a group registered under a value, or null.
     QAction *groupItem(const QString &group, const QVariant &value) const;
 

@@ -32,15 +32,6 @@ QString settingText(const char *name)
         config()->getPath(std::string("settings.") + name, "").stringOr(""));
 }
 
-// Checks the configured option without running its callback.
-void showChecked(Menu *menu, const QString &group, const QVariant &value)
-{
-    if (QAction *action = menu->groupItem(group, value)) {
-        const QSignalBlocker block(action);
-        action->setChecked(true);
-    }
-}
-
 void forEditorsAndShells(const std::function<void(BaseTextCtrl *)> &f, bool logger = false)
 {
     for (RuvaEditor *editor : allEditors())
@@ -72,7 +63,7 @@ void AutocompMenu::build()
             menuTr(modes[i]), QIcon(),
             [](const QVariant &v) { config()->setPath("settings.autoComplete", v.toInt()); }, i,
             mode);
-    showChecked(this, mode, int(config()->getPath("settings.autoComplete", 1).intOr(1)));
+    showCheckedOption(mode, int(config()->getPath("settings.autoComplete", 1).intOr(1)));
     addSeparator();
 
     const QString keys = QStringLiteral("acceptkeys");
@@ -94,7 +85,7 @@ void AutocompMenu::build()
             },
             QString::fromLatin1(value), keys);
     }
-    showChecked(this, keys, settingText("autoComplete_acceptKeys"));
+    showCheckedOption(keys, settingText("autoComplete_acceptKeys"));
     addSeparator();
 
     addCheckItem(
@@ -180,7 +171,7 @@ void SettingsMenu::build()
                              languageChangedText());
         },
         options);
-    showChecked(language, QString(),
+    language->showCheckedOption(QString(),
                 languageName(settingText("language"), QLocale::system().name()));
     addMenu(language, menuIcon("flag_green"));
 

@@ -159,10 +159,7 @@ void FontMenu::_rebuild()
             [](const QVariant &value) { setFontFamily(value.toString()); }, name);
     }
     // Checking the configured one must not apply it again.
-    if (QAction *action = groupItem(QString(), current)) {
-        const QSignalBlocker block(action);
-        action->setChecked(true);
-    }
+    showCheckedOption(QString(), current);
 }
 
 void ViewMenu::build()
@@ -238,14 +235,8 @@ void ViewMenu::build()
                 editor->setLongLineIndicatorPosition(column);
         },
         edges, edgeValues);
-    {
-        // Showing the configured value must not write it back.
-        const int column = int(config()->getPath("view.edgeColumn", 80).intOr(80));
-        if (QAction *action = edge->groupItem(QString(), column)) {
-            const QSignalBlocker block(action);
-            action->setChecked(true);
-        }
-    }
+    // Showing the configured value must not write it back.
+    edge->showCheckedOption(QString(), int(config()->getPath("view.edgeColumn", 80).intOr(80)));
     addMenu(edge, menuIcon("text_padding_right"));
     addMenu(makeMenu<FontMenu>(this, MenuText(menuTr("Font"))), menuIcon("style"));
     addMenu(makeMenu<ZoomMenu>(this, MenuText(menuTr("Zooming"))), menuIcon("magnifier"));
@@ -273,14 +264,9 @@ void ViewMenu::build()
                 QApplication::setStyle(style);
         },
         styleTexts, styleValues);
-    {
-        const QString current =
-            QString::fromStdString(config()->getPath("view.qtstyle", "").stringOr("")).toLower();
-        if (QAction *action = qtTheme->groupItem(QString(), current)) {
-            const QSignalBlocker block(action);
-            action->setChecked(true);
-        }
-    }
+    qtTheme->showCheckedOption(
+        QString(),
+        QString::fromStdString(config()->getPath("view.qtstyle", "").stringOr("")).toLower());
     addMenu(qtTheme, menuIcon("application_view_tile"));
 }
 
