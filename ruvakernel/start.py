@@ -17,9 +17,28 @@ _added = _parent not in sys.path
 if _added:
     sys.path.insert(0, _parent)
 
-from ruvakernel.kernel import main  # noqa: E402
 
+def _cache_folder():
+    if sys.platform.startswith("win"):
+        base = os.environ.get("LOCALAPPDATA") or os.path.expanduser("~")
+    else:
+        base = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+    return os.path.join(base, "ruva", "pycache")
+
+
+# Our modules are compiled once per interpreter into the user's cache: an installed copy's
+# folder cannot be written (every start would compile them again), and the program's folder
+# stays as it was installed. The user's own code keeps the interpreter's usual places.
+_prefix = sys.pycache_prefix
+if _prefix is None and not sys.dont_write_bytecode:
+    sys.pycache_prefix = _cache_folder()
+
+from ruvakernel.kernel import main  # noqa: E402
+# What the kernel takes in while it starts and runs its first command, compiled there too.
+from ruvakernel import guiintegration, hooks, interpreter, introspection, magic  # noqa: E402,F401
+
+sys.pycache_prefix = _prefix
 if _added and _parent in sys.path:
     sys.path.remove(_parent)
-del _here, _parent, _added
+del _here, _parent, _added, _prefix
 sys.exit(main())

@@ -20,6 +20,21 @@ def test_startup_information_and_first_prompt(make_kernel, tmp_path):
     assert k.debug.recv()["debugmode"] == 0
 
 
+def test_kernel_modules_compile_into_the_user_cache_not_for_user_code(make_kernel, tmp_path):
+    cache = tmp_path / "cache"
+    own = os.path.join(os.path.dirname(__file__), "..", "..", "ruvakernel", "__pycache__")
+    had_own = os.path.exists(own)
+    k = make_kernel(env={"PYTHONDONTWRITEBYTECODE": "", "XDG_CACHE_HOME": str(cache)})
+    k.run("pass")
+    compiled = [p.name for p in (cache / "ruva" / "pycache").rglob("*.pyc")]
+    assert any(name.startswith("kernel.") for name in compiled), compiled
+    assert any(name.startswith("introspection.") for name in compiled), compiled
+    assert os.path.exists(own) == had_own  # the program's folder is left as it was
+    # The user's code keeps the interpreter's own places and settings.
+    assert k.run("import sys; print(sys.pycache_prefix, sys.dont_write_bytecode)")[0] == \
+        "None False\n"
+
+
 def test_expression_values_underscore_and_clean_namespace(kernel):
     assert kernel.run("6 * 7") == ("42\n", "")
     assert kernel.run("_ + 1") == ("43\n", "")
