@@ -176,6 +176,10 @@ TEST(WizardText, ParagraphsBecomeOneRichText)
     for (const auto &c : cases)
         EXPECT_EQ(BaseRuvaWizardPage::formatParagraphs(c.paragraphs), c.html)
             << c.paragraphs.join('|').toStdString();
+    // The label breaks the lines of a paragraph (a line feed alone would show as a blank)
+    // and keeps one empty line between paragraphs.
+    EXPECT_EQ(BaseRuvaWizardPage::labelHtml("first\n<br /><br />\nsecond\nthird"),
+              "first<br /><br />second<br />third");
 }
 
 TEST(WizardText, StepPrefixOnlyBetweenFirstAndLast)

@@ -148,7 +148,15 @@ void BaseRuvaWizardPage::retranslate(int pageCount)
         else
             paragraphs << trWizard(p.toUtf8().constData());
     }
-    _label->setText(formatParagraphs(paragraphs));
+    _label->setText(labelHtml(formatParagraphs(paragraphs)));
+}
+
+QString BaseRuvaWizardPage::labelHtml(const QString &formatted)
+{
+    QString html = formatted;
+    html.replace(QStringLiteral("\n<br /><br />\n"), QStringLiteral("<br /><br />"));
+    html.replace('\n', QStringLiteral("<br />"));
+    return html;
 }
 
 // ---------------------------------------------------------------------------------------

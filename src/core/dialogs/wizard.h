@@ -46,6 +46,9 @@ public:
     // Translated paragraphs -> label text: asterisk pairs become bold, lines are stripped,
     // paragraphs are separated by an empty line.
     static QString formatParagraphs(const QStringList &paragraphs);
+    // What the page's label shows: rich text takes a line feed for a blank, so the lines
+    // within a paragraph (list items, one tip per line) get breaks of their own.
+    static QString labelHtml(const QString &formatted);
     // "Step {}/{}: " prefixed for every page but the first and the last (n = count - 2).
     static QString pageTitle(int index, int pageCount, const QString &title);
 
