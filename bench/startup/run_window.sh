@@ -31,10 +31,13 @@ ruva_home() { # dir n
   } > "$home/.config/ruva/config.nold"
 }
 
+# Every start has a fresh home but shares one cache folder, warmed by the first round, as a
+# user's second start finds it (the kernel keeps its compiled modules there).
 run_in_home() { # home command... (prints mapwait's line)
   local home=$1; shift
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-    XDG_RUNTIME_DIR="$home" "$WORK/mapwait" "$@" 2>/dev/null || echo "fail"
+    XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$home" "$WORK/mapwait" "$@" 2>/dev/null ||
+    echo "fail"
 }
 
 field() { sed -nE "s/.*$1=([0-9.-]+).*/\\1/p" <<<"$2"; }
