@@ -523,22 +523,39 @@ TEST_F(EditorTabsTest, RestoredTabsThatWereNeverShownActLikeLoadedOnes)
     EXPECT_EQ(lazyEditor->textCursor().position(), 5000);
 }
 
+namespace
+{
+
+QByteArray numberedLines(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += "line_" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n";
+    return text;
+}
+
+// Shows `tabs` and restores a session of the one file `path` with its cursor at `cursor`.
+RuvaEditor *restoreShown(EditorTabs &tabs, const QString &path, int cursor)
+{
+    config()->setPath("state.editorState2",
+                      kel::Value(kel::List{kel::Value(kel::List{path.toStdString(), cursor, 0})}));
+    tabs.resize(500, 300);
+    tabs.show();
+    if (!QTest::qWaitForWindowExposed(&tabs))
+        return nullptr;
+    tabs.restoreEditorState();
+    return tabs.getCurrentEditor();
+}
+
+} // namespace
+
 // The shown tab of a restored session gets its first screen at once and the rest after its
 // first paint; a key pressed before that acts on the whole text and stays one undo step.
 TEST_F(EditorTabsTest, TheShownRestoredTabFillsInAndKeysActOnTheWholeText)
 {
-    QByteArray text;
-    for (int i = 0; i < 3000; ++i)
-        text += "line_" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n";
-    const QString big = file("big.py", text);
-    config()->setPath("state.editorState2",
-                      kel::Value(kel::List{kel::Value(kel::List{big.toStdString(), 0, 0})}));
+    const QByteArray text = numberedLines(3000);
     EditorTabs tabs;
-    tabs.resize(500, 300);
-    tabs.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
-    tabs.restoreEditorState();
-    RuvaEditor *e = tabs.getCurrentEditor();
+    RuvaEditor *e = restoreShown(tabs, file("big.py", text), 0);
     ASSERT_TRUE(e);
     EXPECT_FALSE(e->isLoaded());
     EXPECT_GT(e->document()->blockCount(), 20);
@@ -549,23 +566,13 @@ TEST_F(EditorTabsTest, TheShownRestoredTabFillsInAndKeysActOnTheWholeText)
     e->undo();
     EXPECT_EQ(e->toPlainText().toUtf8(), text);
     EXPECT_FALSE(e->document()->isModified());
-
 }
 
 TEST_F(EditorTabsTest, TheRestOfTheShownRestoredTabComesInWithoutInput)
 {
-    QByteArray text;
-    for (int i = 0; i < 3000; ++i)
-        text += "line_" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n";
-    const QString big = file("big.py", text);
-    config()->setPath("state.editorState2",
-                      kel::Value(kel::List{kel::Value(kel::List{big.toStdString(), 40000, 0})}));
+    const QByteArray text = numberedLines(3000);
     EditorTabs tabs;
-    tabs.resize(500, 300);
-    tabs.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
-    tabs.restoreEditorState();
-    RuvaEditor *e = tabs.getCurrentEditor();
+    RuvaEditor *e = restoreShown(tabs, file("big.py", text), 40000);
     ASSERT_TRUE(e);
     // The cursor's line is in from the start.
     EXPECT_EQ(e->textCursor().position(), 40000);
