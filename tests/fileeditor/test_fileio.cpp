@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <random>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -232,6 +233,52 @@ TEST(FileIoEncodeDocument, DeclarationAndMarkDecide)
         EXPECT_EQ(e.bytes, c.bytes);
         EXPECT_EQ(e.encoding, QString::fromLatin1(c.encoding));
     }
+}
+
+// The one-pass encoder of a document's raw text works in blocks of sixteen and eight
+// characters: random texts of every length around those blocks, with line breaks, white
+// space, wide characters and surrogate pairs at every position, must give the bytes of the
+// general encoder, and "no trailing white space" must be true when it is said.
+TEST(FileIoEncodeDocument, RawOnePassMatchesTheGeneralEncoder)
+{
+    const QString alphabet = QStringLiteral("ab c\t") + QChar(0x2029) + QChar(0x2028) +
+                             QChar(0xE9) + QChar(0xA0) + QChar(0x4E2D) + QChar(0x3000);
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        QString raw;
+        const int length = int(random() % 70);
+        while (raw.size() < length) {
+            const unsigned pick = random() % 40;
+            if (pick < 26)
+                raw += QChar('a' + pick); // mostly ASCII, as source code is
+            else if (pick == 26)
+                raw += pair;
+            else
+                raw += alphabet.at(int(pick - 27) % alphabet.size());
+        }
+        QString text = raw;
+        text.replace(QChar(0x2029), '\n').replace(QChar(0x2028), '\n');
+        for (const char *ending : {"\n", "\r\n", "\r"}) {
+            const bool bom = round % 2;
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(round).arg(QString(ending).size()).toStdString());
+            EncodedText fast;
+            bool maybeTrailing = true;
+            ASSERT_TRUE(encodeRawDocumentUtf8(raw, ending, bom, &fast, &maybeTrailing));
+            const EncodedText general = encodeDocumentText(text, ending, bom);
+            EXPECT_EQ(fast.bytes, general.bytes);
+            EXPECT_EQ(fast.encoding, general.encoding);
+            if (maybeTrailing)
+                continue;
+            for (const QString &line : text.split('\n'))
+                EXPECT_FALSE(!line.isEmpty() && line.back().isSpace()) << line.toStdString();
+        }
+    }
+    // A lone surrogate is left to the general encoder, which reports it.
+    EncodedText out;
+    bool maybeTrailing = false;
+    EXPECT_FALSE(encodeRawDocumentUtf8(QString(QChar(0xD800)) + "x", "\n", false, &out,
+                                       &maybeTrailing));
 }
 
 class FileIoSave : public ::testing::Test
