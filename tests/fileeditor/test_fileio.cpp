@@ -259,6 +259,7 @@ TEST(FileIoEncodeDocument, RawOnePassMatchesTheGeneralEncoder)
         }
         QString text = raw;
         text.replace(QChar(0x2029), '\n').replace(QChar(0x2028), '\n');
+        ASSERT_EQ(rawToPlainText(raw), text);
         for (const char *ending : {"\n", "\r\n", "\r"}) {
             const bool bom = round % 2;
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(round).arg(QString(ending).size()).toStdString());

@@ -707,6 +707,26 @@ inline __m128i whiteMask(__m128i v)
 
 } // namespace
 
+QString rawToPlainText(QString raw)
+{
+    ushort *p = reinterpret_cast<ushort *>(raw.data());
+    const int n = raw.size();
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi16('\n');
+    for (; i + 8 <= n; i += 8) {
+        __m128i *at = reinterpret_cast<__m128i *>(p + i);
+        const __m128i v = _mm_loadu_si128(at);
+        const __m128i m = breakMask(v);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(m, v), _mm_and_si128(m, lf)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (isRawBreak(p[i]))
+            p[i] = '\n';
+    return raw;
+}
+
 bool encodeRawDocumentUtf8(const QString &raw, const QString &lineEndings, bool useBom,
                            EncodedText *out, bool *maybeTrailing)
 {

@@ -92,6 +92,10 @@ struct EncodedText {
 };
 EncodedText encodeDocumentText(const QString &text, const QString &lineEndings, bool useBom);
 
+// A text document's raw text (QTextDocument::toRawText) with one LF per line break, as
+// toPlainText gives it but keeping every other character (a no-break space stays one).
+QString rawToPlainText(QString raw);
+
 // The fast form of encodeDocumentText for the common case, straight from a text document's
 // raw text (QTextDocument::toRawText: U+2029, U+2028, U+FDD0 and U+FDD1 are line breaks) in
 // one pass. False when it does not apply: the text declares an encoding other than UTF-8, or

@@ -25,9 +25,6 @@
 #include <climits>
 #include <iostream>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace ruva
 {
@@ -329,41 +326,9 @@ QByteArray RuvaEditor::_writeEncoded(const QString &path, const EncodedText &enc
     return encoded.bytes;
 }
 
-namespace
-{
-
-inline bool isBreakChar(ushort u)
-{
-    return u == 0x2029 || u == 0x2028 || u == 0xFDD0 || u == 0xFDD1;
-}
-
-} // namespace
-
 QString RuvaEditor::_documentText() const
 {
-    // One line feed per paragraph or line separator (as toPlainText), eight characters at a
-    // time where the processor allows.
-    QString text = document()->toRawText();
-    ushort *p = reinterpret_cast<ushort *>(text.data());
-    const int n = text.size();
-    int i = 0;
-#ifdef __SSE2__
-    const __m128i lf = _mm_set1_epi16('\n');
-    for (; i + 8 <= n; i += 8) {
-        __m128i *at = reinterpret_cast<__m128i *>(p + i);
-        const __m128i v = _mm_loadu_si128(at);
-        const __m128i m = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(0x2029)),
-                         _mm_cmpeq_epi16(v, _mm_set1_epi16(0x2028))),
-            _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(short(0xFDD0))),
-                         _mm_cmpeq_epi16(v, _mm_set1_epi16(short(0xFDD1)))));
-        _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(m, v), _mm_and_si128(m, lf)));
-    }
-#endif
-    for (; i < n; ++i)
-        if (isBreakChar(p[i]))
-            p[i] = '\n';
-    return text;
+    return rawToPlainText(document()->toRawText());
 }
 
 bool RuvaEditor::save(const QString &filenameArg)
