@@ -70,9 +70,9 @@ def test_pause_stops_running_code_in_the_debugger(kernel):
     assert state["index"] == len(state["frames"])
     out, err = kernel.run("i > 0")
     assert out == "True\n"
-    start = kernel.execute("DB STOP")
+    start = kernel.execute("DB STOP", expect=("Ready",))
     assert "Debugging stopped." in kernel.text("err", since=start)
-    assert kernel.status.recv() == "Ready" and kernel.debug.recv()["debugmode"] == 0
+    assert kernel.debug.recv()["debugmode"] == 0
     start_spinning(kernel)
     kernel.call("interrupt", signum=8)  # how the broker pauses on Windows
     wait_status(kernel, "Debug")
@@ -92,8 +92,8 @@ def test_breakpoint_builtin_stops_in_the_debugger(kernel):
 def test_post_mortem_debugging_with_frames(kernel):
     kernel.run("def f(n):\n    x = n * 2\n    return 1 / 0\n\ndef g():\n    f(21)\n\n")
     kernel.run("g()")
-    kernel.execute("DB START")
-    assert kernel.status.recv() == "Debug"
+    # The status word travels on its own channel: wait for the new one, not the prompt's.
+    kernel.execute("DB START", expect=("Debug",))
     state = kernel.debug.recv()
     assert state["debugmode"] == 2
     assert [f[2] for f in state["frames"]] == ["<module>", "g", "f"]
@@ -103,8 +103,7 @@ def test_post_mortem_debugging_with_frames(kernel):
     kernel.execute("DB FRAME 2")
     assert kernel.debug.recv()["index"] == 2
     assert kernel.run("'x' in dir()")[0] == "False\n"
-    kernel.execute("DB STOP")
-    assert kernel.status.recv() == "Ready"
+    kernel.execute("DB STOP", expect=("Ready",))
     assert kernel.debug.recv()["debugmode"] == 0
 
 

@@ -51,8 +51,7 @@ def test_multiline_statement_with_more_status_and_continuation_prompt(kernel):
     start = kernel.execute("def f(x):", expect=("More",))
     assert kernel.log[-1] == ("prompt", "... ")
     kernel.execute("    return x * 2", expect=("More",))
-    kernel.execute("")
-    assert kernel.status.recv() == "Ready"
+    kernel.execute("", expect=("Ready",))
     assert kernel.run("f(21)") == ("42\n", "")
     echoes = kernel.text("echo", since=start)
     assert echoes.startswith("def f(x):\n    return x * 2\n\n")
