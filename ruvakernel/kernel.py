@@ -21,6 +21,8 @@ from .interpreter import Interpreter, strip_kernel_frames
 IDLE, RUNNING, INPUT = "idle", "running", "input"
 IS_WINDOWS = sys.platform.startswith("win")
 CONFIG_TIMEOUT = 5.0
+# How long a script waits for the shell's breakpoints; spent only with a peer that sends none.
+BREAKPOINTS_TIMEOUT = 2.0
 
 
 class WakingSubChannel(SubChannel):
@@ -430,6 +432,13 @@ class Kernel:
             self.debugger = Debugger(self)
         return self.debugger
 
+    def _await_breakpoints(self):
+        """The shell re-sends its breakpoints once it hears of this connection, a round trip
+        after the configuration came: a script that starts at once would run past them."""
+        deadline = time.time() + BREAKPOINTS_TIMEOUT
+        while not isinstance(self._stat_breakpoints.recv(), dict) and time.time() < deadline:
+            time.sleep(0.005)
+
     def _breakpoints_present(self):
         mapping = self._stat_breakpoints.recv()
         return isinstance(mapping, dict) and any(mapping.values())
@@ -488,6 +497,7 @@ class Kernel:
 
     def run_script(self, path):
         path = os.path.abspath(path)
+        self._await_breakpoints()
         self.echo("(executing file \"%s\")\n" % os.path.basename(path))
         self.namespace["__file__"] = path
         self.interpreter.run_file(path, self.namespace)

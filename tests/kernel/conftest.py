@@ -18,8 +18,8 @@ def make_kernel():
     """Start kernels with a given configuration; all are killed at the end of the test."""
     sessions = []
 
-    def start(info=None, env=None, cwd=None, wait=True, relay=False):
-        session = KernelSession(info, env, cwd, relay=relay)
+    def start(info=None, env=None, cwd=None, wait=True, relay=False, breakpoints=None):
+        session = KernelSession(info, env, cwd, relay=relay, breakpoints=breakpoints)
         sessions.append(session)
         if wait:
             session.wait_ready()

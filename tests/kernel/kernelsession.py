@@ -21,7 +21,7 @@ DEFAULT_INFO = {"name": "Python", "exe": sys.executable, "gui": "None", "pythonP
 class KernelSession:
     """One kernel process with the channels a shell has, plus what the broker adds."""
 
-    def __init__(self, info=None, env=None, cwd=None, python=None, relay=False):
+    def __init__(self, info=None, env=None, cwd=None, python=None, relay=False, breakpoints=None):
         full = dict(DEFAULT_INFO)
         full.update(info or {})
         self.ctx = ctx = Context()
@@ -46,6 +46,8 @@ class KernelSession:
         self.request = ch.reqp_introspect
         if not relay:
             self.startup.send(full)
+        # As a shell does, also when there are none.
+        self.breakpoints.send(breakpoints or {})
         self.log = []  # (stream, text) in arrival order
         self.prompts = 0
         environment = dict(os.environ)

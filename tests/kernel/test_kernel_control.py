@@ -209,6 +209,18 @@ def test_script_mode(make_kernel, tmp_path):
     k.wait_for(lambda: "last words\n" in k.text("out"), what="output of the script")
 
 
+def test_script_mode_stops_at_breakpoints_set_before_the_start(make_kernel, tmp_path):
+    script = tmp_path / "short.py"
+    script.write_text("a = 1\nb = a + 1\nc = b + 1\n")
+    k = make_kernel({"scriptFile": str(script)}, wait=False, relay=True,
+                    breakpoints={str(script): [2]})
+    wait_status(k, "Debug")
+    assert k.debug.recv()["frames"][-1][:2] == (str(script), 2)
+    assert k.run("a, 'b' in dir()")[0] == "(1, False)\n"
+    k.execute("DB CONTINUE", expect=("Ready",))
+    assert k.run("c")[0] == "3\n"
+
+
 def test_startup_script_forms(make_kernel, tmp_path):
     k = make_kernel({"startupScript": "before = 1\n# AFTER_GUI\nafter = before + 1\n"})
     assert k.run("before, after")[0] == "(1, 2)\n"

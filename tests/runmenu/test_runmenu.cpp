@@ -242,6 +242,25 @@ TEST_F(RunMenuTest, FileAndFileAsScript)
         << shell->get_kernel_cd().toStdString();
 }
 
+// The restarted kernel runs the script at once; the breakpoints reach it a round trip later.
+TEST_F(RunMenuTest, FileAsScriptStopsAtItsBreakpoints)
+{
+    ruva_test::DialogAnswers answers;
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("short.py");
+    setText("a = 1\nb = a + 1\nprint('script-end', b)\n", 0);
+    editor->toggleBreakpoint(2);
+    answers.files({path});
+    action("run__run_file_as_script")->trigger();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Debug"; }, 30000))
+        << shell->toPlainText().toStdString();
+    EXPECT_FALSE(shell->toPlainText().contains("script-end"));
+    EXPECT_TRUE(shellShows(QStringLiteral("> %1(2)<module>()").arg(path)))
+        << shell->toPlainText().toStdString();
+    action("shell__debug_continue_proceed_to_next_breakpoint")->trigger();
+    EXPECT_TRUE(shellShows("script-end 2"));
+}
+
 TEST_F(RunMenuTest, MissingShellOrMainFileWarns)
 {
     ruva_test::DialogAnswers answers;
