@@ -2,6 +2,7 @@
 #include "editor_fixture.h"
 
 #include <QAbstractItemView>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -169,7 +170,7 @@ TEST(Calltip, ShowStyleAndSuppression)
     Calltip *tip = t.editor->extension<Calltip>();
     int cancels = 0;
     tip->setCalltipFinishedCallback([&] { ++cancels; });
-    setMarkedText(*t.editor, "foo(|");
+    setMarkedText(*t.editor, "\n\n\nfoo(|");
     t.editor->calltipShow(0, "foo(a, b)", true);
     EXPECT_TRUE(t.editor->calltipActive());
     EXPECT_EQ(tip->label()->text(), "<b>foo</b>(a, b)");
@@ -201,6 +202,44 @@ TEST(Calltip, ShowStyleAndSuppression)
     settle();
     EXPECT_EQ(tip->label()->styleSheet(),
               "QLabel { color:#123456; background:#abcdef; border:2px solid #123456; }");
+}
+
+TEST(Calltip, ALongSignatureWrapsOnTheScreenAboveTheLine)
+{
+    Completion t;
+    t.editor->resize(400, 300);
+    t.editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.editor.get()));
+    Calltip *tip = t.editor->extension<Calltip>();
+    setMarkedText(*t.editor, QString("x = 1\n").repeated(12) + "read_csv(|");
+    t.editor->calltipShow(0, "foo(a, b)", true);
+    const QRect oneLine = tip->label()->geometry();
+
+    QStringList params;
+    for (int i = 0; i < 25; ++i)
+        params << QStringLiteral("parameter_%1=None").arg(i);
+    t.editor->calltipShow(0, "read_csv(" + params.join(", ") + ")", true);
+    ASSERT_TRUE(t.editor->calltipActive());
+    const QRect screen = t.editor->screen()->availableGeometry();
+    const QRect label = tip->label()->geometry();
+    EXPECT_TRUE(screen.contains(tip->label()->frameGeometry()));
+    EXPECT_GT(label.height(), 3 * oneLine.height());
+    EXPECT_EQ(label.bottom(), oneLine.bottom());
+    // Every parameter is shown: the label is tall enough for its wrapped text.
+    EXPECT_GE(label.height(), tip->label()->heightForWidth(label.width()));
+
+    t.editor->calltipShow(0, "foo(a, b)", true);
+    EXPECT_EQ(tip->label()->geometry(), oneLine);
+
+    // On the first line there is no room above: it goes under the line.
+    QTextCursor c = t.editor->textCursor();
+    c.setPosition(0);
+    t.editor->setTextCursor(c);
+    t.editor->calltipShow(0, "read_csv(" + params.join(", ") + ")", true);
+    const int lineBottom =
+        t.editor->viewport()->mapToGlobal(t.editor->cursorRect().bottomLeft()).y();
+    EXPECT_GT(tip->label()->geometry().top(), lineBottom);
+    EXPECT_TRUE(screen.contains(tip->label()->frameGeometry()));
 }
 
 TEST(Completion, CaseSensitiveMatching)

@@ -3,6 +3,7 @@
 
 #include "textctrl_fixture.h"
 
+#include "codeeditor/extensions/calltip.h"
 #include "codeeditor/style.h"
 #include "util/themes.h"
 
@@ -94,6 +95,18 @@ TEST_F(TextCtrlTest, CompletionBufferTimeouts)
     CallTipObject tip(&ctrl, QStringLiteral("f"), 1);
     tip.setBuffer(QStringLiteral("f()"), 0);
     EXPECT_FALSE(tip.tryUsingBuffer()) << "a zero time-out is already expired";
+}
+
+TEST_F(TextCtrlTest, ACallTipShowsTheSignatureAsPlainText)
+{
+    RecordingCtrl ctrl;
+    ctrl.show();
+    ctrl.callTipAnswer = [](const QString &name) {
+        return name + QStringLiteral("(sep=<no_default>, flag=a < b & c)");
+    };
+    ctrl.introspectText(QStringLiteral("baz("));
+    EXPECT_EQ(ctrl.extension<codeeditor::Calltip>()->label()->text(),
+              QStringLiteral("<b>baz</b>(sep=&lt;no_default&gt;, flag=a &lt; b &amp; c)"));
 }
 
 TEST_F(TextCtrlTest, NamesAreDeduplicatedAndSortedIgnoringCase)

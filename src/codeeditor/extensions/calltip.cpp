@@ -2,8 +2,12 @@
 
 #include "codeeditor/base.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTextBlock>
+
+#include <algorithm>
 
 namespace codeeditor
 {
@@ -70,9 +74,36 @@ void Calltip::calltipShow(int offset, const QString &richText, bool highlightFun
         _label->hide();
     _label->setText(text);
     _label->setFont(e->font());
-    _label->adjustSize();
-    _label->move(pos);
+    _label->move(_fitOnScreen(pos, e->viewport()->mapToGlobal(r.bottomLeft()).y() + 1));
     _label->show();
+}
+
+QPoint Calltip::_fitOnScreen(QPoint pos, int below)
+{
+    _label->setWordWrap(false);
+    // The size hint, not adjustSize(): that stops a window at two thirds of the screen.
+    _label->resize(_label->sizeHint());
+    const QScreen *screen = QGuiApplication::screenAt(pos);
+    if (!screen)
+        screen = editor()->screen();
+    if (!screen)
+        return pos;
+    // A long signature (library functions have hundreds of characters) wraps instead of
+    // running off the screen; its last line stays just above the cursor's line.
+    const QRect area = screen->availableGeometry();
+    const int frame = _label->frameGeometry().width() - _label->width(); // none on most desktops
+    const int oneLine = _label->height();
+    const int limit = std::max(area.width() / 2, area.right() + 1 - pos.x()) - frame;
+    if (_label->width() > limit) {
+        _label->setWordWrap(true);
+        const int width = std::min(limit, area.width() - frame);
+        _label->resize(width, _label->heightForWidth(width));
+        pos.ry() -= _label->height() - oneLine;
+    }
+    pos.setX(std::max(area.left(), std::min(pos.x(), area.right() + 1 - _label->width() - frame)));
+    if (pos.y() < area.top())
+        pos.setY(below); // no room above the line: under it, as the completion list goes
+    return pos;
 }
 
 void Calltip::calltipCancel()

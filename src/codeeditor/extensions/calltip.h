@@ -49,6 +49,9 @@ public:
 
 private:
     void _applyStyle();
+    // Where the label goes so that it stays on the screen (`below` is the top of the room
+    // under the cursor's line); wraps a text too wide for the screen.
+    QPoint _fitOnScreen(QPoint pos, int below);
     QPointer<CalltipLabel> _label;
     std::optional<QTextCursor> _start;
     bool _suppressed = false;

@@ -73,7 +73,8 @@ void CallTipObject::_finish(const QString &callTipText)
     BaseTextCtrl *ctrl = textCtrl;
     if (!ctrl)
         return;
-    ctrl->calltipShow(offset, callTipText, !useIntermediateResult);
+    // Signatures are plain text: defaults such as <no_default> or a < b must not read as markup.
+    ctrl->calltipShow(offset, callTipText.toHtmlEscaped(), !useIntermediateResult);
     BaseTextCtrl::processHelp(name, QStringLiteral("calltip"));
 }
 
