@@ -270,6 +270,15 @@ TEST_F(Shell, KernelKilledFromOutsideSaysWhyAndRestarts)
     EXPECT_EQ(died.count(), 1);
 }
 
+TEST_F(Shell, AKernelThatCrashesShowsItsLastWordsAndSaysWhy)
+{
+    type("import ctypes; ctypes.string_at(0)");
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Dead"; })) << status();
+    EXPECT_TRUE(waitOutput("Kernel process exited. (signal 11, SIGSEGV)")) << out();
+    EXPECT_TRUE(waitOutput("Segmentation fault")) << out();
+    EXPECT_EQ(shell->promptText(), "");
+}
+
 TEST_F(Shell, AKernelThatCannotStartIsReportedDead)
 {
     shell->closeShell();
