@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,27 @@ TEST_F(EditorTabsTest, OpeningTheSameFileTwiceOrThroughALinkActivatesItsTab)
     EXPECT_EQ(tabs.loadFile(path("link.py")), ia);
     EXPECT_EQ(tabs.tabs()->count(), 2);
     EXPECT_EQ(tabs.tabs()->currentItem(), ia);
+}
+
+TEST_F(EditorTabsTest, FilesOpenedFromTheDialogTakeTheFocus)
+{
+    const QString a = file("a.py"), b = file("b.py");
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *elsewhere = new QLineEdit(&window); // such as a shell
+    auto *tabs = new EditorTabs(&window);
+    layout->addWidget(elsewhere);
+    layout->addWidget(tabs);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    elsewhere->setFocus();
+    ruva_test::DialogAnswers answers;
+    answers.files({a, b});
+    tabs->openFile();
+    ASSERT_EQ(tabs->tabs()->currentItem()->filename(), b);
+    EXPECT_TRUE(ruva_test::waitFor(
+        [&] { return QApplication::focusWidget() == tabs->tabs()->currentItem()->editor(); }));
 }
 
 TEST_F(EditorTabsTest, SameNamesInDifferentFoldersShowTheirFolder)

@@ -299,8 +299,14 @@ void EditorTabs::openFile()
 {
     const QStringList files = ask::openFileNames(
         this, tre("Select one or more files to open"), _startFolder(), openFilter());
+    FileItem *last = nullptr;
     for (const QString &f : files)
-        loadFile(f);
+        if (FileItem *item = loadFile(f))
+            last = item;
+    // The user chose these files to work in them: typing goes to the last one, wherever the
+    // focus was before the dialog (the window gives it to the editor once active again).
+    if (last && last->editor())
+        last->editor()->setFocus();
 }
 
 void EditorTabs::openDir()
