@@ -122,6 +122,7 @@ TEST_F(SnippetsTool, TriggerWordExpandsOnTabOrCompletion)
         {"x = grt", "x = print('hello')\n"},
         {"obj.grt", nullptr},  // an attribute, not a trigger
         {"grtx", nullptr},     // another word
+        {"1grt", nullptr},     // glued to a number: not a word of its own
         {"SNIP.grt", nullptr}, // a snippet name is needed after SNIP.
     };
     for (const auto &c : cases) {

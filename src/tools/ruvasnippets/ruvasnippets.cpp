@@ -71,7 +71,9 @@ struct WordBefore {
 
 WordBefore wordBefore(const QTextCursor &cursor)
 {
-    static const QRegularExpression re(QStringLiteral("(\\.?)([A-Za-z_][A-Za-z0-9_]*)$"));
+    // A word glued to digits before it ("1fori") is no word of its own.
+    static const QRegularExpression re(
+        QStringLiteral("(\\.?)(?<![A-Za-z0-9_])([A-Za-z_][A-Za-z0-9_]*)$"));
     const QString before = cursor.block().text().left(cursor.positionInBlock());
     WordBefore w;
     const QRegularExpressionMatch m = re.match(before);
