@@ -242,6 +242,24 @@ TEST(Calltip, ALongSignatureWrapsOnTheScreenAboveTheLine)
     EXPECT_TRUE(screen.contains(tip->label()->frameGeometry()));
 }
 
+TEST(Completion, TheListStaysOnTheScreen)
+{
+    // A short editor at the top of the screen, as a shell dock is: there is no room in the
+    // editor below the line, and none on the screen above it.
+    Completion t;
+    t.editor->setGeometry(0, 0, 300, 80);
+    t.ac->setAutocompletPopupSize(300, 200);
+    setMarkedText(*t.editor, "pri|");
+    t.editor->autocompleteShow(3, kNames);
+    ASSERT_TRUE(t.editor->autocompleteVisible());
+    const QRect screen = t.editor->screen()->availableGeometry();
+    const QRect popup = t.ac->completer()->popup()->geometry();
+    EXPECT_TRUE(screen.contains(popup)) << popup.x() << "," << popup.y();
+    const int lineBottom =
+        t.editor->viewport()->mapToGlobal(t.editor->cursorRect().bottomLeft()).y();
+    EXPECT_GE(popup.top(), lineBottom);
+}
+
 TEST(Completion, CaseSensitiveMatching)
 {
     Completion t;

@@ -5,12 +5,15 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <climits>
 
 namespace codeeditor
@@ -103,10 +106,23 @@ void AutoCompletion::_positionPopup()
     popup->resize(_popupWidth, _popupHeight);
     const QRect r = e->cursorRect(*_start);
     const QPoint shift = e->viewport()->pos();
-    QPoint topLeft = r.bottomLeft() + shift;
-    if (r.bottom() + _popupHeight > e->viewport()->height())
-        topLeft = r.topLeft() + shift - QPoint(0, _popupHeight);
-    popup->move(e->mapToGlobal(topLeft));
+    const QPoint below = e->mapToGlobal(r.bottomLeft() + shift);
+    const QPoint above = e->mapToGlobal(r.topLeft() + shift - QPoint(0, _popupHeight));
+    QPoint pos = r.bottom() + _popupHeight > e->viewport()->height() ? above : below;
+    const QScreen *screen = QGuiApplication::screenAt(below);
+    if (!screen)
+        screen = e->screen();
+    if (screen) {
+        // A list opened above a line near the top of the screen would show its first rows
+        // off the screen: it goes under the line then, where the screen has more room.
+        const QRect area = screen->availableGeometry();
+        if (pos == above && above.y() < area.top() &&
+            area.bottom() + 1 - below.y() > below.y() - r.height() - area.top())
+            pos = below;
+        pos.setX(std::max(area.left(), std::min(pos.x(), area.right() + 1 - _popupWidth)));
+        pos.setY(std::max(area.top(), std::min(pos.y(), area.bottom() + 1 - _popupHeight)));
+    }
+    popup->move(pos);
 }
 
 bool AutoCompletion::_updatePrefix()
