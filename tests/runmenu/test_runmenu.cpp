@@ -7,6 +7,7 @@
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/filetabwidget.h"
+#include "core/editor/introspection.h"
 #include "core/editor/ruvaeditor.h"
 #include "core/kernel/kernelinfo.h"
 #include "core/shell/pythonshell.h"
@@ -259,6 +260,28 @@ TEST_F(RunMenuTest, FileAsScriptStopsAtItsBreakpoints)
         << shell->toPlainText().toStdString();
     action("shell__debug_continue_proceed_to_next_breakpoint")->trigger();
     EXPECT_TRUE(shellShows("script-end 2"));
+}
+
+// What the file's own text cannot answer comes from the live namespace of the current shell.
+TEST_F(RunMenuTest, TheEditorGetsNamesAndCallTipsFromTheCurrentShell)
+{
+    shell->executeCommand("spam_value = 1\n");
+    shell->executeCommand("def spam(eggs, ham=3): return eggs\n\n");
+    shell->executeCommand("print('defined')\n");
+    ASSERT_TRUE(shellShows("defined\n")) << shell->toPlainText().toStdString();
+    setText("spam_", 0);
+    editor->moveCursor(QTextCursor::End);
+
+    auto aco = std::make_shared<AutoCompObject>(editor, QString(), QStringLiteral("spam_"));
+    editor->processAutoComp(aco);
+    EXPECT_TRUE(ruva_test::waitFor([&] { return aco->names.contains("spam_value"); }));
+    EXPECT_TRUE(aco->names.contains("print")) << "the shell adds the built-in names";
+
+    auto cto = std::make_shared<CallTipObject>(editor, QStringLiteral("spam"), 0);
+    editor->processCallTip(cto);
+    EXPECT_TRUE(ruva_test::waitFor(
+        [&] { return editor->_callTipBuffer_result.contains("spam(eggs, ham=3)"); }))
+        << editor->_callTipBuffer_result.toStdString();
 }
 
 TEST_F(RunMenuTest, MissingShellOrMainFileWarns)

@@ -3,6 +3,7 @@
 #include "core/app.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/iconartist.h"
+#include "core/editor/ruvaeditor.h"
 #include "core/shell/editorlink.h"
 #include "core/shell/interpreterhelper.h"
 #include "core/shell/pythonshell.h"
@@ -143,6 +144,9 @@ ShellStackWidget::ShellStackWidget(QWidget *parent) : QWidget(parent)
             [](PythonShell *shell) { shell->setFocus(); });
 
     app().shells.set(this);
+    // The file editors ask the current shell for what their own text cannot answer (names,
+    // call tips) and run "open" there.
+    RuvaEditor::setShellProvider(&ShellStackWidget::_currentShellForEditors);
     // Nothing to act on before the first shell.
     for (QAction *action : _shellActions + _debugActions)
         action->setEnabled(false);
@@ -151,7 +155,36 @@ ShellStackWidget::ShellStackWidget(QWidget *parent) : QWidget(parent)
 
 ShellStackWidget::~ShellStackWidget()
 {
+    if (app().shells.get() == this)
+        RuvaEditor::setShellProvider({});
     app().shells.clear(this);
+}
+
+std::optional<EditorShell> ShellStackWidget::_currentShellForEditors()
+{
+    ShellStackWidget *stack = app().shells.get();
+    PythonShell *current = stack ? stack->getCurrentShell() : nullptr;
+    if (!current)
+        return std::nullopt;
+    const QPointer<PythonShell> shell(current);
+    EditorShell hooks;
+    hooks.executeCommand = [shell](const QString &command) {
+        if (shell)
+            shell->executeCommand(command);
+    };
+    hooks.write = [shell](const QString &text) {
+        if (shell)
+            shell->write(text);
+    };
+    hooks.processCallTip = [shell](std::shared_ptr<CallTipObject> cto) {
+        if (shell)
+            shell->processCallTip(std::move(cto));
+    };
+    hooks.processAutoComp = [shell](std::shared_ptr<AutoCompObject> aco) {
+        if (shell)
+            shell->processAutoComp(std::move(aco));
+    };
+    return hooks;
 }
 
 void ShellStackWidget::_makeActions()

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -23,6 +24,7 @@ namespace ruva
 
 class InterpreterHelper;
 class PythonShell;
+struct EditorShell;
 class ShellControl;
 
 class ShellStackWidget : public QWidget
@@ -93,6 +95,8 @@ signals:
     void currentShellStateChanged();
 
 private:
+    // What the file editors reach of the current shell, or nothing without one.
+    static std::optional<EditorShell> _currentShellForEditors();
     void _onCurrentChanged(int index);
     void _onShellStateChange(PythonShell *shell);
     void _onShellDebugStateChange(PythonShell *shell);
