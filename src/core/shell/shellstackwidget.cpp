@@ -111,10 +111,8 @@ ShellStackWidget::ShellStackWidget(QWidget *parent) : QWidget(parent)
         if (PythonShell *shell = getCurrentShell())
             shell->setFocus();
     };
-    hooks.setIndicators = [this](const QVector<DebugFrame> &frames) {
-        if (_indicatorHook) {
-            _indicatorHook(frames);
-        } else if (EditorTabs *editors = app().editors) {
+    hooks.setIndicators = [](const QVector<DebugFrame> &frames) {
+        if (EditorTabs *editors = app().editors) {
             QList<QPair<QString, int>> pairs;
             for (const DebugFrame &f : frames)
                 pairs << qMakePair(f.file, f.line);
@@ -386,11 +384,6 @@ void ShellStackWidget::restartShell()
     if (PythonShell *shell = getCurrentShell())
         shell->closeShell();
     addShell();
-}
-
-void ShellStackWidget::setDebugIndicatorHook(std::function<void(const QVector<DebugFrame> &)> hook)
-{
-    _indicatorHook = std::move(hook);
 }
 
 void ShellStackWidget::_openTraceback(const QString &path, int line)

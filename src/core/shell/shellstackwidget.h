@@ -71,10 +71,6 @@ public:
     const QList<QAction *> &shellActions() const { return _shellActions; }
     const QList<QAction *> &debugActions() const { return _debugActions; }
 
-    // The debug line indicators of the editors (frames up to the current one, the last
-    // active; empty clears them everywhere).
-    void setDebugIndicatorHook(std::function<void(const QVector<DebugFrame> &)> hook);
-
     // Wide enough for the whole toolbar, also while the stack button shows a trace.
     QSize sizeHint() const override;
 
@@ -112,7 +108,6 @@ private:
     int _debugmode = 0;
     QList<QAction *> _shellActions;
     QList<QAction *> _debugActions;
-    std::function<void(const QVector<DebugFrame> &)> _indicatorHook;
     std::function<QMenu *(PythonShell *)> _tabContextMenu;
     mutable QSize _hint;
 };
