@@ -4,7 +4,7 @@ import os
 import re
 import threading
 
-from .misc import send_all, recv_all
+from .misc import send_all, recv_all, peer_is_trusted
 from .events import Signal
 
 TIMEOUT_MIN = 0.5
@@ -24,6 +24,7 @@ STOP_TIMEOUT = "Connection timed out."
 STOP_HANDSHAKE_TIMEOUT = "Handshake timed out."
 STOP_HANDSHAKE_FAILED = "Handshake failed."
 STOP_HANDSHAKE_SELF = "Handshake failed (context cannot connect to self)."
+STOP_HANDSHAKE_UNTRUSTED = "Handshake failed (peer belongs to another user)."
 STOP_CLOSED_FROM_THERE = "Closed from other end."
 
 HANDSHAKE_PREFIX = "TAVIK!"
@@ -125,7 +126,13 @@ class Connection:
         self._flush(timeout)
 
     def _handshake(self, sock, as_client):
-        """Exchange identification lines; returns (ok, reason)."""
+        """Exchange identification lines; returns (ok, reason).
+
+        The other end must belong to this user: whoever else listens or connects on this
+        machine's loopback gets nothing, and nothing of theirs is read.
+        """
+        if not peer_is_trusted(sock):
+            return False, STOP_HANDSHAKE_UNTRUSTED
         own_line = handshake_line(self._id1, self._pid1)
         if as_client:
             send_all(sock, own_line, False)

@@ -3,6 +3,7 @@
 import os
 import select
 import socket
+import struct
 import sys
 import threading
 import time
@@ -341,3 +342,95 @@ def recv_all(sock, timeout=-1, end_at_crlf=True, max_bytes=1 << 20):
 
 def getpid():
     return os.getpid()
+
+
+# --- owners of local sockets, from the system's tables (Linux: /proc/net/tcp and tcp6)
+
+CHECKS_PEERS = sys.platform.startswith("linux")
+
+
+def proc_net_tcp_address(packed, port):
+    """The table form of an address (4 or 16 packed bytes) and port: 32-bit words, each
+    printed in the machine's own byte order."""
+    words = struct.unpack("=%iI" % (len(packed) // 4), packed)
+    return "".join("%08X" % w for w in words) + ":%04X" % port
+
+
+def proc_net_tcp_find_uid(table, local, remote):
+    """The uid of the socket listed with these local and remote addresses, or None.
+
+    A socket nobody holds any more (closed by its owner, or the remnant of a closed
+    connection, which is listed as root's) shows the inode 0 and tells nothing of who is
+    there; only a connection waiting to be accepted (established or half open) has no inode
+    while it carries its listener's owner.
+    """
+    for line in table.splitlines():
+        fields = line.split()
+        if len(fields) < 10 or not fields[0].endswith(":"):
+            continue
+        if fields[1] != local or fields[2] != remote or not fields[7].isdigit():
+            continue
+        if fields[9] in ("0", "") and fields[3] not in ("01", "03"):
+            continue
+        return int(fields[7])
+    return None
+
+
+def _table_forms(address, family):
+    """(IPv4 form or None, IPv6 form) of one end of a connection."""
+    host, port = address[:2]
+    if family == socket.AF_INET:
+        packed = socket.inet_pton(socket.AF_INET, host)
+        return proc_net_tcp_address(packed, port), \
+            proc_net_tcp_address(b"\0" * 10 + b"\xff\xff" + packed, port)
+    packed = socket.inet_pton(socket.AF_INET6, host.split("%")[0])
+    v4 = None
+    if packed[:12] == b"\0" * 10 + b"\xff\xff":
+        v4 = proc_net_tcp_address(packed[12:], port)
+    return v4, proc_net_tcp_address(packed, port)
+
+
+def _read_table(path):
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def socket_peer_uid(sock, tcp=None, tcp6=None):
+    """The owner of the other end of a connected TCP socket, looked up in the two tables (the
+    system's when not given); None when the other end is not listed there."""
+    try:
+        ours = _table_forms(sock.getsockname(), sock.family)
+        theirs = _table_forms(sock.getpeername(), sock.family)
+    except (OSError, ValueError):
+        return None
+    if tcp is None:
+        tcp = _read_table("/proc/net/tcp")
+    if tcp6 is None:
+        tcp6 = _read_table("/proc/net/tcp6")
+    # The other end is listed with its own address as local and ours as remote; an IPv4
+    # connection may have an IPv6 socket at the other end, listed with mapped addresses.
+    if ours[0] and theirs[0]:
+        uid = proc_net_tcp_find_uid(tcp, theirs[0], ours[0])
+        if uid is not None:
+            return uid
+    return proc_net_tcp_find_uid(tcp6, theirs[1], ours[1])
+
+
+def peer_is_trusted(sock):
+    """True only when the other end is known to belong to this process's user; an owner that
+    cannot be told is refused too, with a log line. Systems without the socket tables offer
+    no way to tell, and there every peer is let in."""
+    if not CHECKS_PEERS:
+        return True
+    uid = socket_peer_uid(sock)
+    if uid is not None:
+        return uid == os.geteuid()
+    try:
+        who = "%s:%s" % sock.getpeername()[:2]
+    except OSError:
+        who = "an unknown address"
+    print("Tavik: Refused the peer at %s: its owner is not known." % who)
+    return False
