@@ -149,6 +149,11 @@ std::optional<std::string> do_request(const std::string &address, const std::str
         ::close(fd);
         throw Error("No server is listening at the given port.");
     }
+    // The port is open to every user of the machine: a request goes only to this user's server.
+    if (!peer_is_trusted(fd)) {
+        ::close(fd);
+        throw Error("The server at the given port does not belong to this user.");
+    }
     if (send_all(fd, request, true) < 0) {
         ::close(fd);
         return std::nullopt;

@@ -55,7 +55,8 @@ private:
 
 // Sends one request line and returns the reply (with its CR LF), what arrived before the
 // timeout (0 or less: practically none), or nothing on a socket error. Raises
-// "No server is listening at the given port." when the connection fails.
+// "No server is listening at the given port." when the connection fails, and sends nothing
+// to a server that is not known to belong to this user.
 std::optional<std::string> do_request(const std::string &address, const std::string &request,
                                       double timeout = -1);
 

@@ -374,6 +374,18 @@ std::string proc_net_tcp_address(uint32_t addr_network_order, int port)
     return buf;
 }
 
+std::string proc_net_tcp6_address(const in6_addr &addr, int port)
+{
+    // Four 32-bit words, each printed in the machine's own byte order.
+    uint32_t words[4];
+    std::memcpy(words, addr.s6_addr, sizeof words);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%08X%08X%08X%08X:%04X", static_cast<unsigned>(words[0]),
+                  static_cast<unsigned>(words[1]), static_cast<unsigned>(words[2]),
+                  static_cast<unsigned>(words[3]), static_cast<unsigned>(port));
+    return buf;
+}
+
 std::optional<uid_t> proc_net_tcp_find_uid(const std::string &table, const std::string &local,
                                            const std::string &remote)
 {
@@ -381,43 +393,117 @@ std::optional<uid_t> proc_net_tcp_find_uid(const std::string &table, const std::
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        std::string sl, loc, rem, st, queues, tr, retr, uid;
-        if (!(fields >> sl >> loc >> rem >> st >> queues >> tr >> retr >> uid))
+        std::string sl, loc, rem, st, queues, tr, retr, uid, timeout, inode;
+        if (!(fields >> sl >> loc >> rem >> st >> queues >> tr >> retr >> uid >> timeout >> inode))
             continue;
-        if (sl.empty() || sl.back() != ':')
+        if (sl.empty() || sl.back() != ':' || loc != local || rem != remote || !allDigits(uid))
             continue;
-        if (loc == local && rem == remote && allDigits(uid))
-            return static_cast<uid_t>(std::stoul(uid));
+        // A socket nobody holds any more (closed by its owner, or the remnant of a closed
+        // connection, which is listed as root's) shows the inode 0 and says nothing of who
+        // is there. Only a connection still waiting to be accepted (established or half
+        // open) has no inode while it carries its listener's owner.
+        const bool held = allDigits(inode) && inode != "0";
+        if (!held && st != "01" && st != "03")
+            continue;
+        return static_cast<uid_t>(std::stoul(uid));
     }
     return std::nullopt;
 }
 
-std::optional<uid_t> socket_peer_uid(int sock)
+namespace
 {
-    sockaddr_in self{}, peer{};
-    socklen_t len = sizeof self;
-    if (getsockname(sock, reinterpret_cast<sockaddr *>(&self), &len) != 0 ||
-        self.sin_family != AF_INET)
-        return std::nullopt;
-    len = sizeof peer;
-    if (getpeername(sock, reinterpret_cast<sockaddr *>(&peer), &len) != 0 ||
-        peer.sin_family != AF_INET)
-        return std::nullopt;
-    std::ifstream f("/proc/net/tcp");
+
+// One end of a connection in the forms of both tables; `v4` is empty for an IPv6 address
+// that no IPv4 socket can have.
+struct TableForms {
+    std::string v4, v6;
+};
+
+std::optional<TableForms> tableForms(const sockaddr_storage &a)
+{
+    if (a.ss_family == AF_INET) {
+        const auto &in = reinterpret_cast<const sockaddr_in &>(a);
+        in6_addr mapped{};
+        mapped.s6_addr[10] = mapped.s6_addr[11] = 0xff;
+        std::memcpy(&mapped.s6_addr[12], &in.sin_addr.s_addr, 4);
+        const int port = ntohs(in.sin_port);
+        return TableForms{proc_net_tcp_address(in.sin_addr.s_addr, port),
+                          proc_net_tcp6_address(mapped, port)};
+    }
+    if (a.ss_family == AF_INET6) {
+        const auto &in6 = reinterpret_cast<const sockaddr_in6 &>(a);
+        const int port = ntohs(in6.sin6_port);
+        TableForms forms{std::string(), proc_net_tcp6_address(in6.sin6_addr, port)};
+        if (IN6_IS_ADDR_V4MAPPED(&in6.sin6_addr)) {
+            uint32_t v4;
+            std::memcpy(&v4, &in6.sin6_addr.s6_addr[12], 4);
+            forms.v4 = proc_net_tcp_address(v4, port);
+        }
+        return forms;
+    }
+    return std::nullopt;
+}
+
+std::string readWhole(const char *path)
+{
+    std::ifstream f(path);
     if (!f)
-        return std::nullopt;
+        return std::string();
     std::stringstream ss;
     ss << f.rdbuf();
-    // The other end's socket is listed with its own address as local and ours as remote.
-    return proc_net_tcp_find_uid(ss.str(),
-                                 proc_net_tcp_address(peer.sin_addr.s_addr, ntohs(peer.sin_port)),
-                                 proc_net_tcp_address(self.sin_addr.s_addr, ntohs(self.sin_port)));
+    return ss.str();
+}
+
+} // namespace
+
+std::optional<uid_t> socket_peer_uid(int sock, const std::string &tcp, const std::string &tcp6)
+{
+    sockaddr_storage self{}, peer{};
+    socklen_t len = sizeof self;
+    if (getsockname(sock, reinterpret_cast<sockaddr *>(&self), &len) != 0)
+        return std::nullopt;
+    len = sizeof peer;
+    if (getpeername(sock, reinterpret_cast<sockaddr *>(&peer), &len) != 0)
+        return std::nullopt;
+    const auto ours = tableForms(self), theirs = tableForms(peer);
+    if (!ours || !theirs)
+        return std::nullopt;
+    // The other end's socket is listed with its own address as local and ours as remote. An
+    // IPv4 connection may have an IPv6 socket at the other end, listed with mapped addresses.
+    if (!ours->v4.empty() && !theirs->v4.empty()) {
+        if (auto uid = proc_net_tcp_find_uid(tcp, theirs->v4, ours->v4))
+            return uid;
+    }
+    return proc_net_tcp_find_uid(tcp6, theirs->v6, ours->v6);
+}
+
+std::optional<uid_t> socket_peer_uid(int sock)
+{
+    return socket_peer_uid(sock, readWhole("/proc/net/tcp"), readWhole("/proc/net/tcp6"));
 }
 
 bool peer_is_trusted(int sock)
 {
-    auto uid = socket_peer_uid(sock);
-    return !uid || *uid == geteuid();
+    const auto uid = socket_peer_uid(sock);
+    if (uid)
+        return *uid == geteuid();
+    std::string who = "an unknown address";
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    char host[INET6_ADDRSTRLEN] = {0};
+    if (getpeername(sock, reinterpret_cast<sockaddr *>(&peer), &len) == 0) {
+        if (peer.ss_family == AF_INET) {
+            const auto &in = reinterpret_cast<const sockaddr_in &>(peer);
+            inet_ntop(AF_INET, &in.sin_addr, host, sizeof host);
+            who = std::string(host) + ":" + std::to_string(ntohs(in.sin_port));
+        } else if (peer.ss_family == AF_INET6) {
+            const auto &in6 = reinterpret_cast<const sockaddr_in6 &>(peer);
+            inet_ntop(AF_INET6, &in6.sin6_addr, host, sizeof host);
+            who = std::string(host) + ":" + std::to_string(ntohs(in6.sin6_port));
+        }
+    }
+    print_line("Tavik: Refused the peer at " + who + ": its owner is not known.");
+    return false;
 }
 
 } // namespace tavik

@@ -60,18 +60,24 @@ HandshakeParse parse_handshake_line(const std::string &line, uint64_t &id, long 
 // Longest handshake line accepted; longer ones fail instead of being collected further.
 constexpr size_t MAX_HANDSHAKE_LINE = 256;
 
-// --- peers of local sockets
+// --- owners of local sockets, from the system's tables (/proc/net/tcp and /proc/net/tcp6)
 
 // The "ADDR:PORT" form of an IPv4 address (network byte order) and port in /proc/net/tcp.
 std::string proc_net_tcp_address(uint32_t addr_network_order, int port);
+// The same for an IPv6 address in /proc/net/tcp6.
+std::string proc_net_tcp6_address(const in6_addr &addr, int port);
 // Finds the uid of the socket whose local address is `local` and remote address is `remote`
-// (both in the form above) in the text of /proc/net/tcp.
+// (both in the form above) in the text of a socket table. Entries that tell no owner (a
+// socket its process has closed) are passed over.
 std::optional<uid_t> proc_net_tcp_find_uid(const std::string &table, const std::string &local,
                                            const std::string &remote);
-// The owner of the other end of a connected IPv4 socket when the system can tell (the other
-// end is a socket of this machine listed in /proc/net/tcp); nothing otherwise.
+// The owner of the other end of a connected TCP socket, looked up in the texts of the two
+// tables; nothing when the other end is not listed there (another machine, a closed socket).
+std::optional<uid_t> socket_peer_uid(int sock, const std::string &tcp, const std::string &tcp6);
+// The same with the system's tables.
 std::optional<uid_t> socket_peer_uid(int sock);
-// False when the other end belongs to another user of this machine.
+// True only when the other end is known to belong to this process's user. An owner that
+// cannot be told is refused as well, with a log line.
 bool peer_is_trusted(int sock);
 
 } // namespace tavik

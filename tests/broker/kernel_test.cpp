@@ -7,6 +7,7 @@
 #include "core/kernel/kernelbroker.h"
 #include "core/kernel/kernelmanager.h"
 #include "core/window/mainwindow.h"
+#include "support/otheruser.h"
 #include "support/tempconfig.h"
 
 #include <QDir>
@@ -444,6 +445,23 @@ TEST_F(Broker, ExternalKernelIsCalledBackAndCannotBeRestarted)
 
     manager->terminateAll();
     EXPECT_TRUE(kernel.waitForFinished(10000)); // it leaves once the broker is gone
+}
+
+TEST_F(Broker, AnExternalKernelsCallbackGoesOnlyToThisUser)
+{
+    if (!ruva_test::canActAsOtherUser())
+        GTEST_SKIP() << "needs root to act as another user";
+    for (auto family : ruva_test::families()) {
+        ruva_test::OtherUserListener listener(family, "");
+        ASSERT_GT(listener.port(), 0);
+        KernelInfo info = testInfo();
+        info.set("externalshell_callbackport", listener.port());
+        ShellSide &shell = startShell(info);
+        EXPECT_TRUE(shell.waitFor([&] {
+            return contains(shell.text({"broker"}), "does not belong to this user");
+        })) << shell.text({"broker"});
+        EXPECT_EQ(listener.heard(), 0) << "the kernel port was told to another user";
+    }
 }
 
 TEST_F(Broker, ClosingDownEndsEveryKernel)

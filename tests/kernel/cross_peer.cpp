@@ -4,6 +4,11 @@
 //                                    "obj-in" comes back unchanged on "obj-out"
 //   kernel_cross_peer request PORT   connect, call add(2, b=3) and fail() on "reqp-py" (answered
 //                                    in Python) and print "RESULT <repr>" / "ERROR <text>"
+//   kernel_cross_peer file PORT      connect; write through a file wrapper of "file-out" in
+//                                    pieces of 4 characters, then read two lines (the first
+//                                    cut to 3 characters) through a file wrapper of "file-in"
+//                                    that echoes on "file-echo", printing "LINE <repr>" each
+#include "tavik/channels/channels_file.h"
 #include "tavik/channels/channels_pubsub.h"
 #include "tavik/channels/channels_reqrep.h"
 #include "tavik/context.h"
@@ -55,6 +60,21 @@ int main(int argc, char **argv)
         auto req = ReqChannel::create(ctx, "reqp-py");
         call_and_print(req, "add", Value::tuple({Value(2)}), Value::map({{Value("b"), Value(3)}}));
         call_and_print(req, "fail", Value::tuple(), Value::map());
+    } else if (mode == "file") {
+        FileWrapper out(PubChannel::create(ctx, "file-out"), 4);
+        FileWrapper in(SubChannel::create(ctx, "file-in"), 0, PubChannel::create(ctx, "file-echo"));
+        std::printf("READY\n");
+        std::fflush(stdout);
+        out.write("abcdefghij");
+        out.write("h\xc3\xa9llo w\xc3\xb6rld");
+        out.writelines({"one line longer than four\n", "two"});
+        out.flush();
+        for (size_t size : {3, 0}) {
+            std::printf("LINE %s\n", Value(in.readline(size)).repr().c_str());
+            std::fflush(stdout);
+        }
+        out.flush();
+        in.flush();
     } else {
         return 2;
     }

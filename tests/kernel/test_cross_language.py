@@ -7,7 +7,8 @@ import time
 
 import pytest
 
-from ruvakernel.tavik import Context, PubChannel, SubChannel, ReqChannel, RepChannel, OBJECT
+from ruvakernel.tavik import (Context, PubChannel, SubChannel, ReqChannel, RepChannel, OBJECT,
+                              FileWrapper)
 
 PEER = os.environ.get("TAVIK_PEER", "")
 needs_peer = pytest.mark.skipif(not os.path.isfile(PEER), reason="C++ test peer not built")
@@ -132,3 +133,34 @@ def test_request_from_cpp_answered_in_python():
     lines = proc.stdout.splitlines()
     assert lines[0] == "RESULT 5"
     assert lines[1].startswith("ERROR") and "python says no" in lines[1]
+
+
+@needs_cross_peer
+def test_file_wrappers_of_both_languages_make_one_stream():
+    ctx = Context()
+    connection = ctx.bind("localhost:0")
+    reader = FileWrapper(SubChannel(ctx, "file-out"))
+    writer = FileWrapper(PubChannel(ctx, "file-in"))
+    echoed = SubChannel(ctx, "file-echo")
+    proc = subprocess.Popen([CROSS_PEER, "file", str(connection.port1)], stdout=subprocess.PIPE,
+                            text=True, encoding="utf-8")
+    try:
+        assert proc.stdout.readline() == "READY\n"
+        # Pieces counted in characters, so none splits one; lines are never split.
+        pieces = []
+        deadline = time.time() + 20
+        while len(pieces) < 8 and time.time() < deadline:
+            piece = reader.read(0.05)
+            if piece:
+                pieces.append(piece)
+        assert pieces == ["abcd", "efgh", "ij", "héll", "o wö", "rld",
+                          "one line longer than four\n", "two"]
+        writer.write("hello")
+        writer.write("wörld")
+        assert proc.stdout.readline() == "LINE 'hel'\n"
+        assert proc.stdout.readline() == "LINE 'wörld\\n'\n"
+        assert [receive(echoed), receive(echoed)] == ["hello", "wörld"]
+    finally:
+        proc.kill()
+        proc.wait()
+        ctx.close()

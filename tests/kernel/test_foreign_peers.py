@@ -47,6 +47,11 @@ LISTENER = textwrap.dedent("""
 @needs_root
 @pytest.mark.parametrize("family", ["4", "6"])
 def test_kernel_sends_nothing_to_a_listener_of_another_user(family):
+    if family == "6":
+        try:
+            socket.socket(socket.AF_INET6).close()
+        except OSError:
+            pytest.skip("this system has no IPv6 sockets, for anybody")
     listener = subprocess.Popen([sys.executable, "-c", LISTENER, family], cwd="/",
                                 stdout=subprocess.PIPE, text=True, user=NOBODY, group=NOBODY)
     try:

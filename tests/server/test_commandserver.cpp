@@ -3,6 +3,7 @@
 // command line over (including a listener that belongs to another user).
 
 #include "core/app.h"
+#include "core/calllater.h"
 #include "core/commandline.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
@@ -11,6 +12,7 @@
 #include "tavik/misc.h"
 
 #include "support/files.h"
+#include "support/otheruser.h"
 #include "support/shellsession.h"
 #include "support/tempconfig.h"
 #include "support/testapp.h"
@@ -145,10 +147,13 @@ TEST_F(CommandServerTest, EveryCommandBeforeTheWindowExists)
     for (const auto &c : cases)
         EXPECT_EQ(ask(c.request), c.reply) << c.request;
 
-    // Each request and reply is printed later, on the main thread.
+    // Each request and reply is printed later, on the main thread; deferred calls run in
+    // the order they were made, so once a later one has run, so has the printing.
     testing::internal::CaptureStdout();
     ask("echo printed");
-    ruva_test::settle(50);
+    bool caughtUp = false;
+    callLater([&caughtUp] { caughtUp = true; });
+    EXPECT_TRUE(ruva_test::waitFor([&] { return caughtUp; }));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Request: echo printed\nReply: echo 'printed'\n"), std::string::npos) << out;
 }
@@ -180,6 +185,44 @@ TEST_F(CommandServerTest, FilesOpenAndNewFilesAppearInTheEditorTabs)
     EXPECT_TRUE(isOpen(plain));
     EXPECT_TRUE(isOpen(spaced));
     EXPECT_TRUE(isOpen(quoted));
+}
+
+// The port is the same for every user of the machine. Neither another user (on either kind
+// of socket) nor a client whose owner cannot be told (it closed its socket right after
+// sending, so it is listed without owner) gets a request served.
+TEST_F(CommandServerTest, OnlyThisUsersRequestsAreServed)
+{
+    const QString secret = _dir.filePath("secret.py");
+    const QString first = _dir.filePath("first.py");
+    const QString last = _dir.filePath("last.py");
+    for (const QString &f : {secret, first, last})
+        ASSERT_TRUE(ruva_test::writeFile(f, "x = 1\n"));
+    EditorTabs tabs;
+    const std::string openSecret = "open " + secret.toStdString() + "\r\n";
+
+    if (ruva_test::canActAsOtherUser()) {
+        for (auto family : ruva_test::families())
+            EXPECT_EQ(ruva_test::otherUserClient(_address.port(), openSecret, true, family), 0);
+    }
+    const int held = ruva_test::sendFromClosedPeer(_address.port(), openSecret,
+                                                   "open " + first.toStdString() + "\r\n");
+    EXPECT_EQ(tavik::recv_all(held, 5.0).value_or(""),
+              "Opened file '" + first.toStdString() + "'\r\n");
+    ::close(held);
+
+    // Requests are served in turn and their actions run in order: once the last file is open,
+    // every earlier request has had its effect.
+    EXPECT_EQ(ask("open " + last.toStdString()), "Opened file '" + last.toStdString() + "'");
+    auto isOpen = [&](const QString &f) {
+        for (int i = 0; i < tabs.tabs()->count(); ++i) {
+            if (tabs.tabs()->getItemAt(i)->filename() == f)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(ruva_test::waitFor([&] { return isOpen(last); }));
+    EXPECT_TRUE(isOpen(first));
+    EXPECT_FALSE(isOpen(secret));
 }
 
 TEST_F(CommandServerTest, StopServerEndsTheServerOfThisProcess)

@@ -1,11 +1,14 @@
 // Channels: slots, message types, pub/sub with sync mode, selection and state channels.
 #include "test_util.h"
 
+#include "tavik/channels/channels_file.h"
 #include "tavik/channels/channels_pubsub.h"
 #include "tavik/channels/channels_state.h"
 #include "tavik/context.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tavik;
 using tavik_test::settle;
@@ -269,4 +272,118 @@ TEST(Channels, LargeMessagesArriveWholeAndInOrder)
     EXPECT_TRUE(got[0].as_string() == big);
     EXPECT_EQ(got[1], Value("after"));
     EXPECT_EQ(got[2].as_string().size(), 100000u);
+}
+
+TEST(FileWrapper, OnlyPubOrSubChannelsAndAPublishingEcho)
+{
+    auto ctx = Context::create();
+    auto pub = PubChannel::create(ctx, "out");
+    auto sub = SubChannel::create(ctx, "in");
+    const struct {
+        BaseChannel::Ptr channel, echo;
+        const char *error;
+    } cases[] = {
+        {StateChannel::create(ctx, "state"), nullptr,
+         "FileWrapper needs a PubChannel or SubChannel."},
+        {sub, SubChannel::create(ctx, "echo"), "FileWrapper echo needs to be a PubChannel."},
+        {nullptr, nullptr, "FileWrapper needs a PubChannel or SubChannel."},
+    };
+    for (const auto &c : cases) {
+        try {
+            FileWrapper w(c.channel, 0, c.echo);
+            ADD_FAILURE() << c.error;
+        } catch (const Error &e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+    }
+    FileWrapper writer(pub, 0, nullptr, true);
+    EXPECT_EQ(writer.encoding(), "UTF-8");
+    EXPECT_FALSE(writer.newlines().has_value());
+    EXPECT_TRUE(writer.isatty());
+    EXPECT_FALSE(FileWrapper(sub).isatty());
+    EXPECT_THROW(writer.read(), Error);
+    EXPECT_THROW(FileWrapper(sub).write("x"), Error);
+    ctx->close();
+}
+
+TEST(FileWrapper, PiecesAndLinesCountCharacters)
+{
+    Net n;
+    auto echoed = SubChannel::create(n.a, "echoed");
+    FileWrapper writer(PubChannel::create(n.a, "stream"), 4);
+    FileWrapper reader(SubChannel::create(n.b, "stream"), 0, PubChannel::create(n.b, "echoed"));
+    writer.write("abcdefghij");
+    writer.write("");
+    writer.write("h\xc3\xa9llo w\xc3\xb6rld");
+    writer.writelines({"one line longer than four\n", "two"});
+    writer.flush();
+    std::vector<std::string> got;
+    ASSERT_TRUE(waitFor([&] {
+        for (std::string s; !(s = reader.read()).empty();)
+            got.push_back(s);
+        return got.size() >= 8;
+    }));
+    EXPECT_EQ(got, (std::vector<std::string>{"abcd", "efgh", "ij", "h\xc3\xa9ll", "o w\xc3\xb6",
+                                             "rld", "one line longer than four\n", "two"}));
+
+    const struct {
+        const char *sent;
+        size_t size;
+        const char *line;
+    } lines[] = {
+        {"hello", 3, "hel"},
+        {"hello", 0, "hello\n"},
+        {"done\n", 0, "done\n"},
+        {"\xc3\xb6\xc3\xb6\xc3\xb6", 2, "\xc3\xb6\xc3\xb6"},
+        {"abc", 4, "abc\n"},
+    };
+    for (const auto &l : lines) {
+        writer.writelines({l.sent});
+        EXPECT_EQ(reader.readline(l.size), l.line) << l.sent;
+    }
+    // Everything read, and only that, is published again.
+    auto echoes = collect(echoed, got.size() + 5);
+    ASSERT_EQ(echoes.size(), got.size() + 5);
+    EXPECT_EQ(echoes[0], Value("abcd"));
+    EXPECT_EQ(echoes.back(), Value("abc"));
+
+    // A closed channel ends every wait with a lone line feed.
+    reader.close();
+    EXPECT_TRUE(reader.closed());
+    EXPECT_EQ(reader.readline(), "\n");
+    EXPECT_EQ(reader.read(), "");
+}
+
+TEST(FileWrapper, ForkedChildWritesToItsOwnStreamAndSendsNothing)
+{
+    Net n;
+    auto sub = SubChannel::create(n.b, "stream");
+    FileWrapper out(PubChannel::create(n.a, "stream"));
+    out.stand_in_for(FileWrapper::Stream::Output);
+    FileWrapper other(out.channel());
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only plain system calls here besides the wrapper's: the parent has threads.
+        ::dup2(fds[1], STDOUT_FILENO);
+        out.write("from child\n");
+        other.write("dropped\n");
+        other.close();
+        out.close();
+        ::_exit(::write(STDOUT_FILENO, "x", 1) < 0 ? 0 : 1);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's standard output was not closed";
+    char buf[64];
+    const ssize_t got = ::read(fds[0], buf, sizeof buf);
+    ::close(fds[0]);
+    EXPECT_EQ(std::string(buf, got > 0 ? static_cast<size_t>(got) : 0), "from child\n");
+    EXPECT_FALSE(out.closed());
+    // Had the child sent anything, it would have come first.
+    out.write("from parent");
+    EXPECT_EQ(sub->recv(10.0), Value("from parent"));
 }

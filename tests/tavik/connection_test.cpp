@@ -441,35 +441,54 @@ TEST(Context, CloseConnectionMessageClosesTheSendersConnections)
     EXPECT_EQ(wh->reasons[0], "Closed from other end.");
 }
 
-TEST(PeerCheck, ProcNetTcpMatching)
+TEST(PeerCheck, OwnerOfTheOtherEndFromBothTables)
 {
-    const std::string table =
-        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
-        "timeout inode\n"
-        "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000  "
-        "      0 111 1 0000000000000000 100 0 0 10 0\n"
-        "   1: 0100007F:C350 0100007F:1F90 01 00000000:00000000 00:00000000 00000000  1001  "
-        "      0 222 1 0000000000000000 20 4 30 10 -1\n"
-        "   2: 0100007F:1F90 0100007F:C350 01 00000000:00000000 00:00000000 00000000  1000  "
-        "      0 333 1 0000000000000000 20 4 30 10 -1\n";
+    const std::string head = "  sl  local_address rem_address   st tx_queue rx_queue tr "
+                             "tm->when retrnsmt   uid  timeout inode\n";
+    auto row = [](const std::string &local, const std::string &remote, const char *state,
+                  int uid, int inode) {
+        return "   0: " + local + " " + remote + " " + state +
+               " 00000000:00000000 00:00000000 00000000  " + std::to_string(uid) + "        0 " +
+               std::to_string(inode) + " 1 0000000000000000 20 4 30 10 -1\n";
+    };
     uint32_t loopback = htonl(INADDR_LOOPBACK);
     EXPECT_EQ(proc_net_tcp_address(loopback, 8080), "0100007F:1F90");
-    // Our end is 127.0.0.1:8080; the peer's socket is 127.0.0.1:50000, owned by uid 1001.
-    auto uid = proc_net_tcp_find_uid(table, proc_net_tcp_address(loopback, 50000),
-                                     proc_net_tcp_address(loopback, 8080));
-    ASSERT_TRUE(uid.has_value());
-    EXPECT_EQ(*uid, 1001u);
-    EXPECT_FALSE(proc_net_tcp_find_uid(table, "0100007F:0001", "0100007F:1F90").has_value());
-    // A live connection of this process is ours, and so accepted.
-    Pair p;
-    EXPECT_TRUE(p.hc->is_connected());
+    in6_addr mapped{};
+    ASSERT_EQ(inet_pton(AF_INET6, "::ffff:127.0.0.1", &mapped), 1);
+    EXPECT_EQ(proc_net_tcp6_address(mapped, 8080), "0000000000000000FFFF00000100007F:1F90");
+
+    // A live connection of this process, looked up in tables made for the case.
     auto ctx = Context::create();
     auto bound = ctx->bind("127.0.0.1:0");
     int fd = tavik_test::rawConnect(bound->port1());
-    auto own = socket_peer_uid(fd);
-    if (own) {
-        EXPECT_EQ(*own, geteuid());
-    }
+    ASSERT_GE(fd, 0);
+    sockaddr_in self{};
+    socklen_t len = sizeof self;
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr *>(&self), &len), 0);
+    const int ours = ntohs(self.sin_port), theirs = bound->port1();
+    const std::string peer4 = proc_net_tcp_address(loopback, theirs),
+                      self4 = proc_net_tcp_address(loopback, ours),
+                      peer6 = proc_net_tcp6_address(mapped, theirs),
+                      self6 = proc_net_tcp6_address(mapped, ours);
+    const struct {
+        const char *what;
+        std::string tcp, tcp6;
+        std::optional<uid_t> uid;
+    } cases[] = {
+        {"IPv4 socket at the other end", row(peer4, self4, "01", 1001, 7), "", 1001u},
+        {"IPv6 socket at the other end", "", row(peer6, self6, "01", 1002, 7), 1002u},
+        {"remnants of a closed connection",
+         row(peer4, self4, "06", 0, 0), row(peer6, self6, "05", 0, 0), std::nullopt},
+        {"socket closed by its owner", row(peer4, self4, "04", 1001, 0), "", std::nullopt},
+        {"waiting to be accepted", row(peer4, self4, "03", 1003, 0), "", 1003u},
+        {"our own end only", row(self4, peer4, "01", 1001, 7), "", std::nullopt},
+        {"not listed", "", "", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(socket_peer_uid(fd, head + c.tcp, head + c.tcp6), c.uid) << c.what;
+
+    // With the system's tables: ours, and so trusted.
+    EXPECT_EQ(socket_peer_uid(fd), std::optional<uid_t>(geteuid()));
     EXPECT_TRUE(peer_is_trusted(fd));
     ::close(fd);
 }

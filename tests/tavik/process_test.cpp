@@ -2,6 +2,8 @@
 // two contexts of this process, and request/reply across processes.
 #include "test_util.h"
 
+#include "support/otheruser.h"
+
 #include "tavik/channels/channels_pubsub.h"
 #include "tavik/channels/channels_reqrep.h"
 #include "tavik/clientserver.h"
@@ -11,11 +13,17 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <mutex>
 #include <sys/wait.h>
+#include <vector>
 
 using namespace tavik;
 using tavik_test::settle;
 using tavik_test::waitFor;
+using ruva_test::Family;
+using ruva_test::OtherUserListener;
+using ruva_test::otherUserClient;
+using ruva_test::sendFromClosedPeer;
 
 namespace
 {
@@ -85,38 +93,6 @@ private:
     pid_t _pid = -1;
     int _out = -1;
 };
-
-// Connects to `port` from a child process that runs as another user ("nobody"), sends `line`
-// and reports whether anything came back: 0 nothing (refused), 1 an answer, other values a
-// failed setup. -1 when this process cannot switch users (not root).
-int answerForOtherUser(int port, const char *line, bool shutdownAfter)
-{
-    if (::geteuid() != 0)
-        return -1;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        // Only plain system calls here: the parent has threads.
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
-            ::_exit(4);
-        ::send(fd, line, std::strlen(line), MSG_NOSIGNAL);
-        if (shutdownAfter)
-            ::shutdown(fd, SHUT_WR);
-        pollfd p{fd, POLLIN, 0};
-        char buf[64];
-        ssize_t n = ::poll(&p, 1, 5000) > 0 ? ::recv(fd, buf, sizeof buf, 0) : 0;
-        ::_exit(n > 0 ? 1 : 0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 5;
-}
 
 struct Watch {
     std::vector<std::string> reasons;
@@ -215,30 +191,111 @@ TEST(CrossProcess, RequestReplyAcrossProcesses)
 
 TEST(CrossProcess, PeersOfAnotherUserAreRefused)
 {
+    if (!ruva_test::canActAsOtherUser())
+        GTEST_SKIP() << "needs root to act as another user";
+    // A client on an IPv6 socket that connects to the IPv4 loopback is listed in the IPv6
+    // table only, under mapped addresses.
+    for (Family family : ruva_test::families()) {
+        SCOPED_TRACE(family == Family::V4 ? "IPv4" : "IPv6");
+        auto ctx = Context::create();
+        auto conn = ctx->bind("127.0.0.1:0");
+        testing::internal::CaptureStdout();
+        const std::string line = handshake_line(0x77, 77);
+        EXPECT_EQ(otherUserClient(conn->port1(), line, false, family), 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Tavik: Handshake failed: Handshake failed (peer belongs to another "
+                           "user)."),
+                  std::string::npos)
+            << out;
+        EXPECT_TRUE(conn->is_waiting());
+        // This user's own peers are still welcome.
+        auto own = Context::create();
+        own->connect("127.0.0.1:" + std::to_string(conn->port1()));
+        EXPECT_TRUE(waitFor([&] { return conn->is_connected(); }));
+
+        RequestServer server("127.0.0.1:0");
+        server.start();
+        EXPECT_EQ(otherUserClient(server.port(), "hello\r\n", true, family), 0);
+        EXPECT_EQ(
+            do_request("127.0.0.1:" + std::to_string(server.port()), "hello", 5.0).value_or(""),
+            "Requested: hello\r\n");
+        server.stop();
+        server.join();
+    }
+}
+
+TEST(CrossProcess, ListenersOfAnotherUserHearNothing)
+{
+    if (!ruva_test::canActAsOtherUser())
+        GTEST_SKIP() << "needs root to act as another user";
+    for (Family family : ruva_test::families()) {
+        SCOPED_TRACE(family == Family::V4 ? "IPv4" : "IPv6");
+        OtherUserListener listener(family, handshake_line(0x77, 77));
+        ASSERT_GT(listener.port(), 0);
+        auto ctx = Context::create();
+        try {
+            ctx->connect("127.0.0.1:" + std::to_string(listener.port()), 5.0);
+            ADD_FAILURE() << "connected to another user's listener";
+        } catch (const Error &e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Could not connect: Handshake failed (peer belongs to another user).");
+        }
+        ctx->close();
+        EXPECT_EQ(listener.heard(), 0);
+
+        OtherUserListener server(family, "Requested: hello\r\n");
+        ASSERT_GT(server.port(), 0);
+        try {
+            do_request("127.0.0.1:" + std::to_string(server.port()), "hello", 5.0);
+            ADD_FAILURE() << "sent a request to another user's server";
+        } catch (const Error &e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The server at the given port does not belong to this user.");
+        }
+        EXPECT_EQ(server.heard(), 0);
+    }
+}
+
+// Runs without root: a peer of this user that sent its request and closed can no longer be
+// told from anybody else's.
+TEST(CrossProcess, PeersWhoseOwnerIsUnknownAreRefused)
+{
     auto ctx = Context::create();
     auto conn = ctx->bind("127.0.0.1:0");
     testing::internal::CaptureStdout();
-    std::string line = handshake_line(0x77, 77);
-    int tavikAnswer = answerForOtherUser(conn->port1(), line.c_str(), false);
-    settle(0.1);
-    std::string out = testing::internal::GetCapturedStdout();
-    if (tavikAnswer < 0)
-        GTEST_SKIP() << "needs root to act as another user";
-    EXPECT_EQ(tavikAnswer, 0);
-    EXPECT_NE(out.find("Tavik: Handshake failed: Handshake failed (peer belongs to another "
-                       "user)."),
-              std::string::npos);
-    EXPECT_TRUE(conn->is_waiting());
-    // This user's own peers are still welcome.
+    int first = sendFromClosedPeer(conn->port1(), handshake_line(0x77, 77), "HELLO\r\n");
     auto own = Context::create();
-    own->connect("127.0.0.1:" + std::to_string(conn->port1()));
-    EXPECT_TRUE(waitFor([&] { return conn->is_connected(); }));
+    own->connect("127.0.0.1:" + std::to_string(conn->port1()), 5.0);
+    ASSERT_TRUE(waitFor([&] { return conn->is_connected(); }));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(conn->id2(), own->id());
+    EXPECT_NE(out.find("its owner is not known."), std::string::npos) << out;
+    ::close(first);
 
-    RequestServer server("127.0.0.1:0");
+    struct Recorder : RequestServer {
+        using RequestServer::RequestServer;
+        ~Recorder() override
+        {
+            stop();
+            join();
+        }
+        std::string handle_request(const std::string &request) override
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.push_back(request);
+            return "ok";
+        }
+        std::mutex mutex;
+        std::vector<std::string> seen;
+    } server("127.0.0.1:0");
     server.start();
-    EXPECT_EQ(answerForOtherUser(server.port(), "hello\r\n", true), 0);
-    EXPECT_EQ(do_request("127.0.0.1:" + std::to_string(server.port()), "hello", 5.0).value_or(""),
-              "Requested: hello\r\n");
+    first = sendFromClosedPeer(server.port(), "secret\r\n", "first\r\n");
+    EXPECT_EQ(recv_all(first, 5.0).value_or(""), "ok\r\n");
+    ::close(first);
+    // Requests are served in turn: once the last one is answered, the closed peer's was seen.
+    EXPECT_EQ(do_request("127.0.0.1:" + std::to_string(server.port()), "last", 5.0).value_or(""),
+              "ok\r\n");
     server.stop();
     server.join();
+    EXPECT_EQ(server.seen, (std::vector<std::string>{"first\r\n", "last\r\n"}));
 }

@@ -73,7 +73,7 @@ bool isSameOrDescendant(long pid, long ancestor)
     return false;
 }
 
-// Sends one line to a listener on 127.0.0.1; raises with the reason on failure.
+// Sends one line to a listener of this user on 127.0.0.1; raises with the reason on failure.
 void sendLineToLocalPort(int port, const std::string &line, double timeout)
 {
     if (port <= 0 || port > 65535)
@@ -101,6 +101,10 @@ void sendLineToLocalPort(int port, const std::string &line, double timeout)
         if (err != 0)
             throw std::runtime_error(std::string("connect: ") + std::strerror(err));
     }
+    // The line tells where the kernel port is; only a listener of this user may learn it.
+    if (!tavik::peer_is_trusted(fd))
+        throw std::runtime_error("The callback port " + std::to_string(port) +
+                                 " does not belong to this user");
     size_t done = 0;
     const double deadline = tavik::now() + timeout;
     while (done < line.size()) {
