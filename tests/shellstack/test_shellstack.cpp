@@ -225,7 +225,7 @@ TEST_F(ShellStackTest, NewShellMenuOffersEveryConfiguration)
 TEST_F(ShellStackTest, IntrospectionAnswersOnlyTheCurrentEditorOrShell)
 {
     PythonShell *shell = addReadyShell(0);
-    shell->executeCommand("def foo(a, b=2): pass\n");
+    shell->executeCommand("def foo(a, b=2): pass\n\n");
     shell->executeCommand("print('defined')\n");
     ASSERT_TRUE(ruva_test::waitFor([&] { return shell->outputText().contains("defined\n"); }))
         << shell->toPlainText().toStdString();
