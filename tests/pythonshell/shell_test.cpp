@@ -33,11 +33,12 @@ using namespace ruva;
 namespace
 {
 
-// Records the commands the console sends to its kernel.
+// Records the commands the console sends to its kernel; drops by hand.
 class RecordingShell : public PythonShell
 {
 public:
     using PythonShell::PythonShell;
+    using PythonShell::dropEvent;
     QStringList sent;
     void executeCommand(const QString &text) override
     {
@@ -334,7 +335,7 @@ TEST_F(Shell, LostBrokerLeavesADeadReadOnlyConsole)
     end.movePosition(QTextCursor::End);
     QDropEvent drop(QPointF(shell->cursorRect(end).center()), Qt::CopyAction, &dragged,
                     Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(shell->viewport(), &drop);
+    static_cast<RecordingShell *>(shell.get())->dropEvent(&drop);
     EXPECT_FALSE(drop.isAccepted());
     EXPECT_EQ(shell->toPlainText(), before);
     QSignalSpy closed(shell.get(), &PythonShell::shellClosed);
