@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace ruva;
@@ -39,13 +40,15 @@ protected:
         manager.reset();
     }
 
-    // Sends a command and lets its output gather in the channels without taking it.
+    // Sends a command and lets its output gather in the channels without taking it: the
+    // kernel's prompts (one for each line of the command) come after all of it.
     void runAndGather(const std::string &cmd, size_t outMessages)
     {
         shell->command->send(tavik::Value(cmd));
-        ASSERT_TRUE(pumpUntil([&] { return shell->out->pending() >= outMessages; }))
-            << shell->out->pending();
-        ruva_test::settle(300);
+        const size_t lines = size_t(std::count(cmd.begin(), cmd.end(), '\n'));
+        ASSERT_TRUE(pumpUntil([&] { return shell->prompt->pending() >= lines; }))
+            << shell->prompt->pending();
+        ASSERT_GE(shell->out->pending(), outMessages);
     }
 
     std::unique_ptr<KernelManager> manager;
@@ -116,6 +119,16 @@ TEST(LastingLines, OnlyLinesThatStayInTheConsoleAreKept)
         {{"a\nb\nc\n", "d\ne\nf"}, 2, {"c\n", "d\ne\nf"}},
         // The start of a line that stays is never dropped with its message.
         {{"a\nb", "c\nd\n", "e\n"}, 2, {"b", "c\nd\n", "e\n"}},
+        // The format switches of dropped lines go in front of the kept ones, summed up: the
+        // last of each kind after the last reset.
+        {{"\x1b[31mred\n", "a\n", "b\n", "c\n"}, 2, {"\x1b[31ma\n", "b\n", "c\n"}},
+        {{"\x1b[1mA\n\x1b[3;32mB\nC\n", "D\n"}, 1, {"\x1b[1;3;32mC\n", "D\n"}},
+        {{"\x1b[31;4mA\n\x1b[0;1mB\n\x1b[22;39mC\n", "D\n", "E\n"}, 1,
+         {"\x1b[0;22;39mD\n", "E\n"}},
+        // A sequence split over two dropped messages counts; other sequences and unsupported
+        // parameters carry nothing.
+        {{"\x1b[3", "3mA\n", "B\n", "C\n", "D\n"}, 2, {"\x1b[33mB\n", "C\n", "D\n"}},
+        {{"\x1b[2K\x1b[5m\x1b[31A\n", "B\n", "C\n"}, 1, {"B\n", "C\n"}},
         // Nothing to drop, or no limit.
         {{"a\n", "b\n"}, 5, {"a\n", "b\n"}},
         {{"a\n", "b\n", "c\n"}, 0, {"a\n", "b\n", "c\n"}},

@@ -13,7 +13,9 @@
 #include "support/tempconfig.h"
 #include "util/config.h"
 
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +33,20 @@ using namespace ruva;
 namespace
 {
 
+// Records the commands the console sends to its kernel; drops by hand.
+class RecordingShell : public PythonShell
+{
+public:
+    using PythonShell::PythonShell;
+    using PythonShell::dropEvent;
+    QStringList sent;
+    void executeCommand(const QString &text) override
+    {
+        sent << text;
+        PythonShell::executeCommand(text);
+    }
+};
+
 class Shell : public ::testing::Test
 {
 protected:
@@ -44,7 +60,7 @@ protected:
         config()->getPath("settings").toDict()->set("autoCallTip", 0);
         manager = std::make_unique<KernelManager>();
         info = std::make_shared<kel::Dict>(testInfo());
-        shell = std::make_unique<PythonShell>(nullptr, info);
+        shell = std::make_unique<RecordingShell>(nullptr, info);
         shell->resize(700, 500);
         shell->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
@@ -254,14 +270,21 @@ TEST_F(Shell, KernelKilledFromOutsideSaysWhyAndRestarts)
     ASSERT_GT(pid, 0);
 
     QSignalSpy died(shell.get(), &PythonShell::kernelDied);
+    QStringList states;
+    QObject::connect(shell.get(), &PythonShell::stateChanged, shell.get(),
+            [&](PythonShell *s) { states << s->state(); });
     ::kill(pid, SIGKILL);
     ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Dead"; })) << out();
     EXPECT_TRUE(waitOutput("(signal 9, SIGKILL)")) << out();
     ASSERT_EQ(died.count(), 1);
     EXPECT_TRUE(died.at(0).at(1).toString().contains("signal 9")) << out();
     EXPECT_EQ(shell->promptText(), "");
-    ruva_test::settle(300);
-    EXPECT_EQ(shell->state(), "Dead");
+    // Later polls find nothing that makes the dead kernel look alive again.
+    for (int i = 0; i < 5; ++i)
+        shell->poll();
+    ASSERT_TRUE(states.contains("Dead"));
+    const QStringList afterDeath = states.mid(states.indexOf("Dead"));
+    EXPECT_EQ(afterDeath.count("Dead"), afterDeath.size()) << states.join(",").toStdString();
 
     shell->restart();
     ASSERT_TRUE(waitReady()) << out();
@@ -293,14 +316,27 @@ TEST_F(Shell, AKernelThatCannotStartIsReportedDead)
 TEST_F(Shell, LostBrokerLeavesADeadReadOnlyConsole)
 {
     QSignalSpy lost(shell.get(), &PythonShell::connectionLost);
+    QTest::keyClicks(shell.get(), "typed");
     manager->terminateAll();
     ASSERT_TRUE(waitOutput("Lost connection with broker:\n")) << out();
     EXPECT_TRUE(shell->isReadOnly());
     EXPECT_EQ(lost.count(), 1);
     EXPECT_EQ(shell->state(), "Dead");
-    // Typing changes nothing; closing publishes nothing and only says it closed.
+    // The report ends the console, after what the user had typed.
     const QString before = shell->toPlainText();
+    EXPECT_TRUE(before.contains("typed\n\nLost connection with broker:\n")) << out();
+    EXPECT_TRUE(before.endsWith("\n\n")) << out();
+    // Typing and dropping text change nothing; closing publishes nothing and only says it closed.
     QTest::keyClicks(shell.get(), "abc");
+    EXPECT_EQ(shell->toPlainText(), before);
+    QMimeData dragged;
+    dragged.setText("dropped");
+    QTextCursor end(shell->document());
+    end.movePosition(QTextCursor::End);
+    QDropEvent drop(QPointF(shell->cursorRect(end).center()), Qt::CopyAction, &dragged,
+                    Qt::LeftButton, Qt::NoModifier);
+    static_cast<RecordingShell *>(shell.get())->dropEvent(&drop);
+    EXPECT_FALSE(drop.isAccepted());
     EXPECT_EQ(shell->toPlainText(), before);
     QSignalSpy closed(shell.get(), &PythonShell::shellClosed);
     shell->closeShell();
@@ -314,8 +350,9 @@ TEST_F(Shell, ThousandMessagesAreWrittenInPollsOf256)
     // Without sync mode the kernel does not wait for the console, so all of it gathers.
     shell->channels()->strm_out->set_sync_mode(false);
     shell->executeCommand("for i in range(1000): print(i, end=' ', flush=True)\n\n");
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->channels()->strm_out->pending() >= 1000; }));
-    ruva_test::settle(300);
+    // The prompt after the loop (one for each of the two lines) comes after all its output.
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->channels()->strm_prompt->pending() >= 2; }));
+    ASSERT_GE(shell->channels()->strm_out->pending(), 1000u);
     std::vector<int> counts;
     for (int i = 0; i < 30; ++i) {
         shell->poll();
@@ -331,6 +368,25 @@ TEST_F(Shell, ThousandMessagesAreWrittenInPollsOf256)
     EXPECT_NE(at, counts.end()) << ::testing::PrintToString(counts);
     EXPECT_TRUE(shell->outputText().contains("997 998 999 ")) << out();
     EXPECT_EQ(shell->writeBufferSize(), 0u);
+}
+
+TEST_F(Shell, AFloodKeepsTheColourSwitchedOnInTheLinesItDrops)
+{
+    shell->document()->setMaximumBlockCount(50);
+    shell->setPollingEnabled(false);
+    shell->setPollTimeBudget(0);
+    shell->channels()->strm_out->set_sync_mode(false);
+    shell->executeCommand("print('\\x1b[31m', end='', flush=True); "
+                          "[print('line', i, flush=True) for i in range(300)]\n");
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->channels()->strm_prompt->pending() >= 1; }));
+    // All of it in one batch of the stream, whose first lines would be dropped at once.
+    ASSERT_TRUE(ruva_test::waitFor([&] {
+        shell->poll();
+        return shell->outputText().contains("line 299\n") && shell->writeBufferSize() == 0;
+    })) << out();
+    const QTextCursor found = shell->document()->find("line 299");
+    ASSERT_FALSE(found.isNull());
+    EXPECT_EQ(found.charFormat().foreground().color(), QColor("#dc322f"));
 }
 
 TEST_F(Shell, CallTipsAndCompletionComeFromTheKernel)
@@ -390,7 +446,7 @@ public:
     QWidget *editor = nullptr;
     QWidget *currentEditor() const override { return editor; }
     QString currentEditorId() const override { return QStringLiteral("<tmp 1>"); }
-    bool openFile(const QString &, int) override { return false; }
+    bool openFile(const QString &, int, bool) override { return false; }
     void updateBreakPoints() override {}
 };
 
@@ -406,18 +462,24 @@ TEST_F(Shell, CompletionImportsWhatTheEditedFileImportsOnce)
         return parser.getFictiveImports(QStringLiteral("<tmp 1>")).first.contains("json");
     }));
 
+    const QStringList &sent = static_cast<RecordingShell *>(shell.get())->sent;
     shell->processAutoComp(std::make_shared<AutoCompObject>(shell.get(), "json", "du"));
     ASSERT_TRUE(waitOutput("import json  # auto-import\n")) << out();
+    EXPECT_EQ(sent, QStringList{"import json  # auto-import\n"});
     ASSERT_TRUE(waitReady());
     // Once the short buffer has passed, the attributes come.
-    ruva_test::settle(1100);
+    ASSERT_TRUE(ruva_test::waitFor(
+        [&] { return introspectionTime() >= shell->_autoCompBuffer_time; }, 5000));
     shell->processAutoComp(std::make_shared<AutoCompObject>(shell.get(), "json", "du"));
     EXPECT_TRUE(
         ruva_test::waitFor([&] { return shell->_autoCompBuffer_result.contains("dumps"); }));
-    // A name that still finds nothing does not run the same import again.
+    // A name that still finds nothing does not run the same import again. The kernel answers
+    // in the order asked: once the later question is answered, the first one was too.
     shell->processAutoComp(std::make_shared<AutoCompObject>(shell.get(), "json.nothing", ""));
-    ruva_test::settle(500);
-    EXPECT_EQ(shell->outputText().count("# auto-import"), 1) << out();
+    shell->processAutoComp(std::make_shared<AutoCompObject>(shell.get(), "json", "lo"));
+    EXPECT_TRUE(
+        ruva_test::waitFor([&] { return shell->_autoCompBuffer_result.contains("loads"); }));
+    EXPECT_EQ(sent, QStringList{"import json  # auto-import\n"});
 
     clearEditorLink(&link);
     parser.stop();

@@ -190,6 +190,58 @@ TEST_F(ShellTest, HomeBackspaceAndLeftStopAtThePrompt)
     EXPECT_EQ(shell->editLineText(), "");
 }
 
+// Keys that delete, pressed three times with the cursor ("|") in the edit line: they never
+// reach into the prompt or the output, wherever the word or line they delete begins.
+struct DeleteCase {
+    const char *name;
+    const char *prompt;
+    const char *typed; // the edit line, "|" at the cursor
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char *expected; // the edit line afterwards, "|" at the cursor
+};
+
+class DeletingKeys : public ShellTest, public ::testing::WithParamInterface<DeleteCase>
+{
+};
+
+TEST_P(DeletingKeys, StayInTheEditLine)
+{
+    const DeleteCase &c = GetParam();
+    shell->write("output\n", 0, QString(), "strm-out");
+    shell->write(c.prompt, 2);
+    const QString typed = QString::fromUtf8(c.typed);
+    shell->setEditLineText(QString(typed).remove('|'));
+    setCursor(shell->cursor2().position() + typed.indexOf('|'));
+    ASSERT_FALSE(shell->isReadOnly());
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(shell.get(), c.key, c.modifiers);
+    EXPECT_EQ(shell->outputText(), "output\n");
+    EXPECT_EQ(shell->promptText(), c.prompt);
+    QString edit = shell->editLineText();
+    edit.insert(cursorPos() - shell->cursor2().position(), '|');
+    EXPECT_EQ(edit, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DeletingKeys,
+    ::testing::Values(
+        DeleteCase{"CtrlBackspaceAtTheStart", ">>> ", "|abc", Qt::Key_Backspace, Qt::ControlModifier, "|abc"},
+        DeleteCase{"CtrlBackspaceAfterSpaces", ">>> ", "   |x", Qt::Key_Backspace, Qt::ControlModifier, "|x"},
+        DeleteCase{"CtrlBackspaceInAWordGluedToThePrompt", "Your answer", "ab|c", Qt::Key_Backspace,
+                   Qt::ControlModifier, "|c"},
+        DeleteCase{"CtrlBackspaceWordByWord", ">>> ", "a = bc|", Qt::Key_Backspace, Qt::ControlModifier, "|"},
+        DeleteCase{"CtrlShiftBackspaceAtTheStart", ">>> ", "|abc", Qt::Key_Backspace,
+                   Qt::ControlModifier | Qt::ShiftModifier, "|abc"},
+        DeleteCase{"CtrlShiftBackspaceInTheMiddle", "Your answer", "ab|c", Qt::Key_Backspace,
+                   Qt::ControlModifier | Qt::ShiftModifier, "ab|c"},
+        DeleteCase{"CtrlDeleteAtTheStart", ">>> ", "|abc def", Qt::Key_Delete, Qt::ControlModifier, "|"},
+        DeleteCase{"ShiftBackspaceAtTheStart", ">>> ", "|abc", Qt::Key_Backspace, Qt::ShiftModifier, "|abc"},
+        DeleteCase{"BackspaceInTheMiddle", ">>> ", "ab|c", Qt::Key_Backspace, Qt::NoModifier, "|c"},
+        // The editor dedents leading whitespace, which here starts in a blank prompt.
+        DeleteCase{"BackspaceAfterABlankPrompt", "    ", "  |x", Qt::Key_Backspace, Qt::NoModifier, "|x"}),
+    [](const ::testing::TestParamInfo<DeleteCase> &info) { return std::string(info.param.name); });
+
 struct HistoryCase {
     const char *name;
     const char *typed; // the edit line before browsing

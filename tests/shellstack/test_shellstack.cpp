@@ -12,9 +12,13 @@
 #include "core/shell/pythonshell.h"
 #include "core/shell/shellcontrol.h"
 #include "core/shell/shellstackwidget.h"
+#include "core/editor/basetextctrl.h"
+#include "core/editor/introspection.h"
+#include "core/window/editortabslink.h"
 #include "core/window/mainwindow.h"
 #include "util/config.h"
 
+#include "support/dialoganswers.h"
 #include "support/tempconfig.h"
 #include "support/shellsession.h"
 #include "support/testapp.h"
@@ -47,9 +51,13 @@ class RecordingEditorLink : public EditorLink
 public:
     QStringList opened; // "path:line"
     QPlainTextEdit editor;
-    QWidget *currentEditor() const override { return const_cast<QPlainTextEdit *>(&editor); }
+    QWidget *current = nullptr; // the current editor instead of `editor`
+    QWidget *currentEditor() const override
+    {
+        return current ? current : const_cast<QPlainTextEdit *>(&editor);
+    }
     QString currentEditorId() const override { return QStringLiteral("<tmp 1>"); }
-    bool openFile(const QString &path, int line) override
+    bool openFile(const QString &path, int line, bool = false) override
     {
         opened << QStringLiteral("%1:%2").arg(path).arg(line);
         return QFile::exists(path);
@@ -212,6 +220,45 @@ TEST_F(ShellStackTest, NewShellMenuOffersEveryConfiguration)
     EXPECT_TRUE(ruva_test::waitFor([&] { return stack->shellButton()->text() == "second"; }));
 }
 
+// A call tip or completion list goes to the control that asked, and only while it is the
+// current editor or the current shell: not to any other control on the screen.
+TEST_F(ShellStackTest, IntrospectionAnswersOnlyTheCurrentEditorOrShell)
+{
+    PythonShell *shell = addReadyShell(0);
+    shell->executeCommand("def foo(a, b=2): pass\n\n");
+    shell->executeCommand("print('defined')\n");
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->outputText().contains("defined\n"); }))
+        << shell->toPlainText().toStdString();
+
+    BaseTextCtrl elsewhere;
+    elsewhere.show();
+    BaseTextCtrl currentEditor; // the editor tabs show it, this test does not
+    link.current = &currentEditor;
+    const struct {
+        const char *name;
+        BaseTextCtrl *control;
+        bool answered;
+    } cases[] = {{"a visible control elsewhere", &elsewhere, false},
+                 {"the current editor", &currentEditor, true},
+                 {"the current shell", shell, true}};
+    for (const auto &c : cases) {
+        shell->processCallTip(std::make_shared<CallTipObject>(c.control, "foo", 4));
+        shell->processAutoComp(std::make_shared<AutoCompObject>(c.control, "", "fo"));
+    }
+    // The kernel answers in the order asked: the last answer comes last.
+    ASSERT_TRUE(ruva_test::waitFor([&] {
+        return shell->_callTipBuffer_result.contains("b=2") &&
+               shell->_autoCompBuffer_result.contains("foo");
+    }));
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.control->_callTipBuffer_result.contains("b=2"), c.answered) << c.name;
+        EXPECT_EQ(c.control->_autoCompBuffer_result.contains("foo"), c.answered) << c.name;
+    }
+    EXPECT_FALSE(elsewhere.calltipActive());
+    EXPECT_FALSE(elsewhere.autocompleteActive());
+    link.current = nullptr;
+}
+
 TEST_F(ShellStackTest, DebugControlsFollowTheKernel)
 {
     QTemporaryDir tmp;
@@ -247,8 +294,7 @@ TEST_F(ShellStackTest, DebugControlsFollowTheKernel)
     EXPECT_EQ(dbs->lastIndex(), frames.size());
     EXPECT_EQ(dbs->text(),
               QStringLiteral("Stack (%1/%1):  ").arg(frames.size()));
-    EXPECT_TRUE(link.opened.contains(QStringLiteral("%1:%2").arg(file).arg(frames.last().line)))
-        << link.opened.join(" ").toStdString();
+    EXPECT_EQ(link.opened, QStringList{QStringLiteral("%1:%2").arg(file).arg(frames.last().line)});
 
     // Choosing the outer frame in the menu moves the kernel there.
     QAction *outer = dbs->frameMenu()->actions()[frames.size() - 2];
@@ -312,7 +358,30 @@ TEST_F(ShellStackTest, TracebackFileNameOpensTheFileAtItsLine)
     shell->ensureCursorVisible();
     const QRect r = shell->cursorRect(c);
     QTest::mouseDClick(shell->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-    EXPECT_TRUE(link.opened.contains(file + ":2")) << link.opened.join(" ").toStdString();
+    EXPECT_EQ(link.opened, QStringList{file + ":2"});
+}
+
+TEST_F(ShellStackTest, ATracebackNameThatCannotBeOpenedOnlyStaysSelected)
+{
+    EditorTabs tabs;
+    EditorTabsLink realLink(&tabs);
+    ruva_test::DialogAnswers answers; // none expected
+    PythonShell *shell = addReadyShell(0);
+    QTemporaryDir tmp;
+    const QString gone = tmp.filePath("gone.py");
+    shell->write("  File \"" + gone + "\", line 3, in f\n", 0, "#f00", "strm-err");
+
+    QTextBlock block = shell->document()->firstBlock();
+    while (block.isValid() && !block.text().contains(gone))
+        block = block.next();
+    ASSERT_TRUE(block.isValid()) << shell->toPlainText().toStdString();
+    QTextCursor c(block);
+    c.setPosition(block.position() + block.text().indexOf(gone) + 3);
+    shell->setTextCursor(c);
+    QTest::mouseDClick(shell->viewport(), Qt::LeftButton, Qt::NoModifier, shell->cursorRect(c).center());
+    EXPECT_EQ(shell->textCursor().selectedText(), gone);
+    EXPECT_TRUE(answers.asked().isEmpty());
+    EXPECT_EQ(tabs.getCurrentEditor(), nullptr);
 }
 
 TEST_F(ShellStackTest, InterpreterHelperRestartsWithTheFoundInterpreter)

@@ -51,6 +51,44 @@ QString plain(const QString &selected)
     return s;
 }
 
+// Where the text that a deleting key removes may begin, or none for a key that deletes
+// nothing. Where the editor's own rules may remove more than the key itself (Backspace in
+// leading whitespace dedents the line), the lowest position they can reach.
+// Backspace as the text control takes it: one character (or the selection).
+bool isPlainBackspace(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return event->key() == Qt::Key_Backspace && !(mods & ~Qt::ShiftModifier);
+}
+
+std::optional<int> deletionStart(QKeyEvent *event, const QTextCursor &c)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool plainBackspace = isPlainBackspace(event);
+    const bool plainDelete = event->key() == Qt::Key_Delete && !(mods & ~Qt::ShiftModifier);
+    const QTextBlock block = c.block();
+    if (event == QKeySequence::DeleteCompleteLine)
+        return std::max(0, block.position() - 1); // the line with the break before it
+    const bool forward = plainDelete || event == QKeySequence::Delete ||
+                         event == QKeySequence::DeleteEndOfWord ||
+                         event == QKeySequence::DeleteEndOfLine;
+    const bool backward = plainBackspace || event == QKeySequence::Backspace ||
+                          event == QKeySequence::DeleteStartOfWord;
+    if (!forward && !backward)
+        return std::nullopt;
+    if (c.hasSelection() || forward)
+        return c.selectionStart();
+    if (event == QKeySequence::DeleteStartOfWord) {
+        QTextCursor word(c);
+        word.movePosition(QTextCursor::PreviousWord);
+        return word.position();
+    }
+    const QString left = block.text().left(c.positionInBlock());
+    if (!left.isEmpty() && left.trimmed().isEmpty())
+        return block.position();
+    return c.position() - 1;
+}
+
 int lineBreakCount(const QString &text)
 {
     int n = 0;
@@ -269,6 +307,14 @@ void BaseShell::_writeOne(const QString &text, int prompt, const QString &color,
     }
 }
 
+void BaseShell::moveCursorsToEnd()
+{
+    for (QTextCursor *c : {&_cursor1, &_cursor2})
+        c->movePosition(QTextCursor::End);
+    _cursor1_lastStreamStart.reset();
+    _updateReadOnly();
+}
+
 void BaseShell::clearScreen()
 {
     QTextCursor c(document());
@@ -383,9 +429,11 @@ void BaseShell::insertFromMimeData(const QMimeData *source)
     BaseTextCtrl::insertFromMimeData(&textOnly);
 }
 
+// Drags are taken only when the console would insert their text (a console that lost its
+// kernel for good takes none).
 void BaseShell::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasText()) {
+    if (canInsertFromMimeData(event->mimeData())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -395,7 +443,7 @@ void BaseShell::dragEnterEvent(QDragEnterEvent *event)
 
 void BaseShell::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (event->mimeData()->hasText()) {
+    if (canInsertFromMimeData(event->mimeData())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -405,7 +453,7 @@ void BaseShell::dragMoveEvent(QDragMoveEvent *event)
 
 void BaseShell::dropEvent(QDropEvent *event)
 {
-    if (!event->mimeData()->hasText()) {
+    if (!canInsertFromMimeData(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -475,17 +523,13 @@ void BaseShell::keyPressEvent(QKeyEvent *event)
         return;
     } else if (key == Qt::Key_Insert && mods == Qt::NoModifier) {
         return;
-    } else if (key == Qt::Key_Backspace || key == Qt::Key_Left) {
+    } else if (key == Qt::Key_Left) {
         _endHistoryBrowsing();
-        const QTextCursor c = textCursor();
-        if (c.position() == editLineStart()) {
-            if (key == Qt::Key_Backspace && c.hasSelection() && c.selectionStart() >= editLineStart()) {
-                QTextCursor del = c;
-                del.removeSelectedText();
-                setTextCursor(del);
-            }
+        if (textCursor().position() == editLineStart())
             return;
-        }
+    } else if (_deleteWithinEditLine(event)) {
+        _endHistoryBrowsing();
+        return;
     } else if ((key == Qt::Key_Up || key == Qt::Key_Down) && !autocompleteActive()) {
         _historyStepBy(key == Qt::Key_Up ? 1 : -1);
         return;
@@ -496,6 +540,35 @@ void BaseShell::keyPressEvent(QKeyEvent *event)
     if (!text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::MetaModifier)))
         ensureCursorAtEditLine();
     BaseTextCtrl::keyPressEvent(event);
+}
+
+bool BaseShell::_deleteWithinEditLine(QKeyEvent *event)
+{
+    QTextCursor c = textCursor();
+    const int start = editLineStart();
+    // Outside the edit line the console is read-only and the key deletes nothing.
+    if (c.position() < start || c.anchor() < start)
+        return false;
+    const std::optional<int> from = deletionStart(event, c);
+    if (!from || *from >= start)
+        return false;
+    // The key would reach into the prompt: only the edit line's part of it goes.
+    if (isPlainBackspace(event) && !c.hasSelection()) {
+        if (c.position() > start)
+            c.deletePreviousChar();
+    } else {
+        int to = c.selectionEnd();
+        if (event == QKeySequence::DeleteCompleteLine) {
+            const QTextBlock block = document()->findBlock(c.position());
+            to = block.position() + block.length() - 1;
+        }
+        c.setPosition(start);
+        c.setPosition(std::max(start, to), QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    setTextCursor(c);
+    _updateReadOnly();
+    return true;
 }
 
 void BaseShell::_historyStepBy(int delta)

@@ -139,6 +139,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
+    // Makes the whole document output: prompt and edit line stay as they are, and what is
+    // written next goes below them.
+    void moveCursorsToEnd();
     // The document position of the start of the edit line.
     int editLineStart() const { return _cursor2.position(); }
     // Looks for a file name at `column` of `line`: (path, line number or 0, start and length
@@ -164,6 +167,9 @@ private:
     void _writeBatch(const std::vector<ShellOutput> &outputs, int reservedRows);
     void _writeOne(const QString &text, int prompt, const QString &color,
                    const QString &streamIdentifier, int reservedRows);
+    // A key that deletes text and would reach into the prompt deletes only the edit line's
+    // part of it; true when it was handled so.
+    bool _deleteWithinEditLine(QKeyEvent *event);
     void _historyStepBy(int delta);
     void _endHistoryBrowsing() { _historyNeedle.reset(); }
     bool _activateFileLinkAt(const QTextCursor &clicked);

@@ -25,8 +25,9 @@ public:
     // The current editor widget and its document id ("" when none is open).
     virtual QWidget *currentEditor() const = 0;
     virtual QString currentEditorId() const = 0;
-    // Opens a file; a line above 0 is shown and selected. False when it could not be opened.
-    virtual bool openFile(const QString &path, int line) = 0;
+    // Opens a file; a line above 0 is shown and selected. False when it could not be opened;
+    // `quiet`: without telling the user why.
+    virtual bool openFile(const QString &path, int line, bool quiet = false) = 0;
     // Emits breakPointsChanged with the complete map, so a new kernel gets it.
     virtual void updateBreakPoints() = 0;
 

@@ -40,6 +40,10 @@ constexpr long MinPieceLines = 256;
 constexpr long MaxPieceLines = 1500;
 constexpr size_t BytesPerLine = 80;
 
+// How long closing a shell waits for its last word (TERM) to leave: a broker that reads
+// nothing must not freeze the window.
+constexpr double CloseFlushSeconds = 0.5;
+
 long lineBreaks(const std::string &s)
 {
     long n = 0;
@@ -109,9 +113,10 @@ PythonShell::PythonShell(QWidget *parent, kel::DictPtr info) : BaseShell(parent)
         if (_connectionLost)
             setReadOnly(true);
     });
+    // A file name that cannot be opened only stays selected in the console.
     connect(this, &BaseShell::fileLinkActivated, this, [](const QString &path, int line) {
         if (EditorLink *link = editorLink())
-            link->openFile(path, line);
+            link->openFile(path, line, true);
     });
 
     resetVariables();
@@ -124,7 +129,7 @@ PythonShell::~PythonShell()
     if (!_closing && !_connectionLost && _context && !_context->connections().empty()) {
         try {
             _channels->ctrl_broker->send(tavik::Value("TERM"));
-            _context->flush();
+            _context->flush(CloseFlushSeconds);
         } catch (const std::exception &) {
             // The broker went meanwhile; it cleans itself up.
         }
@@ -624,7 +629,7 @@ void PythonShell::closeShell()
     if (_context && !_context->connections().empty()) {
         try {
             _channels->ctrl_broker->send(tavik::Value("TERM"));
-            _context->flush();
+            _context->flush(CloseFlushSeconds);
         } catch (const std::exception &) {
             // The broker went meanwhile; it cleans itself up.
         }
@@ -658,8 +663,8 @@ void PythonShell::_lostConnection(const QString &reason)
         _pollBudgetMs = budget;
     }
     _timer.stop();
-    // The prompt goes, so the report ends the output and nothing is left to type at.
-    write(QStringLiteral("\b"), 2);
+    // The report goes after what the user had typed.
+    moveCursorsToEnd();
     write(QStringLiteral("\n\n") + tr("Lost connection with broker:\n") + reason +
           QStringLiteral("\n\n"));
     setReadOnly(true);

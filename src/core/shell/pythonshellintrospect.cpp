@@ -6,6 +6,7 @@
 #include "core/editor/introspection.h"
 #include "core/kernel/kernelprotocol.h"
 #include "core/shell/pythonshell.h"
+#include "core/shell/shellstackwidget.h"
 #include "util/config.h"
 
 #include <QPointer>
@@ -53,8 +54,10 @@ bool PythonShell::_isCurrentControl(QWidget *control) const
     if (EditorLink *link = editorLink())
         if (control == link->currentEditor())
             return true;
-    // The shell stack and the editor tabs show only their current page.
-    return control->isVisible();
+    if (ShellStackWidget *stack = app().shells)
+        return control == stack->getCurrentShell();
+    // Without a shell stack a shell on its own is the current one.
+    return control == this;
 }
 
 void PythonShell::processCallTip(std::shared_ptr<CallTipObject> cto)

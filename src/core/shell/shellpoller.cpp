@@ -1,8 +1,10 @@
 #include "core/shell/shellpoller.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace ruva
 {
@@ -70,6 +72,87 @@ void ShellPoller::giveBack(OutputBatch rest)
                    std::make_move_iterator(rest.messages.end()));
 }
 
+namespace
+{
+
+// What the format sequences of a text (escape, "[", numbers separated by ";", "m") leave in
+// force, as the stream writer applies them: a reset to the default format, then the last
+// weight, italic, underline and colour switch. Carried over to the text after it as one
+// sequence with the same effect.
+class FormatSwitches
+{
+public:
+    // The first `end` bytes of a text; a sequence that they end in the middle of is read on
+    // with the next text.
+    void scan(const std::string &text, size_t end)
+    {
+        if (!_unfinished.empty()) {
+            const std::string joined = std::exchange(_unfinished, std::string()) + text;
+            return scan(joined, joined.size() - text.size() + end);
+        }
+        for (size_t i = text.find('\x1b'); i < end; i = text.find('\x1b', i + 1)) {
+            std::vector<int> params;
+            size_t j = i + 1;
+            if (j < end && text[j] != '[')
+                continue;
+            ++j;
+            bool complete = false;
+            while (j < end && std::isdigit(static_cast<unsigned char>(text[j]))) {
+                int value = 0;
+                while (j < end && std::isdigit(static_cast<unsigned char>(text[j])))
+                    value = std::min(value * 10 + (text[j++] - '0'), 1000000);
+                params.push_back(value);
+                if (j < end && text[j] == ';') {
+                    ++j;
+                    continue;
+                }
+                complete = j < end && text[j] == 'm';
+                break;
+            }
+            if (complete) {
+                for (int p : params)
+                    _apply(p);
+            } else if (j >= end) {
+                _unfinished = text.substr(i, end - i);
+                return;
+            }
+        }
+    }
+
+    // Empty when the text switched nothing.
+    std::string sequence() const
+    {
+        std::string params = _reset ? "0" : "";
+        for (int p : {_weight, _italic, _underline, _colour})
+            if (p >= 0)
+                params += (params.empty() ? "" : ";") + std::to_string(p);
+        return params.empty() ? std::string() : "\x1b[" + params + "m";
+    }
+
+private:
+    void _apply(int p)
+    {
+        if (p == 0) {
+            _reset = true;
+            _weight = _italic = _underline = _colour = -1;
+        } else if (p == 1 || p == 2 || p == 22) {
+            _weight = p;
+        } else if (p == 3 || p == 23) {
+            _italic = p;
+        } else if (p == 4 || p == 24) {
+            _underline = p;
+        } else if ((p >= 30 && p <= 37) || p == 39) {
+            _colour = p;
+        }
+    }
+
+    std::string _unfinished;
+    bool _reset = false;
+    int _weight = -1, _italic = -1, _underline = -1, _colour = -1;
+};
+
+} // namespace
+
 long countLineBreaks(const std::string &s)
 {
     long n = 0;
@@ -90,17 +173,21 @@ long keepLastingLines(std::vector<std::string> &messages, long maxLines)
     if (maxLines <= 0 || total <= maxLines + 1)
         return total;
     long drop = total - maxLines - 1;
+    // The dropped text ends with a line break, so no format sequence is cut in two.
+    FormatSwitches switches;
     size_t first = 0;
     for (; first < messages.size() && drop > 0; ++first) {
         std::string &m = messages[first];
         const long breaks = countLineBreaks(m);
         if (breaks < drop) {
+            switches.scan(m, m.size());
             drop -= breaks;
             continue;
         }
         size_t pos = 0;
         for (long k = 0; k < drop; ++k)
             pos = m.find('\n', pos) + 1;
+        switches.scan(m, pos);
         m.erase(0, pos);
         if (m.empty())
             ++first;
@@ -108,6 +195,14 @@ long keepLastingLines(std::vector<std::string> &messages, long maxLines)
         break;
     }
     messages.erase(messages.begin(), messages.begin() + long(first));
+    // The kept lines keep the colours that the dropped ones switched on.
+    const std::string carried = switches.sequence();
+    if (!carried.empty()) {
+        if (messages.empty())
+            messages.push_back(carried);
+        else
+            messages.front().insert(0, carried);
+    }
     return maxLines + 1;
 }
 

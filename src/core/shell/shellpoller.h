@@ -61,7 +61,8 @@ private:
 
 // Drops from the front of `messages` every line that at least `maxLines` + 1 later line
 // breaks push out of a console keeping `maxLines` lines (whole lines only; a message may be
-// cut after a line break). Returns the line breaks left.
+// cut after a line break). The format switches of the dropped lines are carried over to the
+// front of the kept ones. Returns the line breaks left.
 long keepLastingLines(std::vector<std::string> &messages, long maxLines);
 
 // Line breaks in a text.

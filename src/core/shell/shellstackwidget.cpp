@@ -251,7 +251,6 @@ PythonShell *ShellStackWidget::addShell(kel::DictPtr shellInfo)
     connect(shell, &PythonShell::debugStateChanged, this,
             &ShellStackWidget::_onShellDebugStateChange);
     connect(shell, &PythonShell::shellClosed, this, &ShellStackWidget::removeShell);
-    connect(shell, &BaseShell::fileLinkActivated, this, &ShellStackWidget::_openTraceback);
     _stack->setCurrentWidget(shell);
     // The first shell does not change the current page by itself: say so once more.
     _onShellStateChange(shell);
@@ -384,11 +383,6 @@ void ShellStackWidget::restartShell()
     if (PythonShell *shell = getCurrentShell())
         shell->closeShell();
     addShell();
-}
-
-void ShellStackWidget::_openTraceback(const QString &path, int line)
-{
-    showFileLine(path, line);
 }
 
 void ShellStackWidget::_onCurrentChanged(int)

@@ -98,7 +98,6 @@ private:
     void _onShellDebugStateChange(PythonShell *shell);
     void _makeActions();
     void _fillNewShellMenu(QMenu *menu);
-    void _openTraceback(const QString &path, int line);
 
     QToolBar *_toolbar = nullptr;
     QStackedWidget *_stack = nullptr;

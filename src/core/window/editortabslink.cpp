@@ -31,9 +31,14 @@ QString EditorTabsLink::currentEditorId() const
     return editor ? editor->id() : QString();
 }
 
-bool EditorTabsLink::openFile(const QString &path, int line)
+bool EditorTabsLink::openFile(const QString &path, int line, bool quiet)
 {
-    return _tabs && _tabs->openAt(path, line);
+    if (!_tabs)
+        return false;
+    // Loaded first without a message box; the editor it opened is then found by its name.
+    if (quiet && !_tabs->loadFile(path, true, true))
+        return false;
+    return _tabs->openAt(path, line);
 }
 
 void EditorTabsLink::updateBreakPoints()

@@ -21,7 +21,7 @@ public:
 
     QWidget *currentEditor() const override;
     QString currentEditorId() const override;
-    bool openFile(const QString &path, int line) override;
+    bool openFile(const QString &path, int line, bool quiet = false) override;
     void updateBreakPoints() override;
 
 private:
