@@ -14,12 +14,16 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace ruva
@@ -29,6 +33,10 @@ namespace
 {
 
 const char *const ADDRESS = "localhost:ruvaserver";
+
+// How long a second start waits for the reply once the first instance has taken the
+// connection: a busy instance answers late, and giving up opens a second window.
+constexpr double ReplyTimeout = 5.0;
 
 // The server of this process. `g_server` is used on the main thread only; the server
 // thread reads `g_current` to tell whether this process still has a server.
@@ -88,6 +96,22 @@ void closeMainWindow(int attemptsLeft)
         return;
     }
     main->close();
+}
+
+// Files asked for before the window can open them wait here until it serves requests
+// (serve_waiting_requests); they would be lost otherwise. Guarded by g_waitingLock, which is
+// held while an action is handed to callLater so that the order of the requests is kept.
+std::mutex g_waitingLock;
+bool g_serving = false;
+std::vector<std::pair<std::function<void()>, QString>> g_waiting;
+
+void whenServing(std::function<void()> action, const QString &name)
+{
+    std::lock_guard<std::mutex> lock(g_waitingLock);
+    if (g_serving || app().editors)
+        callLater(std::move(action), name);
+    else
+        g_waiting.emplace_back(std::move(action), name);
 }
 
 void openInEditors(const QString &filename)
@@ -191,10 +215,8 @@ std::string Server::handle_command(const std::string &command, const std::string
     if (command == "open") {
         if (arg.empty())
             return "The open command requires a filename.";
-        if (!app().editors)
-            throw std::runtime_error("There are no editor tabs yet.");
         const QString file = QString::fromStdString(arg);
-        callLater([file] { openInEditors(file); }, "open file");
+        whenServing([file] { openInEditors(file); }, QStringLiteral("open file"));
         return "Opened file " + pythonRepr(arg);
     }
     if (command == "new") {
@@ -236,10 +258,8 @@ std::string Server::handle_command(const std::string &command, const std::string
     }
     // Anything else names a file, spaces and all.
     const std::string filename = rstripped(command + " " + arg);
-    if (!app().editors)
-        return "Still warming up ...";
     const QString file = QString::fromStdString(filename);
-    callLater([file] { openInEditors(file); }, "open file");
+    whenServing([file] { openInEditors(file); }, QStringLiteral("open file"));
     return "Try opening file " + pythonRepr(filename);
 }
 
@@ -262,6 +282,15 @@ bool start_our_server()
     }
 }
 
+void serve_waiting_requests()
+{
+    std::lock_guard<std::mutex> lock(g_waitingLock);
+    g_serving = true;
+    for (auto &waiting : g_waiting)
+        callLater(std::move(waiting.first), waiting.second);
+    g_waiting.clear();
+}
+
 bool is_our_server_running()
 {
     return g_server && !g_server->isStopping();
@@ -275,6 +304,12 @@ QString server_error()
 
 void stop_our_server()
 {
+    {
+        // A later server of this process waits for its own window again.
+        std::lock_guard<std::mutex> lock(g_waitingLock);
+        g_serving = false;
+        g_waiting.clear();
+    }
     if (!is_our_server_running()) {
         // A server stopped by request still holds its thread.
         g_current = nullptr;
@@ -314,7 +349,7 @@ bool is_ruva_server_running()
     }
 }
 
-QString commandLineRequest(const QStringList &arguments)
+QStringList commandLineRequests(const QStringList &arguments)
 {
     QStringList args;
     for (const QString &a : arguments) {
@@ -325,19 +360,32 @@ QString commandLineRequest(const QStringList &arguments)
     if (!args.isEmpty() && args.first().startsWith(QLatin1String("-psn_")))
         args.removeFirst();
 #endif
-    if (args.size() == 1 && args.first().startsWith(QLatin1Char('.')) &&
-        QFileInfo(args.first()).isFile())
-        args.first() = QFileInfo(args.first()).absoluteFilePath();
-    const QString request = args.join(QLatin1Char(' ')).trimmed();
-    return request.isEmpty() ? QString() : request;
+    args.erase(std::remove_if(args.begin(), args.end(),
+                              [](const QString &a) { return a.trimmed().isEmpty(); }),
+               args.end());
+    if (args.isEmpty())
+        return {};
+    static const QStringList commands{
+        QStringLiteral("echo"),  QStringLiteral("open"),       QStringLiteral("new"),
+        QStringLiteral("close"), QStringLiteral("stopserver"), QStringLiteral("startexternalshell"),
+        QStringLiteral("testerr")};
+    if (commands.contains(args.first()) && !QFileInfo::exists(args.first()))
+        return {args.join(QLatin1Char(' ')).trimmed()};
+    // One request per file, each an absolute path: the first instance runs in another
+    // folder, and a path never reads as one of the commands above.
+    QStringList requests;
+    for (const QString &a : args)
+        requests << QDir::cleanPath(QDir::current().absoluteFilePath(a));
+    return requests;
 }
 
 QString handle_cmd_args(const QStringList &arguments)
 {
-    const QString request = commandLineRequest(arguments);
-    if (request.isNull())
+    const QStringList requests = commandLineRequests(arguments);
+    if (requests.isEmpty())
         return QString();
     const std::string address = commandServerAddress();
+    QStringList replies;
     try {
         if (!listenerIsOurs(address)) {
             std::cout << "The command server's port belongs to another user; "
@@ -345,16 +393,29 @@ QString handle_cmd_args(const QStringList &arguments)
                       << std::endl;
             return QString();
         }
-        const auto reply = tavik::do_request(address, request.toStdString(), 0.4);
-        if (!reply)
-            throw std::runtime_error("Socket error while receiving the reply.");
-        // Empty but not null: the server did not answer in time.
-        const std::string text = rstripped(*reply);
-        return text.empty() ? QStringLiteral("") : QString::fromStdString(text);
+        for (const QString &request : requests) {
+            // Raises at once when nobody listens; an instance that took the connection gets
+            // a few seconds to answer.
+            const auto reply = tavik::do_request(address, request.toStdString(), ReplyTimeout);
+            if (!reply)
+                throw std::runtime_error("Socket error while receiving the reply.");
+            const std::string text = rstripped(*reply);
+            if (text.empty()) {
+                if (replies.isEmpty()) {
+                    // Empty but not null: the server did not answer in time.
+                    return QStringLiteral("");
+                }
+                throw std::runtime_error("No reply to the request " + pythonRepr(request.toStdString()));
+            }
+            replies << QString::fromStdString(text);
+        }
     } catch (const std::exception &e) {
         std::cout << "Could not process command line args:\n" << e.what() << std::endl;
-        return QString();
+        // What was handed over already is open in the first instance.
+        if (replies.isEmpty())
+            return QString();
     }
+    return replies.join(QLatin1Char('\n'));
 }
 
 } // namespace ruva

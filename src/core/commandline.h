@@ -54,16 +54,22 @@ QString server_error();
 bool is_ruva_server_running();
 
 // Hands the command-line arguments (after the program name) to the instance that
-// serves; returns its reply, or a null text when no request was made or it failed.
-// An empty (not null) text means the server did not reply in time.
+// serves, one request per file; returns its replies (one a line), or a null text when no
+// request was made or the first failed. An empty (not null) text means the server took the
+// connection but did not reply in time.
 QString handle_cmd_args(const QStringList &arguments);
+
+// Called on the main thread once the window can open files: the files asked for until now
+// open, and later ones open at once.
+void serve_waiting_requests();
 
 // Stops this process's server, when it runs.
 void stop_our_server();
 
-// The text of the request that handle_cmd_args sends for these arguments, or a null text
-// when there is nothing to send.
-QString commandLineRequest(const QStringList &arguments);
+// The requests that handle_cmd_args sends for these arguments, in order: one absolute
+// path per file, or the whole line when it begins with one of the server's commands (and
+// that is no file here). Empty when there is nothing to send.
+QStringList commandLineRequests(const QStringList &arguments);
 
 // The owner of a socket listening at 127.0.0.1 (or any address) on `port`, read from the
 // system's socket tables; nothing when none is listed or the system cannot tell.

@@ -17,6 +17,7 @@
 #include "util/config.h"
 #include "util/folders.h"
 #include "util/locale.h"
+#include "util/privatefiles.h"
 #include "util/themes.h"
 
 #include <QCoreApplication>
@@ -145,17 +146,27 @@ QString applyScaleFactor(const kel::Value &value)
 
 int runTestLauncher(const QString &executable, const QString &logFolder)
 {
-    QString logPath = QDir(logFolder).absoluteFilePath(QStringLiteral("log.txt"));
-    QFile log(logPath);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::cerr << "Cannot write " << logPath.toStdString() << ", logging to the temp folder"
-                  << std::endl;
-        logPath = QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("ruva-log.txt"));
-        log.setFileName(logPath);
-        if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 1;
+    QString logPath;
+    if (!logFolder.isEmpty()) {
+        logPath = QDir(logFolder).absoluteFilePath(QStringLiteral("log.txt"));
+        QFile log(logPath);
+        if (log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            log.close();
+        } else {
+            std::cerr << "Cannot write " << logPath.toStdString()
+                      << ", logging to the temp folder" << std::endl;
+            logPath.clear();
+        }
     }
-    log.close();
+    if (logPath.isEmpty()) {
+        // A fixed name in the shared temp folder could be a link another user put there.
+        logPath = makePrivateTempFile(QDir::tempPath(), QStringLiteral("ruva-log-XXXXXX.txt"));
+        if (logPath.isEmpty()) {
+            std::cerr << "Cannot make a log file in the temp folder" << std::endl;
+            return 1;
+        }
+        std::cerr << "Logging to " << logPath.toStdString() << std::endl;
+    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("RUVA_LOG"), logPath);
@@ -212,7 +223,7 @@ QString testLogFolder(const QString &exe)
         try {
             return prepare_appdata_appconfig_dirs(exeDir, false).first;
         } catch (const FolderError &) {
-            return QDir::tempPath();
+            return QString(); // the launcher makes a private file in the temp folder
         }
     }
     return exeDir;

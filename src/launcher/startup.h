@@ -21,11 +21,13 @@ QString usageText();
 QString versionText();
 
 // Where the test launcher puts log.txt: the executable's folder, or for an installed
-// program (whose folder is a system folder) the user's data folder.
+// program (whose folder is a system folder) the user's data folder; empty when that
+// cannot be made.
 QString testLogFolder(const QString &exe);
 
-// The test launcher: empties log.txt in `logFolder`, points RUVA_LOG
-// at it and runs the program with the single argument --test as a child process.
+// The test launcher: empties log.txt in `logFolder` (or, when there is none or it cannot
+// be written, makes a new private file in the temp folder), points RUVA_LOG at it and runs
+// the program with the single argument --test as a child process.
 int runTestLauncher(const QString &executable, const QString &logFolder);
 
 // Both halves of the start-up sequence; returns the exit status.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -268,8 +269,9 @@ void print_line(const std::string &line)
 
 namespace
 {
-// Taken before anything can redirect descriptor 2.
-const int originalStderr = ::dup(2);
+// Taken before anything can redirect descriptor 2; closed on exec, so that kernels, other
+// children and a restarted program do not inherit a copy.
+const int originalStderr = ::fcntl(2, F_DUPFD_CLOEXEC, 0);
 } // namespace
 
 void print_original_stderr(const std::string &text)

@@ -2,6 +2,8 @@
 
 #include "tools/ruvatoolplugin.h"
 #include "tools/tooldescription.h"
+#include "util/folders.h"
+#include "util/privatefiles.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -18,10 +20,32 @@ namespace ruva::tools
 namespace
 {
 
+// The folder of this process's private copies, made on first use with a random name and
+// mode 0700 under the user's runtime folder (or data folder): a library file that another
+// user could put or swap there would run as this user.
+QString g_copiesFolder;
+
 QString copiesFolder()
 {
-    return QDir(QDir::tempPath())
-        .filePath(QStringLiteral("ruva-tools-%1").arg(QCoreApplication::applicationPid()));
+    if (!g_copiesFolder.isEmpty() && QFileInfo(g_copiesFolder).isDir())
+        return g_copiesFolder;
+    g_copiesFolder.clear();
+    const QString prefix = QStringLiteral("ruva-tools-");
+    for (const QString &base : {userRuntimeFolder(), folders().appDataDir}) {
+        if (base.isEmpty() || !isOwnedAndNotWritableByOthers(base))
+            continue;
+        g_copiesFolder = makePrivateTempFolder(base, prefix);
+        if (!g_copiesFolder.isEmpty())
+            break;
+    }
+    return g_copiesFolder;
+}
+
+// Removes the copies folder once it is empty; the next load makes a new one.
+void removeCopiesFolderWhenEmpty()
+{
+    if (!g_copiesFolder.isEmpty() && QDir().rmdir(g_copiesFolder))
+        g_copiesFolder.clear();
 }
 
 QStringList suffixes()
@@ -66,8 +90,12 @@ ToolLibrary *ToolLibrary::load(const QString &libraryFile, QString *error)
     // it has loaded already, not the file as it is now.
     static QAtomicInt counter;
     const QFileInfo source(libraryFile);
-    QDir().mkpath(copiesFolder());
-    const QString copy = QDir(copiesFolder())
+    const QString folder = copiesFolder();
+    if (folder.isEmpty()) {
+        *error = QStringLiteral("no private folder for a copy of %1").arg(libraryFile);
+        return nullptr;
+    }
+    const QString copy = QDir(folder)
                              .filePath(QStringLiteral("%1-%2.%3")
                                            .arg(source.completeBaseName())
                                            .arg(counter.fetchAndAddRelaxed(1))
@@ -112,7 +140,7 @@ ToolLibrary::~ToolLibrary()
     _loader->unload();
     delete _loader;
     QFile::remove(_copy);
-    QDir().rmdir(copiesFolder()); // only when empty
+    removeCopiesFolderWhenEmpty();
 }
 
 ToolClass ToolLibrary::toolClass()

@@ -1,6 +1,7 @@
 #include "util/config.h"
 
 #include "util/folders.h"
+#include "util/kelprivate.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,7 +151,7 @@ void saveConfig()
     // so that a crash or a full disk never leaves a half-written configuration.
     const QString path = userConfigPath();
     try {
-        kel::save(path.toStdString(), *config());
+        kel::savePrivate(path.toStdString(), *config());
     } catch (const std::exception &e) {
         throw ConfigError("could not write " + path.toStdString() + ": " + e.what());
     }

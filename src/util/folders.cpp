@@ -1,5 +1,7 @@
 #include "util/folders.h"
 
+#include "util/privatefiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,8 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QtGlobal>
+
+#include <iostream>
 
 namespace ruva
 {
@@ -46,6 +50,28 @@ void makeFolder(const QString &dir)
 {
     if (!QDir().mkpath(dir))
         throw FolderError("could not create folder: " + dir.toStdString());
+}
+
+// The configuration holds the shells' environments and the data folder unsaved text: only
+// their user may look in.
+void makeUserFolder(const QString &dir)
+{
+    if (!makePrivateFolder(dir))
+        throw FolderError("could not create folder: " + dir.toStdString());
+}
+
+// A portable settings folder holds the configuration, the tools that get loaded and the
+// unsaved text: one that another user could have made or can write into is not ours.
+bool isUsablePortableFolder(const QString &dir)
+{
+    if (!QFileInfo(dir).isDir())
+        return false;
+    if (!isOwnedAndNotWritableByOthers(dir)) {
+        std::cout << "Not using the settings folder " << dir.toStdString()
+                  << ": it belongs to another user or others can write into it." << std::endl;
+        return false;
+    }
+    return isWritableFolder(dir);
 }
 
 } // namespace
@@ -107,15 +133,19 @@ bool isInstalled(const QString &exeDir)
     return !hasResources(exeDir) && hasResources(installedDataDir(exeDir));
 }
 
+// Portable folders are looked for inside the package only, and skipped when they belong to
+// another user or others may write into them; per-user folders are made (or narrowed to)
+// mode 0700.
 std::pair<QString, QString> prepare_appdata_appconfig_dirs(const QString &exeDir, bool packaged)
 {
     QString dataDir, configDir;
 
     if (packaged && !exeDir.isEmpty()) {
         const QDir base(exeDir);
-        for (const char *rel : {"_internal/settings", "settings", "../settings"}) {
+        // Only inside the package: the folder above it may be a shared one such as /tmp.
+        for (const char *rel : {"_internal/settings", "settings"}) {
             const QString candidate = QDir::cleanPath(base.absoluteFilePath(QLatin1String(rel)));
-            if (isWritableFolder(candidate)) {
+            if (isUsablePortableFolder(candidate)) {
                 dataDir = configDir = candidate;
                 break;
             }
@@ -151,8 +181,8 @@ std::pair<QString, QString> prepare_appdata_appconfig_dirs(const QString &exeDir
 #endif
         }
 #endif
-        makeFolder(dataDir);
-        makeFolder(configDir);
+        makeUserFolder(dataDir);
+        makeUserFolder(configDir);
     }
 
     makeFolder(QDir(dataDir).filePath(QStringLiteral("tools")));

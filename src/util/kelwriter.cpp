@@ -3,6 +3,7 @@
 #include "util/kel.h"
 
 #include "util/kelinternal.h"
+#include "util/kelprivate.h"
 
 #include <atomic>
 #include <cerrno>
@@ -241,7 +242,10 @@ void save(std::ostream &out, const Dict &d)
         throw Error("could not write the settings stream");
 }
 
-void save(const std::string &path, const Dict &d)
+namespace
+{
+
+void saveFile(const std::string &path, const Dict &d, bool ownerOnly)
 {
     std::string text = saves(d);
     namespace fs = std::filesystem;
@@ -256,14 +260,18 @@ void save(const std::string &path, const Dict &d)
             target = resolved;
     }
     mode_t mode = 0666; // narrowed by the umask, as for any new file
-    bool existed = false;
+    bool exactMode = false;
     struct stat st {
     };
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             throw Error("could not write " + path + ": it is a folder");
         mode = st.st_mode & 07777;
-        existed = true;
+        exactMode = true; // the replaced file's permissions, despite the umask
+    }
+    if (ownerOnly) {
+        mode = 0600;
+        exactMode = true;
     }
     // A fresh name per call (threads may save the same file at once), never an
     // existing file or link.
@@ -279,8 +287,8 @@ void save(const std::string &path, const Dict &d)
     }
     if (fd < 0)
         throw Error("could not write " + path + ": " + std::strerror(errno));
-    if (existed)
-        ::fchmod(fd, mode); // keep the replaced file's permissions despite the umask
+    if (exactMode)
+        ::fchmod(fd, mode);
     const char *p = text.data();
     size_t left = text.size();
     while (left > 0) {
@@ -308,6 +316,18 @@ void save(const std::string &path, const Dict &d)
         ::unlink(tmp.c_str());
         throw Error("could not write " + path + ": " + std::strerror(err));
     }
+}
+
+} // namespace
+
+void save(const std::string &path, const Dict &d)
+{
+    saveFile(path, d, false);
+}
+
+void savePrivate(const std::string &path, const Dict &d)
+{
+    saveFile(path, d, true);
 }
 
 } // namespace kel

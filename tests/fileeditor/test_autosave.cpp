@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace ruva;
 
 namespace
@@ -110,6 +112,28 @@ TEST(Autosave, SaveReplaceRemoveAndCleanExit)
     store.cleanExit();
     EXPECT_FALSE(QDir(session).exists());
     EXPECT_FALSE(store.save("<tmp 1>", QString(), "after exit"));
+}
+
+// Unsaved text is for its user's eyes only: the store's folders and every file it writes.
+TEST(Autosave, CopiesAreForTheUserOnly)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("autosave");
+    AutosaveStore store(folder);
+    ASSERT_TRUE(store.start());
+    ASSERT_TRUE(store.save("/p/secret.py", "/p/secret.py", "password = 'x'"));
+    auto mode = [](const QString &path) {
+        struct stat st {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(folder), 0700);
+    EXPECT_EQ(mode(store.sessionFolder()), 0700);
+    const QStringList files = QDir(store.sessionFolder()).entryList({"*.txt", "*.json"}, QDir::Files);
+    EXPECT_EQ(files.size(), 2) << files.join('|').toStdString();
+    for (const QString &f : files)
+        EXPECT_EQ(mode(QDir(store.sessionFolder()).filePath(f)), 0600) << f.toStdString();
+    store.cleanExit();
 }
 
 TEST(Autosave, MarkerOfAnotherProgramIsStale)

@@ -3,7 +3,9 @@
 #include "launcher/excepthook.h"
 #include "launcher/startup.h"
 #include "launcher/testrun.h"
+#include "tavik/misc.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,10 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +174,78 @@ TEST(TestRunText, StoppingAfterLine)
     EXPECT_EQ(stoppingAfterText(5.25), "Stopping after 5.250 s");
 }
 
+// Without a folder of its own for log.txt, the launcher logs to a new private file in the
+// temp folder: a fixed name there could be a link that another user put in place.
+TEST(TestLauncher, FallbackLogIsANewPrivateFile)
+{
+    static int argc = 1;
+    static char name[] = "ruva_launcher_test";
+    static char *argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> application;
+    if (!QCoreApplication::instance())
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    EnvGuard tmpdir("TMPDIR"), out("RUVA_TEST_LOG_NAME"), child("RUVA_TEST_CHILD");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qunsetenv("RUVA_TEST_CHILD");
+    const QString victim = tmp.filePath("victim.txt");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me\n");
+    }
+    for (const char *fixed : {"ruva-log.txt", "log.txt"})
+        ASSERT_TRUE(QFile::link(victim, tmp.filePath(fixed)));
+    // A stand-in for the program that records which log file it was given.
+    const QString record = tmp.filePath("record");
+    const QString script = tmp.filePath("fake-ruva");
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"$RUVA_LOG\" > \"$RUVA_TEST_LOG_NAME\"\n");
+    }
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("RUVA_TEST_LOG_NAME", QFile::encodeName(record));
+
+    for (const QString &logFolder : {QString(), tmp.filePath("no such folder")}) {
+        ASSERT_EQ(runTestLauncher(script, logFolder), 0);
+        QFile r(record);
+        ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+        const QString log = QString::fromUtf8(r.readAll()).trimmed();
+        EXPECT_EQ(QFileInfo(log).path(), tmp.path()) << log.toStdString();
+        EXPECT_FALSE(QFileInfo(log).isSymLink()) << log.toStdString();
+        struct stat st {
+        };
+        ASSERT_EQ(::lstat(QFile::encodeName(log).constData(), &st), 0) << log.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        QFile::remove(log);
+    }
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_EQ(v.readAll(), QByteArray("keep me\n"));
+}
+
+// Kernels, other children and a restarted program inherit every descriptor that is not
+// closed on exec: none of them may be a copy of the program's standard error.
+TEST(Startup, NoInheritableCopyOfStandardError)
+{
+    // Make sure the program's own copy, if any, exists in this process.
+    tavik::print_original_stderr("");
+    struct stat err {
+    };
+    ASSERT_EQ(::fstat(2, &err), 0);
+    for (int fd = 3; fd < 1024; ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        struct stat st {
+        };
+        if (flags < 0 || (flags & FD_CLOEXEC) || ::fstat(fd, &st) != 0)
+            continue;
+        EXPECT_FALSE(st.st_dev == err.st_dev && st.st_ino == err.st_ino)
+            << "descriptor " << fd << " is an inheritable copy of standard error";
+    }
+}
+
 // Starts the real program with --test in a fresh home, offscreen, and checks the
 // log file that the launcher leaves next to the executable.
 TEST(EndToEnd, TestRunClosesTheWindowAndLogsTheStoppingLine)
@@ -220,6 +298,20 @@ TEST(EndToEnd, TestRunClosesTheWindowAndLogsTheStoppingLine)
     EXPECT_TRUE(QFileInfo::exists(home.filePath(".config/ruva/config.nold")));
     EXPECT_TRUE(QFileInfo(home.filePath(".local/share/ruva/tools")).isDir());
     EXPECT_TRUE(QFileInfo::exists(home.filePath(".local/share/ruva/command_history.py")));
+    // The configuration (with the shells' environments), the history and the data folder
+    // are for this user only.
+    const std::pair<const char *, int> privateEntries[] = {
+        {".config/ruva", 0700},
+        {".local/share/ruva", 0700},
+        {".config/ruva/config.nold", 0600},
+        {".local/share/ruva/command_history.py", 0600}};
+    for (const auto &entry : privateEntries) {
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(home.filePath(entry.first)).constData(), &st), 0)
+            << entry.first;
+        EXPECT_EQ(int(st.st_mode & 0777), entry.second) << entry.first;
+    }
 }
 
 // A corrupt user configuration stops the start-up with its message, before any

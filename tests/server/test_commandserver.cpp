@@ -31,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 using namespace ruva;
@@ -130,10 +131,10 @@ TEST_F(CommandServerTest, EveryCommandBeforeTheWindowExists)
         {"echo a\\b\tc\nd\x01", R"(echo 'a\\b\tc\nd\x01')"},
         {"testerr", errorReply("testerr", "division by zero")},
         {"open", "The open command requires a filename."},
-        {"open /tmp/x.py", errorReply("open /tmp/x.py", "There are no editor tabs yet.")},
+        {"open /tmp/x.py", "Opened file '/tmp/x.py'"}, // waits for the window
         {"new", errorReply("new", "There are no editor tabs yet.")},
         {"close", errorReply("close", "There is no main window yet.")},
-        {"/tmp/some file.py", "Still warming up ..."},
+        {"/tmp/some file.py", "Try opening file '/tmp/some file.py'"}, // waits too
         {"startexternalshell", "invalid arguments"},
         {"startexternalshell {'externalshell_callbackport': 5",
          "invalid arguments"},
@@ -225,6 +226,31 @@ TEST_F(CommandServerTest, OnlyThisUsersRequestsAreServed)
     EXPECT_FALSE(isOpen(secret));
 }
 
+// A second start while this instance is still building its window must not lose its files:
+// they wait until the window serves requests, and open then in the order asked for.
+TEST_F(CommandServerTest, FilesAskedForBeforeTheWindowOpenOnceItServes)
+{
+    const QString first = _dir.filePath("first.py"), second = _dir.filePath("second file.py");
+    for (const QString &f : {first, second})
+        ASSERT_TRUE(ruva_test::writeFile(f, "x = 1\n"));
+    ASSERT_EQ(app().editors.get(), nullptr);
+    EXPECT_EQ(ask(first.toStdString()), "Try opening file '" + first.toStdString() + "'");
+    EXPECT_EQ(ask("open " + second.toStdString()), "Opened file '" + second.toStdString() + "'");
+
+    EditorTabs tabs;
+    auto opened = [&] {
+        QStringList names;
+        for (int i = 0; i < tabs.tabs()->count(); ++i)
+            if (!tabs.tabs()->getItemAt(i)->filename().isEmpty())
+                names << tabs.tabs()->getItemAt(i)->filename();
+        return names;
+    };
+    serve_waiting_requests();
+    EXPECT_TRUE(ruva_test::waitFor([&] { return opened().size() == 2; }, 5000))
+        << opened().join('|').toStdString();
+    EXPECT_EQ(opened(), QStringList({first, second}));
+}
+
 TEST_F(CommandServerTest, StopServerEndsTheServerOfThisProcess)
 {
     // The check allows a fifth of a second for the reply: a loaded machine may need a retry.
@@ -268,28 +294,34 @@ TEST(CommandLineRequest, WhatASecondStartSends)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(ruva_test::writeFile(dir.filePath("notes.txt"), "n\n"));
+    ASSERT_TRUE(ruva_test::writeFile(dir.filePath("close"), "a file named like a command\n"));
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    const QString abs = QDir(dir.path()).absoluteFilePath("notes.txt");
+    auto abs = [&](const char *name) { return QDir(dir.path()).absoluteFilePath(name); };
     const struct {
         QStringList args;
-        QString expected; // null: no request
+        QStringList expected; // empty: no request
     } cases[] = {
-        {{}, QString()},
-        {{"--test"}, QString()},
-        {{"  "}, QString()},
-        {{"notes.txt"}, "notes.txt"},
-        {{"./notes.txt"}, abs},
-        {{"--test", "./notes.txt"}, abs},
-        {{"./missing.txt"}, "./missing.txt"},
-        {{"./notes.txt", "b.py"}, "./notes.txt b.py"},
-        {{"one.py", "two words.py"}, "one.py two words.py"},
+        {{}, {}},
+        {{"--test"}, {}},
+        {{"  "}, {}},
+        // The first instance runs in a folder of its own: every file goes as its absolute
+        // path, one request each.
+        {{"notes.txt"}, {abs("notes.txt")}},
+        {{"./notes.txt"}, {abs("notes.txt")}},
+        {{"--test", "./notes.txt"}, {abs("notes.txt")}},
+        {{"./missing.txt"}, {abs("missing.txt")}},
+        {{"./notes.txt", "b.py"}, {abs("notes.txt"), abs("b.py")}},
+        {{"one.py", "", "two words.py"}, {abs("one.py"), abs("two words.py")}},
+        {{"/abs/path.py", "sub/../x.py"}, {"/abs/path.py", abs("x.py")}},
+        // A command of the server goes over whole, unless a file here has its name.
+        {{"echo", "hi", "there"}, {"echo hi there"}},
+        {{"new"}, {"new"}},
+        {{"close"}, {abs("close")}},
+        {{"a.py", "close"}, {abs("a.py"), abs("close")}},
     };
-    for (const auto &c : cases) {
-        const QString got = commandLineRequest(c.args);
-        EXPECT_EQ(got.isNull(), c.expected.isNull()) << c.args.join('|').toStdString();
-        EXPECT_EQ(got, c.expected) << c.args.join('|').toStdString();
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(commandLineRequests(c.args), c.expected) << c.args.join('|').toStdString();
     QDir::setCurrent(old);
 }
 
@@ -308,8 +340,8 @@ TEST(HandOver, RepliesSilenceAndAbsentServers)
     // Nothing to hand over: no request at all.
     EXPECT_TRUE(handle_cmd_args({"--test"}).isNull());
 
-    // A listener that never answers: the empty reply after 0.4 s, which the start-up takes
-    // as no reply.
+    // A listener that takes the connection and never answers: the empty reply after a few
+    // seconds, which the start-up takes as no reply.
     SilentListener silent;
     address.use(silent.port);
     const QString reply = handle_cmd_args({"a.py"});
@@ -323,6 +355,39 @@ TEST(HandOver, RepliesSilenceAndAbsentServers)
     EXPECT_EQ(handle_cmd_args({"echo", "hi"}), "echo 'hi'");
     EXPECT_TRUE(is_ruva_server_running());
     stop_our_server();
+}
+
+// A second start hands over each of its files, and a first instance that is busy and
+// answers late still gets them: the second start does not open a window of its own.
+TEST(HandOver, EveryFileGoesOverAndALateAnswerIsWaitedFor)
+{
+    ruva_test::app();
+    AddressGuard address;
+    ASSERT_TRUE(start_our_server());
+    const QString a = QDir::current().absoluteFilePath("a.py");
+    const QString b = QDir::current().absoluteFilePath("b c.py");
+    EXPECT_EQ(handle_cmd_args({"a.py", "b c.py"}),
+              "Try opening file '" + a + "'\nTry opening file '" + b + "'");
+    stop_our_server();
+
+    // A first instance that takes well over a second to answer.
+    SilentListener busy;
+    address.use(busy.port);
+    std::string received;
+    std::thread slow([&] {
+        pollfd p{busy.fd, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0)
+            return;
+        const int s = ::accept(busy.fd, nullptr, nullptr);
+        received = tavik::recv_all(s, 5.0, true).value_or("");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ::send(s, "Try opening file 'late.py'\r\n", 28, MSG_NOSIGNAL);
+        ::close(s);
+    });
+    const QString reply = handle_cmd_args({"/tmp/late.py"});
+    slow.join();
+    EXPECT_EQ(received, "/tmp/late.py\r\n");
+    EXPECT_EQ(reply, "Try opening file 'late.py'");
 }
 
 // The port is the same for every user of the machine: a listener of another user gets

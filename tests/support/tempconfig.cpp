@@ -1,6 +1,7 @@
 #include "support/tempconfig.h"
 
 #include "util/config.h"
+#include "util/privatefiles.h"
 #include "util/themes.h"
 
 #include <QDir>
@@ -14,8 +15,9 @@ TempConfig::TempConfig() : _saved(ruva::folders())
     f.ruvaDir = QStringLiteral(RUVA_SOURCE_DIR);
     f.appDataDir = _dir.path() + QStringLiteral("/data");
     f.appConfigDir = _dir.path() + QStringLiteral("/config");
-    QDir().mkpath(f.appDataDir);
-    QDir().mkpath(f.appConfigDir);
+    // As the program makes them: for this user only.
+    ruva::makePrivateFolder(f.appDataDir);
+    ruva::makePrivateFolder(f.appConfigDir);
     reload();
 }
 

@@ -77,8 +77,12 @@ TEST_F(LoggerTest, ShowsTheHistoryThenEveryNewLine)
     ZoomMenu::zoom(+2, false);
     EXPECT_EQ(logger->loggerShell()->zoom(), config()->getPath("view.zoom").intOr(-1));
     EXPECT_NE(logger->loggerShell()->zoom(), 0);
+    // A new font is applied with the configured zoom: a zoom changed behind the logger's
+    // back shows only when the font command reached it.
+    config()->setPath("view.zoom", 5);
     FontMenu::setFontFamily("DejaVu Sans Mono");
-    EXPECT_EQ(logger->loggerShell()->zoom(), config()->getPath("view.zoom").intOr(-1));
+    EXPECT_EQ(logger->loggerShell()->zoom(), 5);
+    EXPECT_EQ(logger->loggerShell()->font().family(), "DejaVu Sans Mono");
 }
 
 TEST_F(LoggerTest, StopsListeningAfterCleanUpAndClose)
@@ -86,8 +90,12 @@ TEST_F(LoggerTest, StopsListeningAfterCleanUpAndClose)
     manager.loadTool(toolids::logger);
     ASSERT_NE(toolAs<LoggerTool>(toolids::logger), nullptr);
     manager.cleanUpTools();
+    // A logger that still listens is the witness: once it has the line, a listening tool
+    // would have it too.
+    RuvaLogger witness;
     std::cout << "after clean-up" << std::endl;
-    ruva_test::settle(100);
+    ASSERT_TRUE(ruva_test::waitFor(
+        [&] { return witness.loggerShell()->toPlainText().contains("after clean-up"); }));
     EXPECT_FALSE(shown().contains("after clean-up"));
 
     // Reloading gives a fresh logger that listens again; closing it leaves no listener

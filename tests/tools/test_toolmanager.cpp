@@ -92,6 +92,19 @@ public:
     QString shown;
 };
 
+// A stand-in logger that records the calls the program makes into it.
+class RuvaLogger : public QWidget, public LoggerTool, public CleanUpTool
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    void updateZoom() override { calls << "zoom"; }
+    void updateFont() override { calls << "font"; }
+    codeeditor::CodeEditor *loggerShell() const override { return nullptr; }
+    void cleanUp() override { calls << "cleanUp"; }
+    static inline QStringList calls;
+};
+
 class ToolManagerTest : public ::testing::Test
 {
 protected:
@@ -343,9 +356,32 @@ TEST_F(ToolManagerTest, CallersOfAbsentToolsKeepWorking)
         EXPECT_EQ(manager.getTool(id), nullptr);
     EXPECT_EQ(toolAs<FileBrowserTool>(toolids::fileBrowser), nullptr);
     EXPECT_EQ(toolAs<LoggerTool>(toolids::logger), nullptr);
+    // The commands still do their own part.
+    config()->setPath("view.zoom", 0);
+    ZoomMenu::zoom(+1, false);
+    EXPECT_EQ(config()->getPath("view.zoom"), kel::Value(1));
+    FontMenu::setFontFamily("Some Family");
+    EXPECT_EQ(config()->getPath("view.fontname"), kel::Value("Some Family"));
+    manager.cleanUpTools();
+
+    // With the logger loaded, the zoom and font commands and the clean-up reach it; closed,
+    // they no longer do.
+    folders.add(folders.program(), "ruvalogger.py", "");
+    manager.loadToolInfo();
+    ScopedToolClass logger = ScopedToolClass::of<RuvaLogger>(toolids::logger);
+    manager.loadTool(toolids::logger);
+    ASSERT_NE(toolAs<LoggerTool>(toolids::logger), nullptr);
+    RuvaLogger::calls.clear();
+    ZoomMenu::zoom(-1, false);
+    FontMenu::setFontFamily("DejaVu Sans Mono");
+    manager.cleanUpTools();
+    EXPECT_EQ(RuvaLogger::calls, QStringList({"zoom", "font", "cleanUp"}));
+    manager.closeTool(toolids::logger);
+    RuvaLogger::calls.clear();
     ZoomMenu::zoom(+1, false);
     FontMenu::setFontFamily("DejaVu Sans Mono");
     manager.cleanUpTools();
+    EXPECT_TRUE(RuvaLogger::calls.isEmpty()) << RuvaLogger::calls.join(',').toStdString();
 
     // Loaded: found through the interface; closed again: gone.
     manager.loadTool(toolids::fileBrowser);

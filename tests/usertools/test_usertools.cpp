@@ -8,12 +8,17 @@
 #include "support/testapp.h"
 #include "tools/toolmanager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ruva;
 using tools_test::CoutCapture;
@@ -122,6 +127,65 @@ TEST_F(UserTools, ExampleLoadsIntoADockAndReloadsFromTheRebuiltLibrary)
     // Closing the tool unloads its library.
     manager.closeTool(Id);
     EXPECT_TRUE(mappedBecomes(0));
+}
+
+// The library is loaded from a copy; another user must not be able to put that copy in
+// place first or swap it: it lives in a folder of this user's with a random name, mode 0700,
+// inside the runtime folder (when that is a safe one) or else the data folder, never at a
+// predictable name in the shared temp folder.
+TEST_F(UserTools, LibraryCopiesLiveInAPrivateFolderOfTheUser)
+{
+    putLibrary(EXAMPLE_TOOL_PLUGIN);
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const bool runtimeWasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    QTemporaryDir runtime, openRuntime;
+    ASSERT_TRUE(runtime.isValid() && openRuntime.isValid());
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                          QFile::ExeOwner));
+    ::chmod(QFile::encodeName(openRuntime.path()).constData(), 0777);
+    // The name the copies once had: whoever makes it first must not matter.
+    const QString predictable = QDir(QDir::tempPath())
+                                    .filePath(QStringLiteral("ruva-tools-%1")
+                                                  .arg(QCoreApplication::applicationPid()));
+    QDir().mkpath(predictable);
+    const struct {
+        const char *what;
+        QString runtime; // empty: unset
+        QString expectedBase;
+    } cases[] = {
+        {"a private runtime folder", runtime.path(), runtime.path()},
+        {"no runtime folder", QString(), ruva::folders().appDataDir},
+        {"a runtime folder others may write", openRuntime.path(), ruva::folders().appDataDir},
+    };
+    for (const auto &c : cases) {
+        if (c.runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", c.runtime.toUtf8());
+        manager.loadTool(Id);
+        ASSERT_NE(manager.getTool(Id), nullptr) << c.what;
+        const QStringList mapped = mappedToolLibraries();
+        ASSERT_EQ(mapped.size(), 1) << c.what;
+        const QFileInfo folder(QFileInfo(mapped[0]).path());
+        EXPECT_EQ(QFileInfo(folder.path()).canonicalFilePath(),
+                  QFileInfo(c.expectedBase).canonicalFilePath())
+            << c.what << ": " << mapped[0].toStdString();
+        EXPECT_EQ(folder.ownerId(), ::geteuid()) << c.what;
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(folder.filePath()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
+        manager.closeTool(Id);
+        ASSERT_TRUE(mappedBecomes(0)) << c.what;
+        // The folder goes with its last copy.
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath())) << c.what;
+    }
+    EXPECT_TRUE(QDir(predictable).isEmpty());
+    QDir().rmdir(predictable);
+    if (runtimeWasSet)
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(UserTools, BrokenToolsAreRefusedWithTheirReasons)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -278,6 +279,17 @@ TEST_F(ConfigTest, SaveRunsHooksWritesAtomicallyAndResetStopsWriting)
     EXPECT_EQ(written->getPath("view.fontname"), defaults()->getPath("view.fontname"));
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(configDir).entryList(QDir::Files), QStringList{"config.nold"});
+    // It holds the shells' environments: for its user only, also when an earlier version
+    // left it readable by everyone.
+    auto mode = [&] {
+        struct stat st {
+        };
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    saveConfig();
+    EXPECT_EQ(mode(), 0600);
 
     // A failed write keeps the previous file intact (the superuser writes anyway).
     if (geteuid() != 0) {

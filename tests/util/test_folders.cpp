@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ruva;
@@ -43,6 +46,13 @@ protected:
     }
 
     QString path(const QString &rel) const { return QDir(_tmp.path()).filePath(rel); }
+    // A folder with mode 0755 whatever the umask (portable folders must not be writable by
+    // others).
+    static void makeFolder(const QString &dir)
+    {
+        ASSERT_TRUE(QDir().mkpath(dir));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+    }
     static bool isDir(const QString &p) { return QFileInfo(p).isDir(); }
 
     QString home;
@@ -97,29 +107,80 @@ TEST_F(FoldersTest, ExistingDotRuvaWinsAndXdgIsNotConsulted)
 TEST_F(FoldersTest, PortableFoldersAreTriedInOrderAndNotCreated)
 {
     const QString exe = path("app/bin");
-    QDir().mkpath(exe);
+    makeFolder(exe);
 
     // None exists: the per-user folders are used and no portable folder appears.
     auto dirs = prepare_appdata_appconfig_dirs(exe, true);
     EXPECT_EQ(dirs.second, home + "/.config/ruva");
-    for (const char *rel : {"_internal/settings", "settings", "../settings"})
+    for (const char *rel : {"_internal/settings", "settings"})
         EXPECT_FALSE(isDir(QDir(exe).filePath(rel))) << rel;
 
-    QDir().mkpath(path("app/settings")); // ../settings
+    // The folder above the package is not the package's: it may be a shared one like /tmp.
+    makeFolder(path("app/settings"));
+    EXPECT_EQ(prepare_appdata_appconfig_dirs(exe, true).first, home + "/.local/share/ruva");
+
+    makeFolder(exe + "/settings");
     dirs = prepare_appdata_appconfig_dirs(exe, true);
-    EXPECT_EQ(dirs.first, path("app/settings"));
-    EXPECT_EQ(dirs.second, path("app/settings"));
-    EXPECT_TRUE(isDir(path("app/settings/tools")));
-    EXPECT_FALSE(QFileInfo::exists(path("app/settings/test.write")));
+    EXPECT_EQ(dirs.first, exe + "/settings");
+    EXPECT_EQ(dirs.second, exe + "/settings");
+    EXPECT_TRUE(isDir(exe + "/settings/tools"));
+    EXPECT_FALSE(QFileInfo::exists(exe + "/settings/test.write"));
 
-    QDir().mkpath(exe + "/settings");
-    EXPECT_EQ(prepare_appdata_appconfig_dirs(exe, true).first, exe + "/settings");
-
-    QDir().mkpath(exe + "/_internal/settings");
+    makeFolder(exe + "/_internal/settings");
     EXPECT_EQ(prepare_appdata_appconfig_dirs(exe, true).first, exe + "/_internal/settings");
 
     // A program that is not packaged never looks at them.
     EXPECT_EQ(prepare_appdata_appconfig_dirs(exe, false).first, home + "/.local/share/ruva");
+}
+
+// A settings folder that another user made, or may write into, would hand them the
+// configuration, the tools that get loaded and the unsaved text.
+TEST_F(FoldersTest, PortableFolderOfAnotherUserOrOpenToOthersIsSkipped)
+{
+    const QString exe = path("app");
+    const QString internal = exe + "/_internal/settings";
+    makeFolder(exe + "/settings");
+    const struct {
+        const char *what;
+        mode_t mode;
+        uid_t owner; // 0: this user
+    } cases[] = {
+        {"others may write", 0777, 0},
+        {"its group may write", 0775, 0},
+        {"another user's", 0755, 65534},
+    };
+    for (const auto &c : cases) {
+        if (c.owner && geteuid() != 0) {
+            std::cout << "skipped without root: " << c.what << std::endl;
+            continue;
+        }
+        QDir(internal).removeRecursively();
+        makeFolder(internal);
+        ASSERT_EQ(::chmod(QFile::encodeName(internal).constData(), c.mode), 0);
+        if (c.owner)
+            ASSERT_EQ(::chown(QFile::encodeName(internal).constData(), c.owner, c.owner), 0);
+        EXPECT_EQ(prepare_appdata_appconfig_dirs(exe, true).first, exe + "/settings") << c.what;
+    }
+}
+
+// The configuration holds the shells' environments and the data folder unsaved text.
+TEST_F(FoldersTest, UserFoldersAreForTheUserOnly)
+{
+    auto mode = [](const QString &dir) {
+        struct stat st {
+        };
+        return ::stat(QFile::encodeName(dir).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    auto dirs = prepare_appdata_appconfig_dirs(path("bin"), false);
+    EXPECT_EQ(mode(dirs.first), 0700);
+    EXPECT_EQ(mode(dirs.second), 0700);
+
+    // Folders that an earlier version left open are narrowed.
+    makeFolder(home + "/.ruva");
+    ASSERT_EQ(mode(home + "/.ruva"), 0755);
+    dirs = prepare_appdata_appconfig_dirs(path("bin"), false);
+    EXPECT_EQ(dirs.first, home + "/.ruva");
+    EXPECT_EQ(mode(home + "/.ruva"), 0700);
 }
 
 TEST_F(FoldersTest, UnwritablePortableFolderIsSkipped)
@@ -127,8 +188,8 @@ TEST_F(FoldersTest, UnwritablePortableFolderIsSkipped)
     if (geteuid() == 0)
         GTEST_SKIP() << "the superuser can write into read-only folders";
     const QString exe = path("app");
-    QDir().mkpath(exe + "/_internal/settings");
-    QDir().mkpath(exe + "/settings");
+    makeFolder(exe + "/_internal/settings");
+    makeFolder(exe + "/settings");
     QFile::setPermissions(exe + "/_internal/settings", QFile::ReadOwner | QFile::ExeOwner);
     EXPECT_EQ(prepare_appdata_appconfig_dirs(exe, true).first, exe + "/settings");
     QFile::setPermissions(exe + "/_internal/settings",

@@ -1,7 +1,9 @@
 #include "core/dialogs/messagebox.h"
+#include "core/dialogs/messageboxwidget.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QPushButton>
 
 namespace ruva
@@ -15,29 +17,15 @@ Answer showReal(QWidget *parent, const Question &q)
     Answer a;
     switch (q.kind) {
     case Question::Message: {
-        QMessageBox box(q.icon, q.title, q.text, q.buttons, parent);
-        if (q.defaultButton != QMessageBox::NoButton)
-            box.setDefaultButton(q.defaultButton);
-        if (!q.detailedText.isEmpty())
-            box.setDetailedText(q.detailedText);
-        a.button = box.exec();
+        const std::unique_ptr<QMessageBox> box = ask::messageBox(parent, q);
+        a.button = box->exec();
         break;
     }
     case Question::Choice: {
-        QMessageBox box(q.icon, q.title, q.text, QMessageBox::NoButton, parent);
         QList<QAbstractButton *> buttons;
-        for (const QString &label : q.choices)
-            buttons << box.addButton(label, QMessageBox::ActionRole);
-        if (q.defaultChoice >= 0 && q.defaultChoice < buttons.size())
-            box.setDefaultButton(qobject_cast<QPushButton *>(buttons[q.defaultChoice]));
-        if (q.escapeChoice >= 0 && q.escapeChoice < buttons.size())
-            box.setEscapeButton(buttons[q.escapeChoice]);
-        if (!q.detailedText.isEmpty())
-            box.setDetailedText(q.detailedText);
-        if (!q.informativeText.isEmpty())
-            box.setInformativeText(q.informativeText);
-        box.exec();
-        a.button = buttons.indexOf(box.clickedButton());
+        const std::unique_ptr<QMessageBox> box = ask::messageBox(parent, q, &buttons);
+        box->exec();
+        a.button = buttons.indexOf(box->clickedButton());
         if (a.button < 0)
             a.button = q.escapeChoice;
         break;
@@ -63,10 +51,18 @@ Answer showReal(QWidget *parent, const Question &q)
             a.files << f;
         break;
     }
-    case Question::Text:
-        a.text = QInputDialog::getText(parent, q.title, q.text, QLineEdit::Normal, q.value,
-                                       &a.accepted);
+    case Question::Text: {
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(q.title);
+        dialog.setLabelText(q.text);
+        dialog.setTextValue(q.value);
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            label->setTextFormat(Qt::PlainText);
+        a.accepted = dialog.exec() == QDialog::Accepted;
+        if (a.accepted)
+            a.text = dialog.textValue();
         break;
+    }
     }
     return a;
 }
@@ -99,6 +95,39 @@ Question fileQuestion(Question::Kind kind, const QString &title, const QString &
 
 namespace ask
 {
+
+std::unique_ptr<QMessageBox> messageBox(QWidget *parent, const Question &q,
+                                        QList<QAbstractButton *> *choiceButtons)
+{
+    const bool isChoice = q.kind == Question::Choice;
+    auto box = std::make_unique<QMessageBox>(q.icon, q.title, QString(),
+                                             isChoice ? QMessageBox::NoButton : q.buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(q.text);
+    if (isChoice) {
+        QList<QAbstractButton *> buttons;
+        for (const QString &label : q.choices)
+            buttons << box->addButton(label, QMessageBox::ActionRole);
+        if (q.defaultChoice >= 0 && q.defaultChoice < buttons.size())
+            box->setDefaultButton(qobject_cast<QPushButton *>(buttons[q.defaultChoice]));
+        if (q.escapeChoice >= 0 && q.escapeChoice < buttons.size())
+            box->setEscapeButton(buttons[q.escapeChoice]);
+        if (!q.informativeText.isEmpty())
+            box->setInformativeText(q.informativeText);
+        if (choiceButtons)
+            *choiceButtons = buttons;
+    } else if (q.defaultButton != QMessageBox::NoButton) {
+        box->setDefaultButton(q.defaultButton);
+    }
+    if (!q.detailedText.isEmpty())
+        box->setDetailedText(q.detailedText);
+    // The informative line has a label of its own that does not follow the box's format.
+    for (QLabel *label : box->findChildren<QLabel *>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+    }
+    return box;
+}
 
 QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                     const QString &text, QMessageBox::StandardButtons buttons,

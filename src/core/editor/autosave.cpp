@@ -2,6 +2,7 @@
 
 #include "core/editor/fileio.h"
 #include "util/folders.h"
+#include "util/privatefiles.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -97,7 +98,8 @@ bool AutosaveStore::start()
 {
     if (_active)
         return true;
-    if (!QDir().mkpath(_folder)) {
+    // Unsaved text is for its user's eyes only.
+    if (!makePrivateFolder(_folder)) {
         log(QStringLiteral("autosave: cannot create folder ") + _folder);
         return false;
     }
@@ -130,8 +132,11 @@ bool AutosaveStore::start()
     for (int attempt = 0; attempt < 100 && _session.isEmpty(); ++attempt) {
         const QString candidate =
             _folder + QLatin1Char('/') + stem + QStringLiteral("-%1").arg(sessionCounter++);
-        if (QDir().mkdir(candidate))
+        if (QDir().mkdir(candidate)) {
+            QFile::setPermissions(candidate, QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ExeOwner);
             _session = candidate;
+        }
     }
     if (_session.isEmpty()) {
         log(QStringLiteral("autosave: cannot create a folder in ") + _folder);
@@ -162,7 +167,9 @@ bool AutosaveStore::save(const QString &docId, const QString &originalPath, cons
     entry.encoding = encoding;
     try {
         // The text first: an index never names a copy that is not complete.
-        writeFileAtomic(_session + QLatin1Char('/') + textFileName(docId), text.toUtf8());
+        const QString copy = _session + QLatin1Char('/') + textFileName(docId);
+        writeFileAtomic(copy, text.toUtf8());
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     } catch (const std::exception &e) {
         log(QStringLiteral("autosave: ") + QString::fromStdString(e.what()));
         return false;
@@ -206,8 +213,9 @@ bool AutosaveStore::_writeIndex()
     root.insert("pid", QCoreApplication::applicationPid());
     root.insert("documents", docs);
     try {
-        writeFileAtomic(_session + QLatin1Char('/') + kIndexName,
-                        QJsonDocument(root).toJson(QJsonDocument::Indented));
+        const QString index = _session + QLatin1Char('/') + kIndexName;
+        writeFileAtomic(index, QJsonDocument(root).toJson(QJsonDocument::Indented));
+        QFile::setPermissions(index, QFile::ReadOwner | QFile::WriteOwner);
     } catch (const std::exception &e) {
         log(QStringLiteral("autosave: ") + QString::fromStdString(e.what()));
         return false;

@@ -5,6 +5,7 @@
 #include "core/editor/ruvaeditor.h"
 #include "core/editor/tabbuttons.h"
 #include "core/window/mainwindow.h"
+#include "util/tooltiptext.h"
 
 #include <QMenu>
 #include <QHash>
@@ -291,7 +292,8 @@ void FileTabWidget::updateItems()
             }
         }
         setTabText(i, shown);
-        setTabToolTip(i, it->filename() + (it->dirty() ? QStringLiteral(" [modified]") : QString()));
+        setTabToolTip(i, plainToolTip(it->filename() +
+                                      (it->dirty() ? QStringLiteral(" [modified]") : QString())));
         QColor color;
         if (it == main)
             color = QColor(dark ? "#0cf" : "#008");

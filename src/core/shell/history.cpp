@@ -1,5 +1,7 @@
 #include "core/shell/history.h"
 
+#include "util/privatefiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -68,6 +70,8 @@ void CommandHistory::_load()
         if (!file.open(QIODevice::WriteOnly))
             logLine(QStringLiteral("An error occurred while loading the history: ") +
                     file.errorString());
+        else
+            restrictToOwner(file);
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -104,7 +108,12 @@ void CommandHistory::save()
     if (_fname.isEmpty())
         return;
     QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly) ||
+    // What was typed may hold passwords and keys: for its user only (where the file system
+    // keeps permissions at all).
+    const bool opened = file.open(QIODevice::WriteOnly);
+    if (opened)
+        restrictToOwner(file);
+    if (!opened ||
         file.write(_commands.join(QLatin1Char('\n')).toUtf8()) < 0 || !file.commit()) {
         logLine(QStringLiteral("Could not save command history"));
     }

@@ -225,6 +225,8 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
     // the main instance or one that runs without a server, and several files stay
     // several files.
     openCommandLineFiles(QCoreApplication::arguments().mid(1));
+    // Files that later starts handed over while this window was being built open now.
+    serve_waiting_requests();
 
     // The first shell starts once the constructor has returned to the event loop (the
     // repaints above already run events).

@@ -3,6 +3,7 @@
 #include "core/app.h"
 #include "core/editor/iconartist.h"
 #include "core/toolcontract.h"
+#include "util/tooltiptext.h"
 
 namespace ruva
 {
@@ -66,7 +67,7 @@ QMenu *createToolsPopupMenu(QWidget *parent)
         QAction *action = menu->addAction(entry.name);
         action->setCheckable(true);
         action->setChecked(entry.loaded);
-        action->setToolTip(entry.summary);
+        action->setToolTip(plainToolTip(entry.summary));
         const QString id = entry.id;
         QObject::connect(action, &QAction::toggled, menu, [id](bool checked) {
             if (ToolManager *m = app().toolManager.get())

@@ -6,6 +6,7 @@
 #include "core/editor/ruvaeditor.h"
 #include "tools/ruvafilebrowser/filefilterproxy.h"
 #include "util/config.h"
+#include "util/tooltiptext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -744,7 +745,7 @@ void RuvaFileBrowser::_drainPending()
             _pendingItem = new QTreeWidgetItem(_results);
             _pendingItem->setData(0, PathRole, file.path);
             _pendingItem->setIcon(0, _model->iconProvider()->icon(QFileIconProvider::File));
-            _pendingItem->setToolTip(0, QDir::toNativeSeparators(file.path));
+            _pendingItem->setToolTip(0, plainToolTip(QDir::toNativeSeparators(file.path)));
             ++_shownFiles;
         }
         const int count = std::min(budget, int(file.lines.size()) - _pendingOffset);

@@ -5,6 +5,7 @@
 #include "core/shell/pythonshell.h"
 #include "core/shell/shellstackwidget.h"
 #include "util/locale.h"
+#include "util/tooltiptext.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -98,7 +99,7 @@ QListWidgetItem *RuvaHistory::_makeItem(const QString &text) const
         shown = shown.left(lineBreak) + QStringLiteral("  \u2026");
     auto *item = new QListWidgetItem(shown);
     item->setData(EntryRole, text);
-    item->setToolTip(text);
+    item->setToolTip(plainToolTip(text));
     if (isDateLine(text)) {
         item->setFlags(Qt::ItemIsEnabled);
         item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));

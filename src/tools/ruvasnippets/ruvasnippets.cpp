@@ -7,6 +7,7 @@
 #include "util/config.h"
 #include "util/folders.h"
 #include "util/locale.h"
+#include "util/tooltiptext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -293,8 +294,8 @@ void RuvaSnippets::_fillList()
     for (const Snippet &s : _snippets) {
         auto *item = new QTreeWidgetItem(_list, {s.name, s.trigger});
         const QString tip = s.help.isEmpty() ? s.text : s.help;
-        item->setToolTip(0, tip);
-        item->setToolTip(1, tip);
+        item->setToolTip(0, plainToolTip(tip));
+        item->setToolTip(1, plainToolTip(tip));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/editor/ruvaeditor.h"
 #include "util/config.h"
 #include "util/locale.h"
+#include "util/tooltiptext.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -30,6 +31,7 @@ namespace
 constexpr int LineRole = Qt::UserRole;
 constexpr int EndRole = Qt::UserRole + 1;
 constexpr int TypeRole = Qt::UserRole + 2;
+constexpr int TipRole = Qt::UserRole + 3; // the tooltip's text before its line number
 
 const char *const ConfigKey = "tools.ruvasourcestructure.showTypes";
 
@@ -283,8 +285,9 @@ QTreeWidgetItem *RuvaSourceStructure::_makeItem(const FictiveObject *obj)
         font.setItalic(true);
         item->setFont(0, font);
     }
-    item->setToolTip(0, (tip.isEmpty() ? text : tip) + QStringLiteral("\n") +
-                            trStructure("line %1").arg(obj->linenr));
+    item->setData(0, TipRole, tip.isEmpty() ? text : tip);
+    item->setToolTip(0, plainToolTip((tip.isEmpty() ? text : tip) + QStringLiteral("\n") +
+                                     trStructure("line %1").arg(obj->linenr)));
     return item;
 }
 
@@ -343,9 +346,9 @@ void RuvaSourceStructure::showResult(const CodeParser::ResultPtr &result, int cu
             QTreeWidgetItem *item = _nodes[i].item;
             if (_nodes[i].line != flat[i].obj->linenr) {
                 item->setData(0, LineRole, flat[i].obj->linenr);
-                const QString tip = item->toolTip(0);
-                item->setToolTip(0, tip.left(tip.lastIndexOf(QLatin1Char('\n')) + 1) +
-                                        trStructure("line %1").arg(flat[i].obj->linenr));
+                item->setToolTip(0, plainToolTip(item->data(0, TipRole).toString() +
+                                                 QStringLiteral("\n") +
+                                                 trStructure("line %1").arg(flat[i].obj->linenr)));
             }
             item->setData(0, EndRole, flat[i].end);
             _nodes[i].line = flat[i].obj->linenr;

@@ -7,6 +7,7 @@
 #include "core/shell/shellstackwidget.h"
 #include "util/config.h"
 #include "util/locale.h"
+#include "util/tooltiptext.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -404,7 +405,7 @@ QTreeWidgetItem *RuvaWorkspace::_makeItem(const WorkspaceEntry &entry, const tav
     item->setText(TypeColumn, qs(entry.type));
     item->setText(SizeColumn, qs(entry.size));
     item->setText(ValueColumn, qs(entry.summary));
-    item->setToolTip(ValueColumn, qs(entry.summary));
+    item->setToolTip(ValueColumn, plainToolTip(qs(entry.summary)));
     item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     item->setData(NameColumn, Qt::UserRole, item->kind);
     if (entry.expandable)
