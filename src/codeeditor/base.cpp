@@ -559,8 +559,20 @@ void CodeEditorBase::_runChain(int chain, size_t index, QEvent *event)
         }
     }
     switch (chain) {
-    case 0:
-        return QPlainTextEdit::keyPressEvent(static_cast<QKeyEvent *>(event));
+    case 0: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Lines are blocks here: Shift+Return makes one as Return does, not the soft line
+        // separator of rich text, which would stay in the text as a character of its own.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+            QKeyEvent plain(key->type(), key->key(), key->modifiers() & ~Qt::ShiftModifier,
+                            key->text(), key->isAutoRepeat(), key->count());
+            QPlainTextEdit::keyPressEvent(&plain);
+            key->setAccepted(plain.isAccepted());
+            return;
+        }
+        return QPlainTextEdit::keyPressEvent(key);
+    }
     case 1:
         return QPlainTextEdit::paintEvent(static_cast<QPaintEvent *>(event));
     case 2:

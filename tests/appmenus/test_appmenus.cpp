@@ -458,17 +458,54 @@ TEST_F(AppMenusTest, TabContextMenuActsOnTheClickedTab)
 
 TEST_F(AppMenusTest, RenameMovesTheFile)
 {
-    const QString old = tmp.filePath("old.py"), renamed = tmp.filePath("new.py");
-    writeFile(old, "x = 1\n");
-    RuvaEditor *editor = open(old);
+    // A new name that is a link to the file names the file just written: it must stay.
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "onto a link to the same file" : "a real move");
+        const QString old = tmp.filePath("old.py"), renamed = tmp.filePath("new.py");
+        QFile::remove(renamed);
+        writeFile(old, "x = 1\n");
+        if (link)
+            ASSERT_TRUE(QFile::link(old, renamed));
+        RuvaEditor *editor = open(old);
+        editor->insertPlainText("y = 2\n");
+        auto *menu = tabs()->findChild<EditorTabContextMenu *>();
+        menu->setIndex(tabs()->tabs()->indexOf(tabs()->itemOf(editor)));
+        DialogAnswers answers;
+        answers.files({renamed});
+        trigger("editortabmenu__rename");
+        EXPECT_EQ(QFile::exists(old), link);
+        EXPECT_EQ(readFile(renamed), QByteArray("y = 2\nx = 1\n"));
+        EXPECT_EQ(editor->filename(), renamed);
+        tabs()->closeFile(editor);
+    }
+}
+
+// "Save all" and the tab menu save tabs that are not shown: the title stays the shown file's.
+TEST_F(AppMenusTest, SavingATabInTheBackgroundKeepsTheTitle)
+{
+    const QString a = tmp.filePath("back.py"), b = tmp.filePath("front.py");
+    writeFile(a, "a = 1\n");
+    writeFile(b, "b = 1\n");
+    {
+        DialogAnswers answers;
+        answers.acceptDefaults();
+        trigger("file__close_all");
+    }
+    // The shown tab first, so that saving all ends with the one in the background.
+    RuvaEditor *front = open(b);
+    RuvaEditor *back = open(a);
+    tabs()->tabs()->setCurrentItem(tabs()->itemOf(front));
+    ASSERT_TRUE(window->windowTitle().contains("front.py"));
     auto *menu = tabs()->findChild<EditorTabContextMenu *>();
-    menu->setIndex(tabs()->tabs()->indexOf(tabs()->itemOf(editor)));
-    DialogAnswers answers;
-    answers.files({renamed});
-    trigger("editortabmenu__rename");
-    EXPECT_FALSE(QFile::exists(old));
-    EXPECT_EQ(readFile(renamed), QByteArray("x = 1\n"));
-    EXPECT_EQ(editor->filename(), renamed);
+    for (const char *command : {"file__save_all", "editortabmenu__save"}) {
+        SCOPED_TRACE(command);
+        back->insertPlainText("#\n");
+        menu->setIndex(tabs()->tabs()->indexOf(tabs()->itemOf(back)));
+        trigger(command);
+        EXPECT_FALSE(back->document()->isModified());
+        EXPECT_TRUE(window->windowTitle().contains("front.py"));
+        EXPECT_FALSE(window->windowTitle().contains("back.py"));
+    }
 }
 
 // Choosing another option of a one-of-many list unchecks the configured one, which the

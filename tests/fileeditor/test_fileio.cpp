@@ -241,8 +241,9 @@ TEST(FileIoEncodeDocument, DeclarationAndMarkDecide)
 // general encoder, and "no trailing white space" must be true when it is said.
 TEST(FileIoEncodeDocument, RawOnePassMatchesTheGeneralEncoder)
 {
-    const QString alphabet = QStringLiteral("ab c\t") + QChar(0x2029) + QChar(0x2028) +
-                             QChar(0xE9) + QChar(0xA0) + QChar(0x4E2D) + QChar(0x3000);
+    const QString alphabet = QStringLiteral("ab c\t\f") + QChar(0x2029) + QChar(0x2028) +
+                             QChar(0x85) + QChar(0xE9) + QChar(0xA0) + QChar(0x4E2D) +
+                             QChar(0x3000);
     const QString pair = QString::fromUcs4(U"\U0001F600");
     std::mt19937 random(7);
     for (int round = 0; round < 3000; ++round) {
@@ -257,8 +258,9 @@ TEST(FileIoEncodeDocument, RawOnePassMatchesTheGeneralEncoder)
             else
                 raw += alphabet.at(int(pick - 27) % alphabet.size());
         }
+        // Only the document's block breaks are line breaks; a U+2028 is a character.
         QString text = raw;
-        text.replace(QChar(0x2029), '\n').replace(QChar(0x2028), '\n');
+        text.replace(QChar(0x2029), '\n');
         ASSERT_EQ(rawToPlainText(raw), text);
         for (const char *ending : {"\n", "\r\n", "\r"}) {
             const bool bom = round % 2;
@@ -272,7 +274,7 @@ TEST(FileIoEncodeDocument, RawOnePassMatchesTheGeneralEncoder)
             if (maybeTrailing)
                 continue;
             for (const QString &line : text.split('\n'))
-                EXPECT_FALSE(!line.isEmpty() && line.back().isSpace()) << line.toStdString();
+                EXPECT_FALSE(!line.isEmpty() && isTrailingBlank(line.back())) << line.toStdString();
         }
     }
     // A lone surrogate is left to the general encoder, which reports it.
@@ -280,6 +282,46 @@ TEST(FileIoEncodeDocument, RawOnePassMatchesTheGeneralEncoder)
     bool maybeTrailing = false;
     EXPECT_FALSE(encodeRawDocumentUtf8(QString(QChar(0xD800)) + "x", "\n", false, &out,
                                        &maybeTrailing));
+}
+
+// A text document turns U+2029, U+FDD0 and U+FDD1 into block breaks: such characters go in
+// as stand-ins that the text does not hold and come back exactly.
+TEST(FileIoStandIns, StandInsAreUnusedNoncharactersAndComeBack)
+{
+    const QChar ps(0x2029), f0(0xFDD0), f1(0xFDD1), top(0xFDEF), next(0xFDEE);
+    struct Case {
+        const char *name;
+        QString text;
+        int pairs;
+    } cases[] = {
+        {"nothing to replace", QStringLiteral("a") + QChar(0x2028) + QChar(0x85) + "\f\nb", 0},
+        {"a paragraph separator in a string", QStringLiteral("s = 'a") + ps + "b'\n", 1},
+        {"all three", QString(ps) + f0 + f1 + ps, 3},
+        {"the first candidates are taken by the text itself", QString(top) + next + ps, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const StandIns s = chooseStandIns(c.text);
+        EXPECT_EQ(s.originals.size(), c.pairs);
+        const QString inDocument = withStandIns(c.text, s);
+        for (QChar bad : {ps, f0, f1})
+            EXPECT_FALSE(inDocument.contains(bad));
+        for (QChar r : s.replacements)
+            EXPECT_FALSE(c.text.contains(r));
+        EXPECT_EQ(withoutStandIns(inDocument, s), c.text);
+    }
+    // Kept stand-ins stay (an undone text still reads right) unless the new text holds them.
+    const StandIns first = chooseStandIns(QString(ps));
+    EXPECT_EQ(chooseStandIns(QStringLiteral("plain"), first).replacements, first.replacements);
+    const StandIns clash = chooseStandIns(QString(first.replacements) + ps, first);
+    ASSERT_EQ(clash.originals, QString(ps));
+    EXPECT_NE(clash.replacements, first.replacements);
+
+    // Line and page separators inside the text are not blanks to strip from a line's end.
+    for (const char16_t c : {u' ', u'\t', u'\u00A0', u'\u3000'})
+        EXPECT_TRUE(isTrailingBlank(QChar(c)));
+    for (const char16_t c : {u'\f', u'\v', u'\u001C', u'\u0085', u'\u2028', u'\u2029', u'x'})
+        EXPECT_FALSE(isTrailingBlank(QChar(c)));
 }
 
 class FileIoSave : public ::testing::Test

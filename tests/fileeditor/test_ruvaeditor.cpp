@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMimeData>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTextBlock>
 
@@ -220,6 +221,57 @@ TEST_F(EditorTest, SavingFindsTrailingWhiteSpaceAndSurrogatesAnywhere)
         EXPECT_EQ(ruva_test::readFile(path("s.py")), (pad + "\n" + pad).toUtf8());
         EXPECT_TRUE(e->document()->isModified());
     }
+}
+
+// Only the document's own line breaks become line endings: every other character of the
+// file comes back from a save exactly, wherever it sits (in a comment, inside a string
+// literal, at the end of a line that the white-space rule strips), the stand-ins that the
+// document needs for some of them included.
+TEST_F(EditorTest, SavingWritesExactlyTheCharactersTheFileHad)
+{
+    struct Case {
+        const char *name;
+        QString text; // the file's text after the first line
+        int lines;    // the document's lines
+        const char *ending = "\n";
+    };
+    const QString ls(QChar(0x2028)), ps(QChar(0x2029)), nel(QChar(0x85)), nbsp(QChar(0xA0));
+    const Case cases[] = {
+        {"line separator in a comment", "# one" + ls + "two\nx = 1\n", 3},
+        {"line separator in a string", "s = 'a" + ls + "b'\n", 2},
+        {"paragraph separator in a string", "s = 'a" + ps + "b'\n", 2},
+        {"next line and no-break spaces", "s = 'a" + nel + "b'" + nbsp + "# x" + nbsp + "y\n", 2},
+        {"form feed line and separators ending lines", "a = 1\n\f\nb = 2" + nel + "\nc" + ls + "\n",
+         5},
+        {"frame marks and the first stand-in itself",
+         "s = '" + QString(QChar(0xFDD0)) + QChar(0xFDEF) + ps + QChar(0xFDD1) + "'\n", 2},
+        {"CRLF file", "s = 'a" + ls + ps + "b'\r\nt = 1\r\n", 3, "\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = ("x = 0" + QString(c.ending) + c.text).toUtf8();
+        auto editor = open("chars.py", bytes);
+        ASSERT_TRUE(editor->removeTrailingWS());
+        EXPECT_EQ(editor->document()->blockCount(), c.lines + 1);
+        // Edited elsewhere: on the first line.
+        QTextCursor cursor(editor->document());
+        cursor.insertText("y");
+        ASSERT_TRUE(editor->save());
+        EXPECT_EQ(ruva_test::readFile(path("chars.py")), "y" + bytes);
+        editor->saveCopy(path("copy.py"));
+        EXPECT_EQ(ruva_test::readFile(path("copy.py")), "y" + bytes);
+        EXPECT_EQ(editor->fileText(), "yx = 0\n" + QString(c.text).replace("\r\n", "\n"));
+    }
+
+    // Shift+Return makes a line, also where auto-indent does not turn it into one.
+    auto editor = open("keys.py", "a\n");
+    editor->setAutoIndent(false);
+    editor->moveCursor(QTextCursor::End);
+    QKeyEvent shiftReturn(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier, "\r");
+    QApplication::sendEvent(editor.get(), &shiftReturn);
+    editor->insertPlainText("b");
+    ASSERT_TRUE(editor->save());
+    EXPECT_EQ(ruva_test::readFile(path("keys.py")), "a\n\nb");
 }
 
 TEST_F(EditorTest, NewDocumentsAndMissingFiles)

@@ -249,6 +249,105 @@ TEST_F(EditorTabsTest, SaveFailureWarnsAndKeepsTheDocumentDirty)
     EXPECT_EQ(tabs.getCurrentEditor()->filename(), a);
 }
 
+// Typing "foo" in the dialog makes foo.py, a name the dialog never asked about.
+TEST_F(EditorTabsTest, SaveAsAsksBeforeTheAddedPyReplacesAFile)
+{
+    const QString existing = file("foo.py", "keep = 1\n");
+    EditorTabs tabs;
+    tabs.newFile()->editor()->insertPlainText("new = 2\n");
+    DialogAnswers answers;
+    answers.files({path("foo")}).choice(1).files({}); // Cancel the question, then the dialog
+    EXPECT_FALSE(tabs.saveFileAs());
+    EXPECT_EQ(ruva_test::readFile(existing), "keep = 1\n");
+    ASSERT_EQ(answers.asked().size(), 3);
+    EXPECT_EQ(answers.asked()[1].title, "File already exists");
+    EXPECT_TRUE(answers.asked()[1].text.contains(existing));
+    EXPECT_EQ(answers.asked()[1].defaultChoice, 1);
+    EXPECT_EQ(answers.asked()[2].text, existing); // the dialog opens again at that name
+
+    answers.files({path("foo")}).choice(0); // Replace
+    EXPECT_TRUE(tabs.saveFileAs());
+    EXPECT_EQ(ruva_test::readFile(existing), "new = 2\n");
+    EXPECT_EQ(tabs.getCurrentEditor()->filename(), existing);
+}
+
+// One file in two tabs: closing either by name took the other along, dirty or not.
+TEST_F(EditorTabsTest, OneFileNeverHasTwoTabs)
+{
+    const QString a = file("a.py", "old = 1\n");
+    EditorTabs tabs;
+    FileItem *first = tabs.loadFile(a);
+    first->editor()->insertPlainText("mine = 1\n");
+    FileItem *second = tabs.newFile();
+    second->editor()->insertPlainText("other = 2\n");
+
+    DialogAnswers answers;
+    answers.files({a}).choice(1); // Cancel
+    EXPECT_FALSE(tabs.saveFileAs(second->editor()));
+    ASSERT_EQ(answers.asked().size(), 2);
+    EXPECT_EQ(answers.asked()[1].title, "File is open in another tab");
+    EXPECT_TRUE(answers.asked()[1].text.contains("unsaved changes"));
+    EXPECT_EQ(ruva_test::readFile(a), "old = 1\n");
+    EXPECT_EQ(tabs.tabs()->count(), 2);
+    EXPECT_TRUE(second->editor()->filename().isEmpty());
+
+    answers.files({a}).choice(0); // Close it and save
+    EXPECT_TRUE(tabs.saveFileAs(second->editor()));
+    EXPECT_EQ(ruva_test::readFile(a), "other = 2\n");
+    EXPECT_EQ(tabs.tabs()->items(), QList<FileItem *>{second});
+
+    // Were there two anyway (written behind the tabs' back), closing one leaves the other.
+    FileItem *third = tabs.newFile();
+    third->editor()->insertPlainText("third = 3\n");
+    ASSERT_TRUE(third->editor()->save(a));
+    second->editor()->insertPlainText("dirty = 4\n");
+    EXPECT_EQ(tabs.closeFile(third->editor()), int(EditorTabs::NothingToSave));
+    EXPECT_EQ(tabs.tabs()->items(), QList<FileItem *>{second});
+    FileItem *fourth = tabs.newFile();
+    ASSERT_TRUE(fourth->editor()->save(a));
+    tabs.tabs()->removeTab(fourth->editor());
+    EXPECT_EQ(tabs.tabs()->items(), QList<FileItem *>{second});
+}
+
+// A file deleted by another program, or replaced by something it cannot read: the text stays,
+// as unsaved.
+TEST_F(EditorTabsTest, FilesGoneFromDiskKeepTheirText)
+{
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "replaced by a folder" : "deleted");
+        const QString a = file("gone.py", "text = 1\n");
+        EditorTabs tabs;
+        RuvaEditor *e = tabs.loadFile(a)->editor();
+        ASSERT_TRUE(QFile::remove(a));
+        if (folder)
+            ASSERT_TRUE(QDir().mkdir(a));
+        DialogAnswers answers;
+        answers.button(QMessageBox::Ok);
+        tabs.reloadFile();
+        ASSERT_EQ(answers.asked().size(), 1);
+        EXPECT_EQ(answers.asked()[0].title, "Error loading file");
+        EXPECT_EQ(answers.asked()[0].text, QString("File does not exist '%1'.").arg(a));
+        EXPECT_EQ(e->toPlainText(), "text = 1\n");
+        EXPECT_TRUE(e->document()->isModified());
+        QDir().rmdir(a);
+    }
+    // Noticed when the editor gets the focus, and when the tab is closed.
+    const QString b = file("b.py"), c = file("c.py");
+    EditorTabs tabs;
+    FileItem *ib = tabs.loadFile(b), *ic = tabs.loadFile(c);
+    ASSERT_TRUE(QFile::remove(b) && QFile::remove(c));
+    DialogAnswers answers;
+    ib->editor()->_checkAndHandleExternalFileModifications();
+    EXPECT_TRUE(ib->dirty());
+    EXPECT_TRUE(answers.asked().isEmpty());
+    answers.button(QMessageBox::Cancel);
+    EXPECT_EQ(tabs.closeFile(ic->editor()), int(EditorTabs::Cancelled));
+    ASSERT_EQ(answers.asked().size(), 1);
+    EXPECT_TRUE(answers.asked()[0].text.contains("Save modified file?"));
+    EXPECT_EQ(tabs.tabs()->count(), 2);
+    EXPECT_TRUE(ic->dirty());
+}
+
 TEST_F(EditorTabsTest, PinnedFilesAskBeforeClosing)
 {
     EditorTabs tabs;
@@ -447,9 +546,13 @@ TEST_F(EditorTabsTest, SessionComesBackAfterARestart)
     EXPECT_EQ(tabTexts(tabs), "two.py");
     ASSERT_TRUE(ruva_test::waitFor([&] { return !tabs.isRestoring(); }));
     EXPECT_EQ(finished.count(), 1);
-    ruva_test::settle(50);
     EXPECT_EQ(tabTexts(tabs), "one.py|two.py|three.py");
     FileItem *second = tabs.tabs()->getItemAt(1);
+    // The scroll range, and so the restored value, comes with the layout of the whole text.
+    ASSERT_TRUE(ruva_test::waitFor([&] {
+        return second->editor()->isLoaded() &&
+               second->editor()->verticalScrollBar()->value() == scroll2;
+    }));
     EXPECT_EQ(tabs.tabs()->currentItem(), second);
     EXPECT_TRUE(second->pinned());
     EXPECT_EQ(tabs.tabs()->mainItem(), second);
@@ -505,7 +608,8 @@ TEST_F(EditorTabsTest, RestoredTabsThatWereNeverShownActLikeLoadedOnes)
     DialogAnswers answers; // no question may come up
     tabs.restoreEditorState();
     ASSERT_TRUE(ruva_test::waitFor([&] { return !tabs.isRestoring(); }));
-    ruva_test::settle(50);
+    // The shown tab fills in after its first paint; the others wait until they are shown.
+    ASSERT_TRUE(ruva_test::waitFor([&] { return tabs.getCurrentEditor()->isLoaded(); }));
     RuvaEditor *lazyEditor = tabs.tabs()->getItemAt(1)->editor();
     RuvaEditor *otherEditor = tabs.tabs()->getItemAt(2)->editor();
     ASSERT_FALSE(lazyEditor->isLoaded());

@@ -6,6 +6,7 @@
 #include "core/editor/autosave.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
+#include "core/editor/fileio.h"
 #include "core/editor/filetabwidget.h"
 #include <QMenu>
 
@@ -208,4 +209,62 @@ TEST_F(Recovery, ACopyReplacesTheWholeTextOfATabNotYetShown)
     EXPECT_TRUE(editor->document()->isModified());
     editor->undo();
     EXPECT_EQ(editor->toPlainText(), "original = 1\n");
+}
+
+// A copy holds the text exactly as the file would get it, and all of it: characters that a
+// text document treats specially stay what they are, and a tab of the restored session that
+// was never shown gives its whole text.
+TEST_F(Recovery, CopiesHoldTheWholeExactText)
+{
+    const QString special = QStringLiteral("s = 'a") + QChar(0x2028) + "b" + QChar(0x2029) + "c'" +
+                            QChar(0xA0) + "# \f\nt = 1\n";
+    QByteArray undecodable;
+    for (int i = 0; i < 400; ++i)
+        undecodable += "line_" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n";
+    undecodable += "bad = '\xff'\n";
+    const QString specialPath = _dir.filePath("special.py"), lazyPath = _dir.filePath("lazy.py");
+    ASSERT_TRUE(ruva_test::writeFile(specialPath, special.toUtf8()));
+    ASSERT_TRUE(ruva_test::writeFile(lazyPath, undecodable));
+    config()->setPath("state.editorState2",
+                      kel::Value(kel::List{kel::Value(kel::List{specialPath.toStdString(), 0, 0}),
+                                           kel::Value(kel::List{lazyPath.toStdString(), 0, 0}),
+                                           kel::Value(kel::List{specialPath.toStdString(), "hist"})}));
+    const QString edited = "z = 0\n" + special;
+    {
+        DialogAnswers answers;
+        answers.acceptDefaults(); // the warning about the undecodable file
+        EditorTabs tabs;
+        tabs.restoreEditorState();
+        tabs.finishRestore();
+        ASSERT_EQ(tabs.tabs()->count(), 2);
+        RuvaEditor *shown = tabs.tabs()->getItemAt(0)->editor();
+        RuvaEditor *never = tabs.tabs()->getItemAt(1)->editor();
+        ASSERT_FALSE(never->isLoaded());
+        ASSERT_TRUE(never->document()->isModified()); // escaped on loading
+        shown->ensureLoaded();
+        QTextCursor(shown->document()).insertText("z = 0\n");
+        ASSERT_TRUE(tabs.startAutosave(_autosave)); // copies every dirty document at once
+        // Left without a clean exit.
+    }
+    EditorTabs tabs;
+    ASSERT_TRUE(tabs.startAutosave(_autosave));
+    QMap<QString, QString> copies;
+    for (const AutosaveEntry &e : tabs.autosaveStore()->leftovers())
+        copies.insert(e.originalPath, e.text);
+    EXPECT_EQ(copies.value(specialPath), edited);
+    EXPECT_EQ(copies.value(lazyPath), decodeAsciiBackslashReplace(undecodable));
+
+    // Restored, the text is the document's again, and saving writes it.
+    DialogAnswers answers;
+    answers.choice(0).acceptDefaults();
+    tabs.offerRecovery();
+    FileItem *item = nullptr;
+    for (FileItem *it : tabs.tabs()->items())
+        if (it->filename() == specialPath)
+            item = it;
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->editor()->fileText(), edited);
+    ASSERT_TRUE(tabs.saveFile(item->editor()));
+    EXPECT_EQ(ruva_test::readFile(specialPath), edited.toUtf8());
+    tabs.autosaveCleanExit();
 }

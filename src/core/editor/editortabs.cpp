@@ -105,6 +105,11 @@ FileStat statOf(const QString &path)
     return s;
 }
 
+bool sameFile(const FileStat &a, const FileStat &b)
+{
+    return a.ok && b.ok && a.dev == b.dev && a.ino == b.ino;
+}
+
 QString normCase(const QString &path)
 {
 #ifdef Q_OS_WIN
@@ -324,8 +329,7 @@ FileItem *EditorTabs::_findEditorOfFile(const QString &path) const
             return it;
         if (!s1.ok)
             continue;
-        const FileStat s2 = statOf(it->filename());
-        if (!s2.ok || s1.dev != s2.dev || s1.ino != s2.ino)
+        if (!sameFile(s1, statOf(it->filename())))
             continue;
 #ifdef Q_OS_WIN
         if (s1.dev == 0 && s1.ino == 0 && normCase(path) != normCase(it->filename()))
@@ -461,7 +465,14 @@ void EditorTabs::reloadFile(RuvaEditor *editor)
         if (chosen != 0)
             return;
     }
-    editor->reload();
+    try {
+        editor->reload();
+    } catch (const std::exception &e) {
+        // The document stays; without its file it is the only copy of the text.
+        std::cout << "Error loading file: " << e.what() << std::endl;
+        editor->checkFileGone();
+        ask::warning(this, tre("Error loading file"), QString::fromUtf8(e.what()));
+    }
     _tabs->updateItems();
 }
 
@@ -482,6 +493,8 @@ bool EditorTabs::saveFile(RuvaEditor *editor, const QString &name)
     const QString filename = name.isEmpty() ? editor->filename() : name;
     if (filename.isEmpty())
         return saveFileAs(editor);
+    if (!_takeOverFile(editor, filename))
+        return false;
     bool written = false;
     try {
         written = editor->save(filename);
@@ -493,6 +506,46 @@ bool EditorTabs::saveFile(RuvaEditor *editor, const QString &name)
     _tabs->updateItems();
     // False when the user kept a file that another program changed (nothing written).
     return written;
+}
+
+bool EditorTabs::_takeOverFile(RuvaEditor *editor, const QString &filename)
+{
+    FileItem *other = _findEditorOfFile(QDir::cleanPath(QFileInfo(filename).absoluteFilePath()));
+    if (!other || other == itemOf(editor))
+        return true;
+    // Two tabs never hold one file: closing either would take the other's text along, and
+    // saving one would silently undo the other's changes.
+    QString text = tre("The file\n\"%1\"\nis open in another tab. Close that tab and save this "
+                       "document in its place?")
+                       .arg(other->filename());
+    if (other->dirty())
+        text += tre("\nThe other tab has unsaved changes, which will be lost.");
+    const int chosen = ask::choice(this, QMessageBox::Warning, tre("File is open in another tab"),
+                                   text, {tre("Close it and save"), tre("Cancel")}, 1, 1);
+    if (chosen != 0)
+        return false;
+    if (RuvaEditor *e = other->editor())
+        _dropAutosave(e);
+    _tabs->removeTab(other);
+    updateBreakPoints();
+    return true;
+}
+
+bool EditorTabs::renameFile(RuvaEditor *editor)
+{
+    if (!editor)
+        editor = getCurrentEditor();
+    if (!editor)
+        return false;
+    const QString old = editor->filename();
+    if (!saveFileAs(editor))
+        return false;
+    // Only a real move removes the old name. A case-only change on a file system that ignores
+    // case, or a new name that links to the old file, names the very file just written.
+    if (!old.isEmpty() && editor->filename() != old &&
+        !sameFile(statOf(old), statOf(editor->filename())))
+        QFile::remove(old);
+    return true;
 }
 
 bool EditorTabs::saveFileAs(RuvaEditor *editor, bool saveCopyAs)
@@ -515,13 +568,26 @@ bool EditorTabs::saveFileAs(RuvaEditor *editor, bool saveCopyAs)
         if (QFileInfo(folder).isDir())
             start = folder;
     }
-    QString filename =
-        ask::saveFileName(this, tre("Select the file to save to"), start, saveFilter());
-    if (filename.isEmpty())
-        return false;
-    const QString last = QFileInfo(filename).fileName();
-    if (!last.isEmpty() && !last.contains(QLatin1Char('.')))
+    QString filename;
+    for (;;) {
+        filename = ask::saveFileName(this, tre("Select the file to save to"), start, saveFilter());
+        if (filename.isEmpty())
+            return false;
+        const QString last = QFileInfo(filename).fileName();
+        if (last.isEmpty() || last.contains(QLatin1Char('.')))
+            break;
         filename += QStringLiteral(".py");
+        // The dialog asked about the name as typed, not about this one.
+        if (!QFileInfo::exists(filename))
+            break;
+        const int chosen = ask::choice(
+            this, QMessageBox::Warning, tre("File already exists"),
+            tre("The file\n\"%1\"\nalready exists. Do you want to replace it?").arg(filename),
+            {tre("Replace"), tre("Cancel")}, 1, 1);
+        if (chosen == 0)
+            break;
+        start = filename;
+    }
     if (saveCopyAs)
         return saveFileCopy(editor, filename);
     const QString oldId = editor->id();
@@ -556,6 +622,9 @@ void EditorTabs::saveAllFiles()
 
 int EditorTabs::askToSaveFileIfDirty(RuvaEditor *editor)
 {
+    // A file deleted by another program leaves its text only here: that is worth a question.
+    if (editor)
+        editor->checkFileGone();
     if (!editor || !editor->document()->isModified())
         return NothingToSave;
     const QStringList t = buttonTexts(); // close, discard, cancel, save
@@ -598,10 +667,8 @@ int EditorTabs::closeFile(RuvaEditor *editor)
     }
     if (result != Cancelled) {
         _dropAutosave(editor);
-        if (editor->name().startsWith(QLatin1String("<tmp")))
-            _tabs->removeTab(item);
-        else
-            _tabs->removeTab(editor->filename());
+        // By identity: another tab may hold a file of the same name.
+        _tabs->removeTab(item);
     }
     updateBreakPoints();
     return result;

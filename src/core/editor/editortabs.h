@@ -82,6 +82,8 @@ public:
     bool saveFile(int index);
     bool saveFileAs(RuvaEditor *editor = nullptr, bool saveCopyAs = false);
     bool saveFileCopy(RuvaEditor *editor, const QString &filename);
+    // Save-as, then the old file goes, unless the new name denotes the same file.
+    bool renameFile(RuvaEditor *editor = nullptr);
     void saveAllFiles();
 
     enum SaveAnswer { Cancelled = 0, NothingToSave = 1, Saved = 2, Discarded = 3 };
@@ -159,6 +161,9 @@ private:
 
     FileItem *_loadFile(const QString &name, bool updateTabs, bool ignoreFail, bool deferText);
     FileItem *_findEditorOfFile(const QString &path) const;
+    // Before `editor` saves to `filename`: when another tab holds that file, asks to close it.
+    // False when the user declined.
+    bool _takeOverFile(RuvaEditor *editor, const QString &filename);
     FileItem *_addEditor(RuvaEditor *editor, bool updateTabs);
     QString _startFolder() const;
     void _watchForAutosave(RuvaEditor *editor);

@@ -290,7 +290,8 @@ void EditorTabs::_autosaveEditor(RuvaEditor *editor)
     AutosaveEncoding enc;
     enc.lineEndings = editor->lineEndings();
     enc.useBom = editor->useBom();
-    if (_autosave->save(id, editor->filename(), editor->toPlainText(), enc))
+    // The text as the file would get it, all of it even while a restored tab was never shown.
+    if (_autosave->save(id, editor->filename(), editor->fileText(), enc))
         _autosavedIds.insert(editor, id);
 }
 
@@ -360,14 +361,8 @@ void EditorTabs::offerRecovery()
         }
         if (!editor)
             editor = newFile()->editor();
-        // The copy replaces the whole text, so all of it must be there first.
-        editor->ensureLoaded();
         // One edit step, so that undo goes back to the text on disk.
-        QTextCursor c(editor->document());
-        c.beginEditBlock();
-        c.select(QTextCursor::Document);
-        c.insertText(e.text);
-        c.endEditBlock();
+        editor->setFileText(e.text);
         editor->moveCursor(QTextCursor::Start);
         if (!e.encoding.lineEndings.isEmpty())
             editor->setLineEndings(e.encoding.lineEndings);

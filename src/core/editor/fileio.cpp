@@ -668,9 +668,10 @@ EncodedText encodeDocumentText(const QString &text, const QString &lineEndings, 
 namespace
 {
 
+// The block breaks of a document's raw text. A U+2028 there is the character itself.
 inline bool isRawBreak(ushort u)
 {
-    return u == 0x2029 || u == 0x2028 || u == 0xFDD0 || u == 0xFDD1;
+    return u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
 }
 
 // White space that may end a line: ASCII white space or anything beyond ASCII but a break (a
@@ -681,13 +682,12 @@ inline bool mayBeWhite(ushort u)
 }
 
 #ifdef __SSE2__
+// isRawBreak for eight characters.
 inline __m128i breakMask(__m128i v)
 {
-    const __m128i a = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(0x2029)),
-                                   _mm_cmpeq_epi16(v, _mm_set1_epi16(0x2028)));
     const __m128i b = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(short(0xFDD0))),
                                    _mm_cmpeq_epi16(v, _mm_set1_epi16(short(0xFDD1))));
-    return _mm_or_si128(a, b);
+    return _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(0x2029)), b);
 }
 
 // mayBeWhite for eight characters.
@@ -725,6 +725,50 @@ QString rawToPlainText(QString raw)
         if (isRawBreak(p[i]))
             p[i] = '\n';
     return raw;
+}
+
+StandIns chooseStandIns(const QString &text, const StandIns &keep)
+{
+    static const char16_t needing[] = {0x2029, 0xFDD0, 0xFDD1};
+    StandIns result;
+    for (int i = 0; i < keep.originals.size(); ++i) {
+        if (!text.contains(keep.replacements.at(i))) {
+            result.originals += keep.originals.at(i);
+            result.replacements += keep.replacements.at(i);
+        }
+    }
+    char16_t candidate = 0xFDEF;
+    for (const char16_t c : needing) {
+        if (result.originals.contains(QChar(c)) || !text.contains(QChar(c)))
+            continue;
+        while (candidate >= 0xFDD2 &&
+               (text.contains(QChar(candidate)) || result.replacements.contains(QChar(candidate))))
+            --candidate;
+        if (candidate < 0xFDD2)
+            break;
+        result.originals += QChar(c);
+        result.replacements += QChar(candidate);
+    }
+    return result;
+}
+
+QString withStandIns(QString text, const StandIns &standIns)
+{
+    for (int i = 0; i < standIns.originals.size(); ++i)
+        text.replace(standIns.originals.at(i), standIns.replacements.at(i));
+    return text;
+}
+
+QString withoutStandIns(QString text, const StandIns &standIns)
+{
+    for (int i = 0; i < standIns.originals.size(); ++i)
+        text.replace(standIns.replacements.at(i), standIns.originals.at(i));
+    return text;
+}
+
+bool isTrailingBlank(QChar c)
+{
+    return c.isSpace() && !isLineBoundary(c);
 }
 
 bool encodeRawDocumentUtf8(const QString &raw, const QString &lineEndings, bool useBom,

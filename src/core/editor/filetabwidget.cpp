@@ -215,8 +215,9 @@ void FileTabWidget::removeTab(const QString &filename)
 
 void FileTabWidget::removeTab(RuvaEditor *editor)
 {
+    // The editor's own tab: another may hold a file of the same name.
     if (editor)
-        removeTab(editor->filename());
+        removeTab(QTabWidget::indexOf(editor));
 }
 
 void FileTabWidget::addItem(FileItem *item, bool update)

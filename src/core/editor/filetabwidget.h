@@ -40,7 +40,8 @@ public:
     void setCurrentItem(FileItem *item);
     void setCurrentItem(const QString &filename);
 
-    // Removes the tab (when found) and destroys its editor.
+    // Removes the tab (when found) and destroys its editor. An item or editor is matched by
+    // identity, a file name by text (the first tab of that name).
     void removeTab(int index);
     void removeTab(FileItem *item);
     void removeTab(const QString &filename);

@@ -5,6 +5,7 @@
 #include "core/calllater.h"
 #include "core/dialogs/messagebox.h"
 #include "core/editor/codeparser.h"
+#include "core/editor/editortabs.h"
 #include "core/editor/fileio.h"
 #include "core/toolcontract.h"
 #include "core/window/mainwindow.h"
@@ -178,10 +179,13 @@ QString RuvaEditor::_loadFile(const QString &filename, bool deferText)
         setIndentUsingSpaces(true);
         setIndentWidth(indent);
     }
-    // The document has one paragraph separator per line break, whatever the file used.
+    // The document has one paragraph separator per line break, whatever the file used; the
+    // file's own paragraph separators are characters of its text, not line breaks.
     QString text = decoded.text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    _standIns = chooseStandIns(text);
+    text = withStandIns(std::move(text), _standIns);
     _pendingText.clear();
     _pendingFrom = -1;
     _fillAfterPaint = false;
@@ -328,7 +332,25 @@ QByteArray RuvaEditor::_writeEncoded(const QString &path, const EncodedText &enc
 
 QString RuvaEditor::_documentText() const
 {
-    return rawToPlainText(document()->toRawText());
+    return withoutStandIns(rawToPlainText(document()->toRawText()), _standIns);
+}
+
+QString RuvaEditor::fileText()
+{
+    ensureLoaded();
+    return _documentText();
+}
+
+void RuvaEditor::setFileText(const QString &text)
+{
+    ensureLoaded();
+    // The stand-ins in use stay, so that undo brings back a text that still reads right.
+    _standIns = chooseStandIns(text, _standIns);
+    QTextCursor c(document());
+    c.beginEditBlock();
+    c.select(QTextCursor::Document);
+    c.insertText(withStandIns(text, _standIns));
+    c.endEditBlock();
 }
 
 bool RuvaEditor::save(const QString &filenameArg)
@@ -354,11 +376,13 @@ bool RuvaEditor::save(const QString &filenameArg)
         _removeTrailingWS || configFlag("settings.removeTrailingWhitespaceWhenSaving");
     EncodedText encoded;
     bool maybeTrailing = true;
-    bool fast = encodeRawDocumentUtf8(document()->toRawText(), _lineEndings, _useBom, &encoded,
-                                      &maybeTrailing);
+    // Stand-ins are put back by the general form only.
+    const bool direct = _standIns.isEmpty();
+    bool fast = direct && encodeRawDocumentUtf8(document()->toRawText(), _lineEndings, _useBom,
+                                                &encoded, &maybeTrailing);
     if (strip && maybeTrailing && _removeTrailingWhitespace(_documentText()))
-        fast = encodeRawDocumentUtf8(document()->toRawText(), _lineEndings, _useBom, &encoded,
-                                     &maybeTrailing);
+        fast = direct && encodeRawDocumentUtf8(document()->toRawText(), _lineEndings, _useBom,
+                                               &encoded, &maybeTrailing);
 
     const QString encodingBefore = _encoding;
     try {
@@ -376,7 +400,9 @@ bool RuvaEditor::save(const QString &filenameArg)
     _name = QFileInfo(_filename).fileName();
     document()->setModified(false);
     _modifyTime = fileModifyTime(_filename);
-    setTitleInMainWindow();
+    // A tab saved in the background ("Save all", the tab menu) is not what the window shows.
+    if (EditorTabs *tabs = app().editors.get(); tabs && tabs->getCurrentEditor() == this)
+        setTitleInMainWindow();
     emit saved();
     return true;
 }
@@ -402,7 +428,7 @@ bool RuvaEditor::_removeTrailingWhitespace(const QString &text)
         int end = text.indexOf(QLatin1Char('\n'), from);
         if (end < 0)
             end = n;
-        if (end > from && text.at(end - 1).isSpace())
+        if (end > from && isTrailingBlank(text.at(end - 1)))
             lines.append(line);
         from = end + 1;
     }
@@ -417,7 +443,7 @@ bool RuvaEditor::_removeTrailingWhitespace(const QString &text)
         const QTextBlock b = document()->findBlockByNumber(number);
         const QString t = b.text();
         int end = t.size();
-        while (end > 0 && t.at(end - 1).isSpace())
+        while (end > 0 && isTrailingBlank(t.at(end - 1)))
             --end;
         if (end == t.size())
             continue;
@@ -435,6 +461,8 @@ void RuvaEditor::reload()
 {
     if (_filename.isEmpty())
         return;
+    if (!QFileInfo(_filename).isFile())
+        throw FileIOError(QStringLiteral("File does not exist '%1'.").arg(_filename));
     ensureLoaded();
     const int line = textCursor().blockNumber() + 1;
     _loadFile(_filename);
@@ -468,8 +496,21 @@ bool RuvaEditor::_checkFileModified()
     return true;
 }
 
+bool RuvaEditor::checkFileGone()
+{
+    if (_filename.isEmpty() || QFileInfo(_filename).isFile())
+        return false;
+    if (!document()->isModified()) {
+        log(QStringLiteral("file %1 no longer exists; its text is kept as unsaved").arg(_filename));
+        document()->setModified(true);
+    }
+    return true;
+}
+
 void RuvaEditor::_checkAndHandleExternalFileModifications()
 {
+    if (checkFileGone())
+        return;
     if (!_checkFileModified())
         return;
     ensureLoaded();
@@ -508,7 +549,10 @@ void RuvaEditor::_checkAndHandleExternalFileModifications()
     try {
         reload();
     } catch (const std::exception &e) {
-        log(QStringLiteral("Could not reload file: ") + QString::fromStdString(e.what()));
+        const QString reason = QString::fromUtf8(e.what());
+        log(QStringLiteral("Error loading file: ") + reason);
+        checkFileGone();
+        ask::warning(this, trEditor("Error loading file"), reason);
     }
 }
 

@@ -6,6 +6,7 @@
 // few line-oriented commands. The editor tabs own every RuvaEditor.
 
 #include "core/editor/basetextctrl.h"
+#include "core/editor/fileio.h"
 
 #include <QByteArray>
 #include <QMenu>
@@ -21,8 +22,6 @@ class QTimer;
 
 namespace ruva
 {
-
-struct EncodedText;
 
 // The user declined to open a file (a very large one); not an error worth a message box.
 class OpenCancelled : public std::runtime_error
@@ -100,8 +99,17 @@ public:
     bool save(const QString &filename = QString());
     // Writes the text to another file without making it the editor's file.
     void saveCopy(const QString &filepath);
-    // Reads the file again (nothing for a new document).
+    // Reads the file again (nothing for a new document). Raises FileIOError when the file is
+    // gone or unreadable; the document then stays as it was.
     void reload();
+
+    // The text exactly as it goes into the file, with one LF per line: every character of the
+    // document's own (a U+2028, a form feed or a no-break space stays one), including those
+    // that the document holds through a stand-in. Puts a pending text in first.
+    QString fileText();
+    // Replaces the whole text with `text` (one LF per line) in one undoable edit step; the
+    // characters that a document would turn into line breaks are kept as characters.
+    void setFileText(const QString &text);
 
     void setTitleInMainWindow();
     // Highlights the text about to be executed for a moment.
@@ -122,6 +130,9 @@ public:
     bool _checkFileModified();
     // Asks what to do about a change on disk (the focus-in handler posts this).
     void _checkAndHandleExternalFileModifications();
+    // True when the editor's file was deleted (or replaced by something that is not a file):
+    // the document is then marked modified, as its text is nowhere else any more.
+    bool checkFileGone();
 
     // The context menu, provided by the menus; shown on a context-menu request.
     void setContextMenu(QMenu *menu);
@@ -175,7 +186,7 @@ private:
     void _keepLineStartSelected(const std::function<void()> &edit);
     QByteArray _writeText(const QString &path, const QString &text);
     QByteArray _writeEncoded(const QString &path, const EncodedText &encoded);
-    // The text with one LF per line break.
+    // The text with one LF per line break, every other character as the file has it.
     QString _documentText() const;
     void _parseLater();
     // The whole-line selection used by delete and duplicate; sets `endsWithBreak`.
@@ -189,6 +200,7 @@ private:
     QString _encoding;
     double _modifyTime = 0;
     std::optional<QByteArray> _binaryDataFromFile;
+    StandIns _standIns; // characters of the text that the document holds through stand-ins
     QTimer *_runCursorTimer = nullptr;
     QPointer<QMenu> _menu;
 

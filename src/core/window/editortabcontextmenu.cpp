@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -140,15 +139,8 @@ void EditorTabContextMenu::build()
                 _closeTabs(indices);
             }));
     addItem(
-        menuTr("Rename ::: Rename this file."), QIcon(), onEditor([](EditorTabs *t, RuvaEditor *e) {
-            const QString old = e->filename();
-            if (!t->saveFileAs(e))
-                return;
-            // Only a real move removes the old file: saving onto the same name keeps it.
-            if (!old.isEmpty() && e->filename() != old &&
-                QFileInfo(old).absoluteFilePath() != QFileInfo(e->filename()).absoluteFilePath())
-                QFile::remove(old);
-        }));
+        menuTr("Rename ::: Rename this file."), QIcon(),
+        onEditor([](EditorTabs *t, RuvaEditor *e) { t->renameFile(e); }));
     addSeparator();
     addItem(menuTr("Copy path ::: Copy the full path of this file."), QIcon(),
             onEditor([](EditorTabs *, RuvaEditor *e) {
