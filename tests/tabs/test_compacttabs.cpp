@@ -52,12 +52,39 @@ protected:
     static void settleAlignment(CompactTabWidget *w)
     {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        waitFor([w] { return !w->compactTabBar()->alignmentRunning(); }, 5000);
-        // The run may be restarted by the geometry it causes; let it come to rest.
-        for (int i = 0; i < 3; ++i) {
-            ruva_test::settle(30);
-            waitFor([w] { return !w->compactTabBar()->alignmentRunning(); }, 5000);
-        }
+        ASSERT_TRUE(alignmentEnds(w)) << "width " << w->width();
+    }
+
+    // Waits until the alignment run has ended and the layout that its last step caused
+    // started no new one.
+    static bool alignmentEnds(CompactTabWidget *w)
+    {
+        CompactTabBar *bar = w->compactTabBar();
+        return waitFor(
+            [bar] {
+                if (bar->alignmentRunning())
+                    return false;
+                QCoreApplication::sendPostedEvents();
+                return !bar->alignmentRunning();
+            },
+            5000);
+    }
+
+    // The state a run ends in: the row fits with at most 10 pixels to spare, or it cannot
+    // shrink further, or it has room to spare and nothing to grow.
+    static void expectResting(CompactTabWidget *w)
+    {
+        CompactTabBar *bar = w->compactTabBar();
+        const int row = bar->tabRect(w->count() - 1).right() - bar->tabRect(0).left();
+        const int margin = w->width() - bar->x() - row - 3;
+        bool shortened = false;
+        for (int i = 0; i < w->count(); ++i)
+            shortened = shortened || bar->shownText(i) != w->tabText(i);
+        if (margin < 0)
+            EXPECT_EQ(bar->alignWidth(), CompactTabBar::MIN_NAME_WIDTH) << "margin " << margin;
+        else if (margin > 10)
+            EXPECT_TRUE(!shortened || bar->alignWidth() == CompactTabBar::MAX_NAME_WIDTH)
+                << "margin " << margin << ", width " << bar->alignWidth();
     }
 
     static QStringList shown(CompactTabWidget *w)
@@ -105,6 +132,23 @@ TEST_F(CompactTabs, NarrowBarShrinksNamesToTheMinimumAndScrolls)
     w->resize(1600, 200);
     settleAlignment(w.get());
     EXPECT_GT(bar->alignWidth(), 10);
+}
+
+TEST_F(CompactTabs, EveryRunOfAResizeEndsInAStableLayout)
+{
+    // Many long names: one more character for all of them overshoots the room by far, so a
+    // grow step and a shrink step could undo each other.
+    QStringList names;
+    for (const char *n : {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf"})
+        names << QString("%1_with_quite_a_long_name.py").arg(n);
+    auto w = make(names, 1400);
+    for (int width : {1400, 900, 640, 700, 420, 760, 1000, 300, 1400}) {
+        w->resize(width, 200);
+        ASSERT_TRUE(alignmentEnds(w.get())) << "width " << width;
+        expectResting(w.get());
+        for (int i = 0; i < w->count(); ++i)
+            ASSERT_EQ(w->tabText(i), names[i]);
+    }
 }
 
 // The bar with its shared width set by hand (a run would tune it).
@@ -192,11 +236,12 @@ TEST_F(CompactTabs, MiddleClickOnATabRequestsClosingItNotOnEmptySpace)
     EXPECT_EQ(spy.at(0).at(0).toInt(), 1);
     EXPECT_EQ(w->currentIndex(), 0); // the press did not select the tab
 
-    const QPoint empty(bar->tabRect(2).right() + 20, bar->height() / 2);
-    if (empty.x() < bar->width()) {
-        QTest::mouseClick(bar, Qt::MiddleButton, Qt::NoModifier, empty);
-        EXPECT_EQ(spy.count(), 1);
-    }
+    // The bar is as wide as its tabs: the empty space beside them is the tab widget's.
+    const QPoint empty(bar->geometry().right() + 20, bar->geometry().center().y());
+    ASSERT_LT(empty.x(), w->width());
+    QTest::mouseClick(w.get(), Qt::MiddleButton, Qt::NoModifier, empty);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(w->count(), 3);
 }
 
 TEST_F(CompactTabs, DoubleClicksOnATabAndOnTheBar)
@@ -209,6 +254,17 @@ TEST_F(CompactTabs, DoubleClicksOnATabAndOnTheBar)
     ASSERT_EQ(tab.count(), 1);
     EXPECT_EQ(tab.at(0).at(0).toInt(), 1);
     EXPECT_EQ(empty.count(), 0);
+
+    // Beside the tabs, in the bar's row.
+    const QPoint beside(bar->geometry().right() + 40, bar->geometry().center().y());
+    ASSERT_LT(beside.x(), w->width());
+    QTest::mouseDClick(w.get(), Qt::LeftButton, Qt::NoModifier, beside);
+    EXPECT_EQ(empty.count(), 1);
+    // On the page below the tabs nothing happens.
+    QWidget *page = w->currentWidget();
+    QTest::mouseDClick(page, Qt::LeftButton, Qt::NoModifier, page->rect().center());
+    EXPECT_EQ(empty.count(), 1);
+    EXPECT_EQ(tab.count(), 1);
 }
 
 TEST_F(CompactTabs, ReleaseOnTheCrossOfATabThatIsNotCurrentClosesThatTab)

@@ -308,10 +308,13 @@ TEST_F(EditorTabsTest, DoubleClicksMakeANewDocumentOrSaveTheTab)
     const QString a = file("a.py");
     tabs.loadFile(a)->editor()->insertPlainText("z = 0\n");
     CompactTabBar *bar = tabs.tabs()->compactTabBar();
-    emit bar->tabDoubleClicked(0);
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
     EXPECT_FALSE(tabs.tabs()->getItemAt(0)->dirty());
     EXPECT_TRUE(ruva_test::readFile(a).startsWith("z = 0\n"));
-    emit bar->barDoubleClicked();
+    // The empty space beside the tabs (the bar is only as wide as they are).
+    const QPoint beside(bar->geometry().right() + 40, bar->geometry().center().y());
+    ASSERT_LT(beside.x(), tabs.tabs()->width());
+    QTest::mouseDClick(tabs.tabs(), Qt::LeftButton, Qt::NoModifier, beside);
     EXPECT_EQ(tabs.tabs()->count(), 2);
     EXPECT_TRUE(tabs.tabs()->currentItem()->name().startsWith("<tmp "));
 }
