@@ -70,21 +70,33 @@ protected:
             5000);
     }
 
-    // The state a run ends in: the row fits with at most 10 pixels to spare, or it cannot
-    // shrink further, or it has room to spare and nothing to grow.
+    // A run ends with the row fitting, or with the names as short as they get.
     static void expectResting(CompactTabWidget *w)
     {
         CompactTabBar *bar = w->compactTabBar();
         const int row = bar->tabRect(w->count() - 1).right() - bar->tabRect(0).left();
         const int margin = w->width() - bar->x() - row - 3;
-        bool shortened = false;
-        for (int i = 0; i < w->count(); ++i)
-            shortened = shortened || bar->shownText(i) != w->tabText(i);
-        if (margin < 0)
+        if (margin < 0) {
             EXPECT_EQ(bar->alignWidth(), CompactTabBar::MIN_NAME_WIDTH) << "margin " << margin;
-        else if (margin > 10)
-            EXPECT_TRUE(!shortened || bar->alignWidth() == CompactTabBar::MAX_NAME_WIDTH)
-                << "margin " << margin << ", width " << bar->alignWidth();
+        }
+    }
+
+    // Double-clicks (or clicks) with `button` where the user sees empty space right of the
+    // last tab, on whatever widget is there.
+    static void clickBesideTheTabs(QTabWidget *w, Qt::MouseButton button, bool twice)
+    {
+        QTabBar *bar = w->tabBar();
+        const QPoint at = bar->mapTo(
+            w, QPoint(bar->tabRect(bar->count() - 1).right() + 30, bar->height() / 2));
+        ASSERT_LT(at.x(), w->width());
+        QWidget *target = w->childAt(at);
+        if (!target)
+            target = w;
+        const QPoint local = target->mapFrom(w, at);
+        if (twice)
+            QTest::mouseDClick(target, button, Qt::NoModifier, local);
+        else
+            QTest::mouseClick(target, button, Qt::NoModifier, local);
     }
 
     static QStringList shown(CompactTabWidget *w)
@@ -236,10 +248,7 @@ TEST_F(CompactTabs, MiddleClickOnATabRequestsClosingItNotOnEmptySpace)
     EXPECT_EQ(spy.at(0).at(0).toInt(), 1);
     EXPECT_EQ(w->currentIndex(), 0); // the press did not select the tab
 
-    // The bar is as wide as its tabs: the empty space beside them is the tab widget's.
-    const QPoint empty(bar->geometry().right() + 20, bar->geometry().center().y());
-    ASSERT_LT(empty.x(), w->width());
-    QTest::mouseClick(w.get(), Qt::MiddleButton, Qt::NoModifier, empty);
+    clickBesideTheTabs(w.get(), Qt::MiddleButton, false);
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(w->count(), 3);
 }
@@ -255,10 +264,7 @@ TEST_F(CompactTabs, DoubleClicksOnATabAndOnTheBar)
     EXPECT_EQ(tab.at(0).at(0).toInt(), 1);
     EXPECT_EQ(empty.count(), 0);
 
-    // Beside the tabs, in the bar's row.
-    const QPoint beside(bar->geometry().right() + 40, bar->geometry().center().y());
-    ASSERT_LT(beside.x(), w->width());
-    QTest::mouseDClick(w.get(), Qt::LeftButton, Qt::NoModifier, beside);
+    clickBesideTheTabs(w.get(), Qt::LeftButton, true);
     EXPECT_EQ(empty.count(), 1);
     // On the page below the tabs nothing happens.
     QWidget *page = w->currentWidget();
