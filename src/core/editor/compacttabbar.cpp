@@ -198,10 +198,10 @@ void CompactTabBar::tabRemoved(int index)
 void CompactTabBar::resizeEvent(QResizeEvent *event)
 {
     QTabBar::resizeEvent(event);
-    alignIfRoomChanged();
+    _alignIfRoomChanged();
 }
 
-void CompactTabBar::alignIfRoomChanged()
+void CompactTabBar::_alignIfRoomChanged()
 {
     if (_room() != _alignRoom)
         alignTabs();

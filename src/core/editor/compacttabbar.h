@@ -51,8 +51,6 @@ public:
 
     int alignWidth() const { return _alignWidth; }
     bool alignmentRunning() const { return _alignTimer.isActive(); }
-    // Starts an alignment run when the room for the row changed since the last run began.
-    void alignIfRoomChanged();
 
 public slots:
     void alignTabs();
@@ -78,6 +76,8 @@ protected:
 private:
     TabData _getTabData(int i) const;
     void _alignRecursive();
+    // Starts an alignment run when the room for the row changed since the last run began.
+    void _alignIfRoomChanged();
     // The width that the row may take, from the bar's left edge.
     int _room() const;
 

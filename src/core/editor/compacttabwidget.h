@@ -1,7 +1,6 @@
 #pragma once
 // CompactTabWidget: a tab widget whose bar is a CompactTabBar (tabs on top). The tab data
-// and text accessors go to the bar, so callers get the full names back. A double click on
-// the empty strip beside the tabs counts as a double click on the bar's empty part.
+// and text accessors go to the bar, so callers get the full names back.
 
 #include "core/editor/compacttabbar.h"
 
@@ -23,10 +22,6 @@ public:
     QVariant tabData(int i) const { return _bar->tabData(i); }
     void setTabText(int i, const QString &text) { _bar->setTabText(i, text); }
     QString tabText(int i) const { return _bar->tabText(i); }
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     CompactTabBar *_bar;
