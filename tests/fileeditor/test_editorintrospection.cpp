@@ -4,9 +4,13 @@
 
 #include "core/editor/codeparser.h"
 #include "core/editor/ruvaeditor.h"
+#include "core/shell/editorlink.h"
+#include "core/shell/pythonshell.h"
 #include "core/toolcontract.h"
+#include "support/shellsession.h"
 #include "support/tempconfig.h"
 #include "support/testapp.h"
+#include "support/watchdog.h"
 #include "tools/toolmanager.h"
 
 #include <QTextCursor>
@@ -32,6 +36,21 @@ public:
     void showHelpForSnip(const QString &) override {}
 };
 
+// The editor tabs' side for a shell: one editor, open and current.
+class OneEditor : public EditorLink
+{
+public:
+    explicit OneEditor(RuvaEditor *editor) : _editor(editor) { setEditorLink(this); }
+    ~OneEditor() override { clearEditorLink(this); }
+    QWidget *currentEditor() const override { return _editor; }
+    QString currentEditorId() const override { return _editor->id(); }
+    bool openFile(const QString &, int) override { return false; }
+    void updateBreakPoints() override {}
+
+private:
+    RuvaEditor *_editor;
+};
+
 class Introspection : public ::testing::Test
 {
 protected:
@@ -52,6 +71,12 @@ protected:
                              "\n"
                              "class Loop(Loop):\n"
                              "    def spin(self): pass\n"
+                             "\n"
+                             "class Ping(Pong):\n"
+                             "    def ping(self): pass\n"
+                             "\n"
+                             "class Pong(Ping):\n"
+                             "    def pong(self): pass\n"
                              "\n"
                              "def foo(a, b=2):\n"
                              "    pass\n"
@@ -85,12 +110,19 @@ protected:
 
 TEST_F(Introspection, NamesFromTheFileItself)
 {
-    EXPECT_EQ(complete(""), QSet<QString>({"Base", "A", "Loop", "foo", "os.path"}));
+    EXPECT_EQ(complete(""),
+              QSet<QString>({"Base", "A", "Loop", "Ping", "Pong", "foo", "os.path"}));
     // Members of the class and of its bases.
     EXPECT_EQ(complete("A"), QSet<QString>({"m", "x", "hello"}));
-    // A class naming itself as its base does not loop.
-    EXPECT_EQ(complete("Loop"), QSet<QString>({"spin"}));
     EXPECT_TRUE(complete("unknown").isEmpty());
+}
+
+TEST_F(Introspection, BasesThatNameEachOtherAreWalkedOnce)
+{
+    ruva_test::Watchdog guard("completion over classes that name each other as bases");
+    EXPECT_EQ(complete("Loop"), QSet<QString>({"spin"}));
+    EXPECT_EQ(complete("Ping"), QSet<QString>({"ping", "pong"}));
+    EXPECT_EQ(complete("Pong"), QSet<QString>({"ping", "pong"}));
 }
 
 TEST_F(Introspection, ShellGetsWhatTheFileCannotAnswer)
@@ -126,4 +158,27 @@ TEST_F(Introspection, SnippetsTakePart)
     EXPECT_TRUE(complete("").contains("SNIP"));
     EXPECT_EQ(complete("SNIP"), QSet<QString>({"loop", "guard"}));
     EXPECT_EQ(complete("A"), QSet<QString>({"m", "x", "hello"}));
+}
+
+TEST_F(Introspection, AutomaticImportRunsOnlyTheImportOfTheName)
+{
+    ruva_test::ShellSession session;
+    PythonShell *shell = session.addReadyShell();
+    ASSERT_NE(shell, nullptr);
+    OneEditor link(editor.get());
+    editor->setPlainText("import json as js, os; print('rest' + 'of the line')\n");
+    ASSERT_TRUE(ruva_test::waitFor(
+        [this] { return parser.getFictiveImports(editor->id()).first.contains("js"); }));
+
+    // The kernel knows no js: the completion imports it.
+    editor->processAutoComp(std::make_shared<AutoCompObject>(editor.get(), "js", "du"));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->outputText().contains("# auto-import"); }))
+        << shell->outputText().toStdString();
+    EXPECT_TRUE(shell->outputText().contains(">>> import json as js  # auto-import\n"))
+        << shell->outputText().toStdString();
+
+    shell->executeCommand("print(js.dumps([6]))\n");
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->outputText().contains("[6]\n"); }))
+        << shell->outputText().toStdString();
+    EXPECT_FALSE(shell->outputText().contains("restof the line")) << "the rest of the line ran";
 }

@@ -237,6 +237,34 @@ TEST(ParserNames, ValidNamesAndImportParts)
               (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("as d")}));
 }
 
+TEST(ParserNames, ImportStatementOfOneName)
+{
+    struct Case {
+        const char *code, *name, *statement; // "" for none
+    };
+    const Case cases[] = {
+        {"import json as js, os; os.system('rm -rf x')", "js", "import json as js"},
+        {"import json as js, os; os.system('rm -rf x')", "os; os.system('rm -rf x')", ""},
+        {"import os.path", "os.path", "import os.path"},
+        {"import  a.b  as  c , d", "d", "import d"},
+        {"import a.b as c", "c", "import a.b as c"},
+        {"from a.b import c as d, e", "d", "from a.b import c as d"},
+        {"from a.b import c as d, e", "e", "from a.b import e"},
+        {"from a import b; import os", "b; import os", ""},
+        {"from a;b import c", "c", ""},
+        {"from .pkg import c", "c", ""},
+        {"from a import (b)", "(b)", ""},
+        {"import a.b() as c", "c", ""},
+        {"import a as b()", "b()", ""},
+        {"import a", "b", ""},
+        {"x = 1; import a", "a", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CodeParser::ImportStatement(QString::fromUtf8(c.code), QString::fromUtf8(c.name)),
+                  QString::fromUtf8(c.statement))
+            << c.code << " / " << c.name;
+}
+
 // ---- queries ------------------------------------------------------------------------------
 
 const char *querySource = "import os\n"                           // 1
@@ -328,6 +356,8 @@ TEST_F(ParserQueries, ImportsInLineOrderWithTheLatestLine)
     EXPECT_EQ(imports.first, (QStringList{QStringLiteral("os"), QStringLiteral("OrderedDict"),
                                           QStringLiteral("os")}));
     EXPECT_EQ(imports.second.value(QStringLiteral("os")), QStringLiteral("import os as os"));
+    EXPECT_EQ(imports.second.value(QStringLiteral("OrderedDict")),
+              QStringLiteral("from collections import OrderedDict"));
     EXPECT_EQ(imports.second.size(), 2);
     const auto none = parser->getFictiveImports(QStringLiteral("unknown"));
     EXPECT_TRUE(none.first.isEmpty() && none.second.isEmpty());

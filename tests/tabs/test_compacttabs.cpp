@@ -52,12 +52,51 @@ protected:
     static void settleAlignment(CompactTabWidget *w)
     {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        waitFor([w] { return !w->compactTabBar()->alignmentRunning(); }, 5000);
-        // The run may be restarted by the geometry it causes; let it come to rest.
-        for (int i = 0; i < 3; ++i) {
-            ruva_test::settle(30);
-            waitFor([w] { return !w->compactTabBar()->alignmentRunning(); }, 5000);
+        ASSERT_TRUE(alignmentEnds(w)) << "width " << w->width();
+    }
+
+    // Waits until the alignment run has ended and the layout that its last step caused
+    // started no new one.
+    static bool alignmentEnds(CompactTabWidget *w)
+    {
+        CompactTabBar *bar = w->compactTabBar();
+        return waitFor(
+            [bar] {
+                if (bar->alignmentRunning())
+                    return false;
+                QCoreApplication::sendPostedEvents();
+                return !bar->alignmentRunning();
+            },
+            5000);
+    }
+
+    // A run ends with the row fitting, or with the names as short as they get.
+    static void expectResting(CompactTabWidget *w)
+    {
+        CompactTabBar *bar = w->compactTabBar();
+        const int row = bar->tabRect(w->count() - 1).right() - bar->tabRect(0).left();
+        const int margin = w->width() - bar->x() - row - 3;
+        if (margin < 0) {
+            EXPECT_EQ(bar->alignWidth(), CompactTabBar::MIN_NAME_WIDTH) << "margin " << margin;
         }
+    }
+
+    // Double-clicks (or clicks) with `button` where the user sees empty space right of the
+    // last tab, on whatever widget is there.
+    static void clickBesideTheTabs(QTabWidget *w, Qt::MouseButton button, bool twice)
+    {
+        QTabBar *bar = w->tabBar();
+        const QPoint at = bar->mapTo(
+            w, QPoint(bar->tabRect(bar->count() - 1).right() + 30, bar->height() / 2));
+        ASSERT_LT(at.x(), w->width());
+        QWidget *target = w->childAt(at);
+        if (!target)
+            target = w;
+        const QPoint local = target->mapFrom(w, at);
+        if (twice)
+            QTest::mouseDClick(target, button, Qt::NoModifier, local);
+        else
+            QTest::mouseClick(target, button, Qt::NoModifier, local);
     }
 
     static QStringList shown(CompactTabWidget *w)
@@ -105,6 +144,23 @@ TEST_F(CompactTabs, NarrowBarShrinksNamesToTheMinimumAndScrolls)
     w->resize(1600, 200);
     settleAlignment(w.get());
     EXPECT_GT(bar->alignWidth(), 10);
+}
+
+TEST_F(CompactTabs, EveryRunOfAResizeEndsInAStableLayout)
+{
+    // Many long names: one more character for all of them overshoots the room by far, so a
+    // grow step and a shrink step could undo each other.
+    QStringList names;
+    for (const char *n : {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf"})
+        names << QString("%1_with_quite_a_long_name.py").arg(n);
+    auto w = make(names, 1400);
+    for (int width : {1400, 900, 640, 700, 420, 760, 1000, 300, 1400}) {
+        w->resize(width, 200);
+        ASSERT_TRUE(alignmentEnds(w.get())) << "width " << width;
+        expectResting(w.get());
+        for (int i = 0; i < w->count(); ++i)
+            ASSERT_EQ(w->tabText(i), names[i]);
+    }
 }
 
 // The bar with its shared width set by hand (a run would tune it).
@@ -192,11 +248,9 @@ TEST_F(CompactTabs, MiddleClickOnATabRequestsClosingItNotOnEmptySpace)
     EXPECT_EQ(spy.at(0).at(0).toInt(), 1);
     EXPECT_EQ(w->currentIndex(), 0); // the press did not select the tab
 
-    const QPoint empty(bar->tabRect(2).right() + 20, bar->height() / 2);
-    if (empty.x() < bar->width()) {
-        QTest::mouseClick(bar, Qt::MiddleButton, Qt::NoModifier, empty);
-        EXPECT_EQ(spy.count(), 1);
-    }
+    clickBesideTheTabs(w.get(), Qt::MiddleButton, false);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(w->count(), 3);
 }
 
 TEST_F(CompactTabs, DoubleClicksOnATabAndOnTheBar)
@@ -209,6 +263,14 @@ TEST_F(CompactTabs, DoubleClicksOnATabAndOnTheBar)
     ASSERT_EQ(tab.count(), 1);
     EXPECT_EQ(tab.at(0).at(0).toInt(), 1);
     EXPECT_EQ(empty.count(), 0);
+
+    clickBesideTheTabs(w.get(), Qt::LeftButton, true);
+    EXPECT_EQ(empty.count(), 1);
+    // On the page below the tabs nothing happens.
+    QWidget *page = w->currentWidget();
+    QTest::mouseDClick(page, Qt::LeftButton, Qt::NoModifier, page->rect().center());
+    EXPECT_EQ(empty.count(), 1);
+    EXPECT_EQ(tab.count(), 1);
 }
 
 TEST_F(CompactTabs, ReleaseOnTheCrossOfATabThatIsNotCurrentClosesThatTab)

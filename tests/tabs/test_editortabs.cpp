@@ -407,10 +407,17 @@ TEST_F(EditorTabsTest, DoubleClicksMakeANewDocumentOrSaveTheTab)
     const QString a = file("a.py");
     tabs.loadFile(a)->editor()->insertPlainText("z = 0\n");
     CompactTabBar *bar = tabs.tabs()->compactTabBar();
-    emit bar->tabDoubleClicked(0);
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
     EXPECT_FALSE(tabs.tabs()->getItemAt(0)->dirty());
     EXPECT_TRUE(ruva_test::readFile(a).startsWith("z = 0\n"));
-    emit bar->barDoubleClicked();
+    // The empty space right of the tabs, on whichever widget is there.
+    const QPoint beside =
+        bar->mapTo(tabs.tabs(), QPoint(bar->tabRect(0).right() + 40, bar->height() / 2));
+    ASSERT_LT(beside.x(), tabs.tabs()->width());
+    QWidget *target = tabs.tabs()->childAt(beside);
+    if (!target)
+        target = tabs.tabs();
+    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(tabs.tabs(), beside));
     EXPECT_EQ(tabs.tabs()->count(), 2);
     EXPECT_TRUE(tabs.tabs()->currentItem()->name().startsWith("<tmp "));
 }

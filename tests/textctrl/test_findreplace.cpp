@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace ruva;
@@ -313,9 +315,9 @@ TEST_F(FindTest, AutoHideWhenUnusedAndTheEditorHasTheFocus)
     bar->replaceKindBox()->setCurrentIndex(FindReplaceWidget::ReplaceAllInFile);
     bar->findEdit()->setFocus();
     bar->autoHideBox()->setChecked(true);
-    ruva_test::settle(700);
+    // The tick that sets the kind back also looked at the focus.
+    ASSERT_TRUE(waitFor([&] { return bar->replaceKind() == FindReplaceWidget::ReplaceOne; }));
     EXPECT_TRUE(bar->isVisible()) << "stays while the focus is in the bar";
-    EXPECT_EQ(bar->replaceKind(), FindReplaceWidget::ReplaceOne);
 
     editor()->setFocus();
     EXPECT_TRUE(waitFor([&] { return bar->isHidden(); }));
@@ -326,8 +328,53 @@ TEST_F(FindTest, NoAutoHideWhenUnchecked)
     setConfig("advanced.find_autoHide_timeout", 0);
     bar->autoHideBox()->setChecked(false);
     editor()->setFocus();
-    ruva_test::settle(700);
+    QTimer *autoHideTimer = nullptr;
+    for (QTimer *t : bar->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!t->isSingleShot())
+            autoHideTimer = t;
+    ASSERT_NE(autoHideTimer, nullptr);
+    QSignalSpy ticks(autoHideTimer, &QTimer::timeout);
+    ASSERT_TRUE(waitFor([&] { return ticks.count() >= 2; }));
     EXPECT_TRUE(bar->isVisible());
+
+    bar->autoHideBox()->setChecked(true);
+    EXPECT_TRUE(waitFor([&] { return bar->isHidden(); }));
+}
+
+TEST_F(FindTest, EmptyOrInvalidPatternSearchesNothingAndMarksTheBox)
+{
+    setText(QStringLiteral("a ( b ("), 4);
+    int wraps = 0;
+    QObject::connect(bar, &FindReplaceWidget::wrapped, [&] { ++wraps; });
+
+    search(QString());
+    EXPECT_EQ(bar->find(), std::optional<bool>(false));
+    EXPECT_EQ(bar->find(false), std::optional<bool>(false));
+    EXPECT_EQ(editor()->textCursor().position(), 4);
+    EXPECT_FALSE(bar->patternMarkedInvalid());
+
+    bar->regExpBox()->setChecked(true);
+    search(QStringLiteral("("));
+    EXPECT_TRUE(bar->patternMarkedInvalid()) << "marked while typing";
+    EXPECT_EQ(bar->find(), std::optional<bool>(false));
+    EXPECT_EQ(editor()->textCursor().position(), 4);
+    EXPECT_TRUE(bar->findEdit()->hasFocus()) << "left in the box to be corrected";
+    EXPECT_EQ(bar->replaceAll(), 0);
+    EXPECT_EQ(wraps, 0);
+    EXPECT_NE(bar->styleSheet(), QStringLiteral("QFrame { background:#f00; }"));
+
+    // Valid again: unmarked, and the search runs (and wraps) as always.
+    search(QStringLiteral("\\("));
+    EXPECT_FALSE(bar->patternMarkedInvalid());
+    EXPECT_EQ(bar->find(), std::optional<bool>(true));
+    EXPECT_EQ(selectionStart(), 6);
+    search(QStringLiteral("("));
+    EXPECT_TRUE(bar->patternMarkedInvalid());
+    bar->regExpBox()->setChecked(false);
+    EXPECT_FALSE(bar->patternMarkedInvalid()) << "as plain text it is fine";
+    EXPECT_EQ(bar->find(), std::optional<bool>(true));
+    EXPECT_EQ(selectionStart(), 2);
+    EXPECT_EQ(wraps, 1);
 }
 
 } // namespace

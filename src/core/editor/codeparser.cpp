@@ -319,7 +319,10 @@ CodeParser::getFictiveImports(const QString &editorId) const
         return answer;
     for (const FictiveObject *item : result->importList()) {
         answer.first << item->name;
-        answer.second.insert(item->name, item->text);
+        // The shell runs this to import the name: never the stored line itself.
+        const QString statement = ImportStatement(item->text, item->name);
+        if (!statement.isEmpty())
+            answer.second.insert(item->name, statement);
     }
     return answer;
 }

@@ -95,7 +95,8 @@ public:
                                 const QTextCursor &cursor, bool handleSelf = false) const;
     QString getFictiveSignature(const QString &name, const QString &editorId, int line, int column,
                                 bool handleSelf = false) const;
-    // Imported names in line order, and each name's import line (a later line wins).
+    // Imported names in line order, and for each name the statement that imports it alone
+    // (ImportStatement; a later line wins, names without one are left out).
     std::pair<QStringList, QHash<QString, QString>>
     getFictiveImports(const QString &editorId) const;
 
@@ -113,6 +114,12 @@ public:
     // A name by the identifier rules of Python; a dotted name is not valid.
     static bool IsValidName(const QString &name);
     static QStringList ParseImport(const QString &names);
+    // The import statement for one imported name of an import line's code part, rebuilt
+    // from its checked parts ("import a.b as c", "from a.b import c as d"); empty when the
+    // line does not import the name in a form that can be rebuilt. Whatever else the line
+    // holds (more names, a statement after ";") is left out, so that running the result
+    // imports that one name and does nothing else.
+    static QString ImportStatement(const QString &code, const QString &name);
 
 private:
     struct Shared;

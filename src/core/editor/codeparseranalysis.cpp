@@ -176,6 +176,55 @@ QStringList CodeParser::ParseImport(const QString &names)
     return result;
 }
 
+namespace
+{
+
+bool isDottedName(const QString &name)
+{
+    const QStringList parts = name.split(QLatin1Char('.'));
+    return std::all_of(parts.begin(), parts.end(), &CodeParser::IsValidName);
+}
+
+} // namespace
+
+QString CodeParser::ImportStatement(const QString &code, const QString &name)
+{
+    QString module, list;
+    if (code.startsWith(QLatin1String("import "))) {
+        list = code.mid(7);
+    } else if (code.startsWith(QLatin1String("from "))) {
+        const int i = code.indexOf(QLatin1String(" import "));
+        if (i < 0)
+            return QString();
+        module = code.mid(5, i - 5).trimmed();
+        if (!isDottedName(module))
+            return QString();
+        list = code.mid(i + 8);
+    } else {
+        return QString();
+    }
+    // The same split as ParseImport, so that the name is found in the part that gave it.
+    for (const QString &part : list.split(QLatin1Char(','))) {
+        const int as = part.indexOf(QLatin1String(" as "));
+        const QString original = (as > 0 ? part.left(as) : part).trimmed();
+        const QString alias = as > 0 ? part.mid(as + 4).trimmed() : QString();
+        if ((alias.isEmpty() ? original : alias) != name)
+            continue;
+        const bool valid = (module.isEmpty() ? isDottedName(original) : IsValidName(original)) &&
+                           (alias.isEmpty() || IsValidName(alias));
+        if (!valid)
+            return QString();
+        QString statement = module.isEmpty()
+                                ? QStringLiteral("import ") + original
+                                : QStringLiteral("from ") + module + QStringLiteral(" import ") +
+                                      original;
+        if (!alias.isEmpty())
+            statement += QStringLiteral(" as ") + alias;
+        return statement;
+    }
+    return QString();
+}
+
 int CodeParser::findString(const QString &text, const QString &s, int i)
 {
     const int firstBreak = text.indexOf(QLatin1Char('\n'));

@@ -198,7 +198,13 @@ void CompactTabBar::tabRemoved(int index)
 void CompactTabBar::resizeEvent(QResizeEvent *event)
 {
     QTabBar::resizeEvent(event);
-    alignTabs();
+    _alignIfRoomChanged();
+}
+
+void CompactTabBar::_alignIfRoomChanged()
+{
+    if (_room() != _alignRoom)
+        alignTabs();
 }
 
 void CompactTabBar::showEvent(QShowEvent *event)
@@ -240,6 +246,7 @@ void CompactTabBar::requestClose(int index)
 
 void CompactTabBar::alignTabs()
 {
+    _alignRoom = _room();
     _setMaxWidthOfAllItems();
     _alignWidthIsReducing = false;
     _alignTimer.start();
@@ -251,16 +258,7 @@ void CompactTabBar::_alignRecursive()
         return;
     const int x1 = tabRect(0).left();
     const int x2 = tabRect(count() - 1).right();
-    // The room the row may take: up to the corner widget, else the whole tab widget (the
-    // bar itself is only as wide as its tabs while they fit).
-    int x3 = width();
-    if (auto *tw = qobject_cast<QTabWidget *>(parentWidget())) {
-        if (QWidget *corner = tw->cornerWidget(); corner && corner->isVisible())
-            x3 = corner->x() - x();
-        else
-            x3 = tw->width() - x();
-    }
-    const int margin = x3 - (x2 - x1) - 3;
+    const int margin = _room() - (x2 - x1) - 3;
 
     if (margin < 0) {
         _alignWidth = std::max(_alignWidth - 1, int(MIN_NAME_WIDTH));
@@ -274,6 +272,18 @@ void CompactTabBar::_alignRecursive()
         if (shortened && _alignWidth < MAX_NAME_WIDTH)
             _alignTimer.start();
     }
+}
+
+int CompactTabBar::_room() const
+{
+    // Up to the corner widget, else the whole tab widget (the bar itself is only as wide as
+    // its tabs while they fit).
+    if (auto *tw = qobject_cast<QTabWidget *>(parentWidget())) {
+        if (QWidget *corner = tw->cornerWidget(); corner && corner->isVisible())
+            return corner->x() - x();
+        return tw->width() - x();
+    }
+    return width();
 }
 
 bool CompactTabBar::_setMaxWidthOfAllItems()

@@ -76,9 +76,17 @@ protected:
 private:
     TabData _getTabData(int i) const;
     void _alignRecursive();
+    // Starts an alignment run when the room for the row changed since the last run began.
+    void _alignIfRoomChanged();
+    // The width that the row may take, from the bar's left edge.
+    int _room() const;
 
     bool _preventEqualTexts = true;
     bool _alignWidthIsReducing = false;
+    // The room when the current run began. Every step changes the names and so the bar's own
+    // size; only a change of the room may start a new run, else a grow step and a shrink step
+    // restart each other forever.
+    int _alignRoom = -1;
     QTimer _alignTimer;
 };
 

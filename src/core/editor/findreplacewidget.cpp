@@ -151,6 +151,8 @@ FindReplaceWidget::FindReplaceWidget(QWidget *parent) : QFrame(parent)
     connect(_findPrev, &QPushButton::clicked, this, &FindReplaceWidget::findPrevious);
     connect(_replaceBut, &QPushButton::clicked, this, &FindReplaceWidget::replace);
     connect(_regExp, &QCheckBox::stateChanged, this, &FindReplaceWidget::_regExpChanged);
+    connect(_regExp, &QCheckBox::stateChanged, this, &FindReplaceWidget::_checkPattern);
+    connect(_findText, &QLineEdit::textChanged, this, &FindReplaceWidget::_checkPattern);
     for (QLineEdit *edit : {_findText, _replaceText})
         connect(edit, &QLineEdit::textEdited, this, &FindReplaceWidget::_markUse);
     for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{
@@ -215,6 +217,40 @@ void FindReplaceWidget::_regExpChanged()
     _replaceKind->setEnabled(enabled);
 }
 
+std::optional<QRegularExpression> FindReplaceWidget::_needleExpression() const
+{
+    const QString text = _findText->text();
+    if (_regExp->isChecked())
+        return QRegularExpression(text);
+    if (_wholeWord->isChecked())
+        return QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(text) +
+                                  QStringLiteral("\\b"));
+    return std::nullopt;
+}
+
+bool FindReplaceWidget::_checkPattern()
+{
+    const std::optional<QRegularExpression> re = _needleExpression();
+    const bool valid = _findText->text().isEmpty() || !re || re->isValid();
+    if (valid == !patternMarkedInvalid())
+        return valid;
+    _findText->setProperty("invalid", !valid);
+    if (valid) {
+        _findText->setStyleSheet(QString());
+        _findText->setToolTip(searchText("Find pattern"));
+    } else {
+        _findText->setStyleSheet(
+            QStringLiteral("QLineEdit { border: 1px solid #f00; background: #fdd; color: #000; }"));
+        _findText->setToolTip(searchText("Invalid regular expression: %1").arg(re->errorString()));
+    }
+    return valid;
+}
+
+bool FindReplaceWidget::patternMarkedInvalid() const
+{
+    return _findText->property("invalid").toBool();
+}
+
 void FindReplaceWidget::_flash()
 {
     setStyleSheet(QStringLiteral("QFrame { background:#f00; }"));
@@ -263,12 +299,7 @@ QTextCursor FindReplaceWidget::_search(QTextDocument *doc, const QTextCursor &fr
     const QString text = _findText->text();
     if (text.isEmpty())
         return QTextCursor();
-    std::optional<QRegularExpression> re;
-    if (_regExp->isChecked())
-        re = QRegularExpression(text);
-    else if (_wholeWord->isChecked())
-        re = QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(text) +
-                                QStringLiteral("\\b"));
+    const std::optional<QRegularExpression> re = _needleExpression();
     if (re && !re->isValid())
         return QTextCursor();
     // Case follows FindCaseSensitively for both kinds of search.
@@ -296,6 +327,13 @@ std::optional<bool> FindReplaceWidget::find(bool forward, bool wrapAround,
         editor = currentEditor();
     if (!editor)
         return std::nullopt;
+    // Nothing to look for: no search, so no wrap and no flash.
+    if (_findText->text().isEmpty())
+        return false;
+    if (!_checkPattern()) {
+        _findText->setFocus();
+        return false;
+    }
     QTextDocument::FindFlags flags;
     if (_caseCheck->isChecked())
         flags |= QTextDocument::FindCaseSensitively;
@@ -374,12 +412,7 @@ int FindReplaceWidget::replaceAll(codeeditor::CodeEditor *editor)
     const Qt::CaseSensitivity cs =
         _caseCheck->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
 
-    std::optional<QRegularExpression> re;
-    if (_regExp->isChecked())
-        re = QRegularExpression(text);
-    else if (_wholeWord->isChecked())
-        re = QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(text) +
-                                QStringLiteral("\\b"));
+    std::optional<QRegularExpression> re = _needleExpression();
     if (re) {
         if (cs == Qt::CaseInsensitive)
             re->setPatternOptions(QRegularExpression::CaseInsensitiveOption);

@@ -1,7 +1,8 @@
 #pragma once
 // FindReplaceWidget: the find/replace bar under the editor tabs. It searches the current
 // editor forwards or backwards with wrap-around (flashing red when it wraps), as plain text,
-// whole words or a regular expression, optionally case-sensitive, and replaces the current
+// whole words or a regular expression, optionally case-sensitive (an invalid regular
+// expression marks the find box instead of searching), and replaces the current
 // match, all matches in a file (one undo step) or all matches in every open file. It can hide
 // itself after a while without use.
 //
@@ -11,6 +12,7 @@
 #include <QFrame>
 #include <QList>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 #include <functional>
@@ -55,7 +57,8 @@ public:
     void findSelection();
     void findSelectionBw();
     // Selects the next match in `editor` (the current one when null); nothing when there is
-    // no editor, else whether a match was selected.
+    // no editor, else whether a match was selected. An empty or invalid pattern searches
+    // nothing (and does not wrap).
     std::optional<bool> find(bool forward = true, bool wrapAround = true,
                              codeeditor::CodeEditor *editor = nullptr);
 
@@ -88,6 +91,8 @@ public:
     QCheckBox *autoHideBox() const { return _autoHide; }
     QComboBox *replaceKindBox() const { return _replaceKind; }
     QPushButton *replaceButton() const { return _replaceBut; }
+    // Whether the find box is marked for holding an invalid regular expression.
+    bool patternMarkedInvalid() const;
 
     // The time of the last use (seconds); the auto-hide delay counts from it.
     double _timerAutoHide_t0 = 0;
@@ -107,6 +112,12 @@ private:
     void _flash();
     void _autoHideTick();
     void _regExpChanged();
+    // Marks the find box while its pattern is an invalid regular expression (the tool tip
+    // tells why); returns whether the pattern is valid.
+    bool _checkPattern();
+    // The needle as a regular expression ("RegExp" or "Whole words"), without case options;
+    // none for plain text.
+    std::optional<QRegularExpression> _needleExpression() const;
     // The search as a cursor search in `doc` from `from`; skips empty matches.
     QTextCursor _search(QTextDocument *doc, const QTextCursor &from,
                         QTextDocument::FindFlags flags) const;

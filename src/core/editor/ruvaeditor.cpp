@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -787,8 +788,10 @@ void RuvaEditor::processAutoComp(std::shared_ptr<AutoCompObject> aco)
                 return;
             }
         }
-        // Members of the class and of its bases, as far as this file defines them.
+        // Members of the class and of its bases, as far as this file defines them. Each class
+        // is visited once: bases may name each other (class A(B) beside class B(A)).
         QStringList work{aco->name};
+        QSet<QString> visited;
         bool handleSelf = true;
         while (parser && !work.isEmpty()) {
             const QString entry = work.takeFirst();
@@ -796,13 +799,14 @@ void RuvaEditor::processAutoComp(std::shared_ptr<AutoCompObject> aco)
                 continue;
             if (!handleSelf && !fictiveNS.contains(entry))
                 break;
+            if (visited.contains(entry))
+                continue;
+            visited.insert(entry);
             const CodeParser::ItemPtr cls = parser->getFictiveClass(entry, id(), cursor, handleSelf);
             handleSelf = false;
             if (cls) {
                 aco->addNames(cls->members);
                 work += cls->supers;
-                if (work.contains(entry))
-                    break; // a class that names itself as a base
             }
         }
     }
