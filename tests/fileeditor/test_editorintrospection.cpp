@@ -44,7 +44,7 @@ public:
     ~OneEditor() override { clearEditorLink(this); }
     QWidget *currentEditor() const override { return _editor; }
     QString currentEditorId() const override { return _editor->id(); }
-    bool openFile(const QString &, int) override { return false; }
+    bool openFile(const QString &, int, bool) override { return false; }
     void updateBreakPoints() override {}
 
 private:
