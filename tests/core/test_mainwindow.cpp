@@ -1,7 +1,9 @@
 // The minimal main window: title, icons, window state in the configuration.
 
 #include "core/app.h"
+#include "core/editor/editortabs.h"
 #include "core/window/mainwindow.h"
+#include "core/window/splashwidget.h"
 #include "util/config.h"
 #include "util/folders.h"
 #include "util/themes.h"
@@ -10,6 +12,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QMenuBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -128,14 +131,28 @@ TEST_F(MainWindowTest, WindowStateGoesIntoTheConfigurationAndComesBack)
     EXPECT_EQ(again.size(), size);
 }
 
+// The window as a user first sees it (also kept as mainwindow.png): the splash is gone, and
+// the menu bar and the editor area show in the window's own picture as they paint themselves,
+// uncovered.
 TEST_F(MainWindowTest, Screenshot)
 {
     MainWindow w;
     w.setMainTitle();
     w.show();
     w.paintNow();
-    const QString path = QStringLiteral(RUVA_BINARY_DIR "/mainwindow.png");
-    EXPECT_TRUE(w.grab().save(path));
+    const QImage shot = w.grab().toImage();
+    EXPECT_TRUE(shot.save(QStringLiteral(RUVA_BINARY_DIR "/mainwindow.png")));
+
+    for (const SplashWidget *splash : w.findChildren<SplashWidget *>())
+        EXPECT_FALSE(splash->isVisible());
+    EXPECT_EQ(w.centralWidget(), w.editorTabs());
+    for (QWidget *part : {static_cast<QWidget *>(w.menuBar()), w.centralWidget()}) {
+        SCOPED_TRACE(part->metaObject()->className());
+        const QRect area(part->mapTo(&w, QPoint(0, 0)), part->size());
+        ASSERT_TRUE(part->isVisible() && !area.isEmpty() && shot.rect().contains(area));
+        const QImage own = part->grab().toImage().convertToFormat(shot.format());
+        EXPECT_EQ(shot.copy(area), own);
+    }
 }
 
 TEST(ThemeDefaults, DarkSyntaxWhenTheTextIsLighterThanItsBackground)
