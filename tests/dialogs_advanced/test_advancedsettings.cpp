@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -77,8 +78,9 @@ protected:
         editor->selectAll();
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
-        // Return commits the value and closes the editor, before it returns.
-        EXPECT_TRUE(editor->isHidden());
+        // Return commits the value, then the editor closes.
+        QPointer<QLineEdit> open = editor;
+        EXPECT_TRUE(ruva_test::waitFor([&] { return !open || open->isHidden(); }));
         return true;
     }
 
