@@ -16,6 +16,7 @@ RUVA_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth
   desktop-file-utils appstream
+  file dpkg-dev  # the package test runs cpack's DEB generator, which needs both
   poppler-utils  # the PDF export tests read the PDFs they write
 )
 

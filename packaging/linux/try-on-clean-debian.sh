@@ -23,9 +23,34 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The first bookworm source of this machine's apt, in either file form; none found
+# leaves the choice to debootstrap.
+machine_mirror() {
+    local f
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -r "$f" ] || continue
+        awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i == "bookworm") {
+                 for (j = 2; j < i; j++) if ($j ~ /^[a-z+]+:\/\//) { print $j; exit } } }' "$f"
+    done
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -r "$f" ] || continue
+        awk 'BEGIN { RS = "" }
+             /(^|\n)Enabled:[ \t]*no/ { next }
+             { uri = ""; hit = 0
+               n = split($0, lines, "\n")
+               for (k = 1; k <= n; k++) {
+                   if (lines[k] ~ /^URIs:/) { split(lines[k], w, /[ \t]+/); uri = w[2] }
+                   if (lines[k] ~ /^Suites:/) { m = split(lines[k], w, /[ \t]+/)
+                       for (i = 2; i <= m; i++) if (w[i] == "bookworm") hit = 1 }
+               }
+               if (hit && uri != "") print uri }' "$f"
+    done
+}
+
 cleanup
 rm -rf "$root"
-debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian
+mirror=$(machine_mirror | head -n 1)
+debootstrap --variant=minbase bookworm "$root" ${mirror:+"$mirror"}
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"

@@ -33,4 +33,9 @@ QString App::version()
     return QStringLiteral("4.20.0");
 }
 
+QString App::homePage()
+{
+    return QStringLiteral("https://ruva.dev");
+}
+
 } // namespace ruva

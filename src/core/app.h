@@ -83,6 +83,8 @@ public:
     Folders &folders() const;
 
     static QString version(); // the program's version text
+    // The product's web home: the splash links it and the Help menu opens it.
+    static QString homePage();
 };
 
 App &app();

@@ -175,6 +175,12 @@ void OutputStreamSplitter::setListener(LogListener listener)
     _listener = std::move(listener);
 }
 
+bool OutputStreamSplitter::hasListener() const
+{
+    std::lock_guard<std::recursive_mutex> lock(state().mutex);
+    return bool(_listener);
+}
+
 void OutputStreamSplitter::write(const std::string &text)
 {
     if (text.empty())
@@ -268,6 +274,13 @@ QString splitConsole(LogListener stdoutListener, LogListener stderrListener)
         // the returned history both.
         return logHistory();
     }
+}
+
+bool consoleHasListener()
+{
+    LogState &s = state();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    return (s.out && s.out->hasListener()) || (s.err && s.err->hasListener());
 }
 
 void stopCapture()

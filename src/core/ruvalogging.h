@@ -31,6 +31,7 @@ public:
 
     std::streambuf *underlying() const { return _underlying; }
     void setListener(LogListener listener);
+    bool hasListener() const;
 
     // The write algorithm for one piece of text.
     void write(const std::string &text);
@@ -51,6 +52,9 @@ private:
 // keep them and only change the listeners), routes Qt's messages to the error
 // stream, sets the listeners (empty functions mean none) and returns the history.
 QString splitConsole(LogListener stdoutListener = {}, LogListener stderrListener = {});
+
+// Whether a listener is installed on standard output or standard error.
+bool consoleHasListener();
 
 // Restores the original stream buffers (at exit and in tests); pending text is
 // written first. The history is kept.

@@ -164,10 +164,14 @@ ToolMetadata readToolMetadata(const QString &moduleFile)
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq < 0)
             continue;
+        // The whole left-hand side is the key: tool_name_x is another name, not tool_name.
+        const QString key = line.left(eq).trimmed();
+        if (!line.startsWith(key))
+            continue;
         const QString rhs = line.mid(eq + 1);
-        if (line.startsWith(QLatin1String("tool_name"))) {
+        if (key == QLatin1String("tool_name")) {
             meta.name = toolNameFromExpression(rhs);
-        } else if (line.startsWith(QLatin1String("tool_summary"))) {
+        } else if (key == QLatin1String("tool_summary")) {
             meta.summary = toolSummaryFromText(rhs);
         }
     }

@@ -18,6 +18,7 @@
 #include "core/window/menuhelpers.h"
 #include "core/window/settingsmenu.h"
 #include "core/window/shellmenu.h"
+#include "core/window/splashwidget.h"
 #include "util/config.h"
 
 #include "support/dialoganswers.h"
@@ -31,6 +32,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTcpServer>
@@ -627,9 +630,17 @@ TEST_F(UpdateCheckTest, FetchesInTheBackgroundAndShowsTheLatestRelease)
     ASSERT_TRUE(ruva_test::waitFor([&] { return server.requests == 1; }, 10000));
     EXPECT_TRUE(HelpMenu::checkRunning());
     EXPECT_TRUE(answers.asked().isEmpty());
+    // The replies are made at once, as children of the program's network access.
+    auto replies = [] {
+        int n = 0;
+        for (QNetworkAccessManager *network :
+             QCoreApplication::instance()->findChildren<QNetworkAccessManager *>())
+            n += network->findChildren<QNetworkReply *>().size();
+        return n;
+    };
+    ASSERT_EQ(replies(), 1);
     trigger("help__check_for_updates");
-    ruva_test::settle(100);
-    EXPECT_EQ(server.requests, 1);
+    EXPECT_EQ(replies(), 1);
 
     server.release();
     ASSERT_TRUE(ruva_test::waitFor([&] { return !answers.asked().isEmpty(); }, 10000));
@@ -672,6 +683,18 @@ TEST_F(UpdateCheckTest, AListThatCannotBeFetchedIsReported)
         EXPECT_TRUE(q.text.startsWith(lead)) << q.text.toStdString();
         EXPECT_GT(q.text.size(), lead.size()) << "the reason is named";
     }
+}
+
+// The splash links the very home page that Help > "Ruva website" opens.
+TEST_F(AppMenusTest, SplashAndHelpMenuShareTheHomePage)
+{
+    QStringList opened;
+    menuHooks().openUrl = [&](const QString &url) { opened << url; };
+    trigger("help__ruva_website");
+    menuHooks().openUrl = nullptr;
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(SplashWidget::text().contains("<a href=\"" + opened[0] + "\">"))
+        << SplashWidget::text().toStdString();
 }
 
 // Items whose windows other parts of the program plug in later: until then each says so.

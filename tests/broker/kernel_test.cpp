@@ -384,6 +384,23 @@ TEST_F(Broker, PathsWithQuotesSpacesAndShellCharactersNeedNoShell)
     EXPECT_EQ(shell.run("print(1)"), "1\n");
 }
 
+// As on a plain system that has python3 and no python command: an empty exe still starts.
+TEST_F(Broker, AnEmptyExeStartsPython3WhenThePathHasNoPython)
+{
+    QTemporaryDir dir;
+    const QString python3 = dir.filePath("python3");
+    ASSERT_TRUE(QFile::link("/usr/bin/python3", python3));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit());
+    KernelInfo info = testInfo();
+    info.set("exe", "");
+    ShellSide &shell = startShell(info);
+    const bool ready = shell.waitReady();
+    qputenv("PATH", savedPath);
+    ASSERT_TRUE(ready) << shell.text({"raw", "broker", "err"});
+    EXPECT_EQ(shell.run("import sys; print(sys.executable)"), python3.toStdString() + "\n");
+}
+
 TEST_F(Broker, ExternalKernelIsCalledBackAndCannotBeRestarted)
 {
     // The outside party: a listener that is told the port and the start script.

@@ -3,6 +3,7 @@
 #include "core/kernel/kernelinfo.h"
 #include "core/kernel/kernelterminator.h"
 #include "core/kernel/valueconversion.h"
+#include "support/fakeinterpreter.h"
 #include "util/folders.h"
 
 #include <QDir>
@@ -98,7 +99,6 @@ TEST(KernelCommand, TextAndProgram)
         QString program; // what is started
     };
     const std::vector<Case> cases = {
-        {"", "python", "python"},
         {"/usr/bin/python3", "/usr/bin/python3", "/usr/bin/python3"},
         {"/opt/my env/python", "\"/opt/my env/python\"", "/opt/my env/python"},
         {"\"/opt/my env/python\"", "\"/opt/my env/python\"", "/opt/my env/python"},
@@ -133,6 +133,46 @@ TEST(KernelCommand, BareNameIsFoundOnTheKernelsPath)
     KernelInfo info;
     info.set("exe", "mypython");
     EXPECT_EQ(getProgramFromKernelInfo(info, 1, env).program, exe);
+}
+
+// An empty exe is "python" on the path, else "python3", else "python"; a configured name
+// is taken as it is.
+TEST(KernelCommand, AnEmptyExeIsPythonElsePython3OnThePath)
+{
+    FoldersGuard guard;
+    QTemporaryDir dir;
+    const QString both = dir.filePath("both"), only3 = dir.filePath("only3"),
+                  none = dir.filePath("none");
+    for (const QString &exe : {both + "/python", both + "/python3", only3 + "/python3"})
+        ASSERT_TRUE(ruva_test::writeFakeInterpreter(exe, ruva_test::saysVersion("3.11.2")));
+    ASSERT_TRUE(QDir().mkpath(none));
+
+    struct Case {
+        std::string exe;
+        QString path;
+        QString text;    // the command text's executable part
+        QString program; // what is started
+    };
+    const std::vector<Case> cases = {
+        {"", both, "python", both + "/python"},
+        {"", none + Sep + only3, "python3", only3 + "/python3"},
+        {"", none, "python", "python"},
+        {"python", only3, "python", "python"},
+        {"python3", both, "python3", both + "/python3"},
+    };
+    const QByteArray savedPath = qgetenv("PATH");
+    for (const auto &c : cases) {
+        KernelInfo info;
+        info.set("exe", c.exe);
+        QProcessEnvironment env;
+        env.insert("PATH", c.path);
+        EXPECT_EQ(getProgramFromKernelInfo(info, 1, env).program, c.program)
+            << c.exe << " on " << c.path.toStdString();
+        qputenv("PATH", c.path.toLocal8Bit());
+        EXPECT_EQ(getCommandFromKernelInfo(info, 1), c.text + " \"" + startScript() + "\" 1")
+            << c.exe << " on " << c.path.toStdString();
+    }
+    qputenv("PATH", savedPath);
 }
 
 TEST(KernelEnvironment, ModuleSearchPath)

@@ -1,7 +1,9 @@
 // The minimal main window: title, icons, window state in the configuration.
 
 #include "core/app.h"
+#include "core/editor/editortabs.h"
 #include "core/window/mainwindow.h"
+#include "core/window/splashwidget.h"
 #include "util/config.h"
 #include "util/folders.h"
 #include "util/themes.h"
@@ -10,6 +12,8 @@
 
 #include <QFile>
 #include <QImage>
+#include <QMenuBar>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -128,14 +132,34 @@ TEST_F(MainWindowTest, WindowStateGoesIntoTheConfigurationAndComesBack)
     EXPECT_EQ(again.size(), size);
 }
 
+// The window as a user first sees it (also kept as mainwindow.png): the splash is gone, the
+// menu bar shows in the window's picture as it paints itself, and the editor area is painted.
 TEST_F(MainWindowTest, Screenshot)
 {
     MainWindow w;
     w.setMainTitle();
     w.show();
     w.paintNow();
-    const QString path = QStringLiteral(RUVA_BINARY_DIR "/mainwindow.png");
-    EXPECT_TRUE(w.grab().save(path));
+    const QImage shot = w.grab().toImage();
+    EXPECT_TRUE(shot.save(QStringLiteral(RUVA_BINARY_DIR "/mainwindow.png")));
+
+    for (const SplashWidget *splash : w.findChildren<SplashWidget *>())
+        EXPECT_FALSE(splash->isVisible());
+    ASSERT_EQ(w.centralWidget(), w.editorTabs());
+    auto areaOf = [&](QWidget *part) { return QRect(part->mapTo(&w, QPoint(0, 0)), part->size()); };
+
+    const QRect bar = areaOf(w.menuBar());
+    ASSERT_TRUE(!bar.isEmpty() && shot.rect().contains(bar));
+    EXPECT_EQ(shot.copy(bar), w.menuBar()->grab().toImage().convertToFormat(shot.format()));
+
+    const QRect editors = areaOf(w.centralWidget());
+    ASSERT_TRUE(!editors.isEmpty() && shot.rect().contains(editors));
+    QSet<QRgb> colours;
+    const QImage part = shot.copy(editors);
+    for (int y = 0; y < part.height(); y += 3)
+        for (int x = 0; x < part.width(); x += 3)
+            colours.insert(part.pixel(x, y));
+    EXPECT_GT(colours.size(), 2) << "the tabs and the editor are drawn, not one flat colour";
 }
 
 TEST(ThemeDefaults, DarkSyntaxWhenTheTextIsLighterThanItsBackground)

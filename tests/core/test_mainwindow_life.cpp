@@ -21,6 +21,7 @@
 #include "support/tempconfig.h"
 #include "support/testapp.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -204,6 +205,26 @@ TEST_F(MainWindowLife, AnUnknownStyleFallsBackToTheDefault)
     EXPECT_FALSE(app().flags.darkQt.load()); // the offscreen palette is light
     EXPECT_EQ(w.setQtStyle("windows")->objectName().toLower(), "windows");
     w.setQtStyle("fusion");
+}
+
+// The Help menu's About is modal, and asking again (by its shortcut) brings the open one to
+// the front instead of stacking a copy.
+TEST_F(MainWindowLife, AboutIsOneModalDialog)
+{
+    MainWindow &w = make();
+    w.show();
+    QAction *about = app().keyMapper->commands().action("help__about_ruva");
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    about->trigger();
+    const QList<AboutDialog *> open = w.findChildren<AboutDialog *>();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_TRUE(open[0]->isVisible());
+    EXPECT_TRUE(open[0]->isModal());
+    open[0]->close();
+    about->trigger();
+    EXPECT_EQ(w.findChildren<AboutDialog *>(), open);
+    EXPECT_TRUE(open[0]->isVisible());
 }
 
 TEST_F(MainWindowLife, AboutNamesTheVersionAndTheFolders)

@@ -7,6 +7,7 @@
 
 #include "support/dialoganswers.h"
 #include "support/files.h"
+#include "support/pendingcalls.h"
 #include "support/tempconfig.h"
 #include "support/testapp.h"
 
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -76,7 +78,9 @@ protected:
         editor->selectAll();
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
-        ruva_test::settle(10);
+        // Return commits the value, then the editor closes.
+        QPointer<QLineEdit> open = editor;
+        EXPECT_TRUE(ruva_test::waitFor([&] { return !open || open->isHidden(); }));
         return true;
     }
 
@@ -269,6 +273,8 @@ TEST_F(AdvancedSettingsTest, OverwriteShellSettingsTakesOnlyTheShellsFromTheBack
     EXPECT_EQ(saved("shellConfigs2"), shells);
     EXPECT_EQ(config()->getPath("advanced.titleText"), kel::Value("kept"));
     EXPECT_EQ(d.findRow("shellConfigs2.shell_1.name")->text(1), "first");
+    // A restart would be asked for through a zero timer.
+    ASSERT_TRUE(ruva_test::runZeroTimersStartedSoFar());
     EXPECT_EQ(restarts, 0);
 
     // A backup without shell configurations leaves them alone.

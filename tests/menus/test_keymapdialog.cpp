@@ -199,11 +199,14 @@ TEST_F(KeyMapDialogTest, TheQuestionAndTheWarningAreShownWhole)
     clickCell(0, "file__new", 1);
     ASSERT_TRUE(editor() && editor()->isVisible());
     QTest::keyClick(editor()->lineEdit(), Qt::Key_E, Qt::ControlModifier);
-    ruva_test::settle(50);
-    const auto *text = editor()->findChild<QLabel *>("label");
     ASSERT_TRUE(label().contains(QStringLiteral("Warning")));
-    EXPECT_GE(text->height(), text->sizeHint().height());
-    EXPECT_GE(text->width(), text->sizeHint().width());
+    // The layout follows the longer text through posted events.
+    const auto *text = editor()->findChild<QLabel *>("label");
+    EXPECT_TRUE(ruva_test::waitFor([&] {
+        return text->height() >= text->sizeHint().height() &&
+               text->width() >= text->sizeHint().width();
+    })) << text->size().width() << "x" << text->size().height() << " for "
+        << text->sizeHint().width() << "x" << text->sizeHint().height();
 }
 
 TEST_F(KeyMapDialogTest, ClearingTheSecondaryKeepsThePrimary)

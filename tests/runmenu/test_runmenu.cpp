@@ -13,6 +13,7 @@
 #include "core/shell/pythonshell.h"
 #include "core/shell/shellcontrol.h"
 #include "core/shell/shellstackwidget.h"
+#include "core/window/editmenu.h"
 #include "core/window/keymapper.h"
 #include "core/window/mainwindow.h"
 #include "core/window/menu.h"
@@ -101,12 +102,24 @@ protected:
         return ruva_test::waitFor([&] { return shell->toPlainText().contains(text); }, ms);
     }
     int cursorLine() const { return editor->textCursor().blockNumber(); }
+    // Code sent after everything else on the same channel: once its output shows, the
+    // kernel has run all that the commands sent before it.
+    bool ranAllSentCode()
+    {
+        const QString mark = QStringLiteral("all-sent-%1").arg(++_marks);
+        shell->executeCode(QStringLiteral("print('all-sent-' + '%1')\n").arg(_marks), editor->id(),
+                           0);
+        return shellShows(mark + "\n");
+    }
 
     QApplication *qapp = ruva_test::app();
     ruva_test::TempConfig tempConfig;
     std::unique_ptr<MainWindow> window;
     PythonShell *shell = nullptr;
     RuvaEditor *editor = nullptr;
+
+private:
+    int _marks = 0;
 };
 
 } // namespace
@@ -175,10 +188,10 @@ TEST_F(RunMenuTest, SelectionLineAndAdvance)
     editor->setTextCursor(c);
     action("run__execute_selection_and_advance")->trigger();
     EXPECT_TRUE(shellShows("one\ntwo\n"));
-    ruva_test::settle(300);
+    EXPECT_EQ(cursorLine(), 3);
+    ASSERT_TRUE(ranAllSentCode());
     EXPECT_FALSE(shell->toPlainText().contains("three"));
     EXPECT_FALSE(shell->toPlainText().contains("zero"));
-    EXPECT_EQ(cursorLine(), 3);
 }
 
 TEST_F(RunMenuTest, LineAndPrintResult)
@@ -198,7 +211,7 @@ TEST_F(RunMenuTest, CellRunsWithItsNameAndAdvances)
     action("run__execute_cell_and_advance")->trigger();
     EXPECT_TRUE(shellShows("cell-one"));
     EXPECT_EQ(cursorLine(), 2);
-    ruva_test::settle(300);
+    ASSERT_TRUE(ranAllSentCode());
     EXPECT_FALSE(shell->toPlainText().contains("cell-two"));
     action("run__execute_cell")->trigger();
     EXPECT_TRUE(shellShows("cell-two"));
@@ -282,6 +295,25 @@ TEST_F(RunMenuTest, TheEditorGetsNamesAndCallTipsFromTheCurrentShell)
     EXPECT_TRUE(ruva_test::waitFor(
         [&] { return editor->_callTipBuffer_result.contains("spam(eggs, ham=3)"); }))
         << editor->_callTipBuffer_result.toStdString();
+}
+
+// With two shells, the View menu and the file browser's search act on the current one, not
+// on the first.
+TEST_F(RunMenuTest, SelectShellAndFindViaFileBrowserUseTheCurrentShell)
+{
+    PythonShell *second = app().shells->addShell(pythonConfig("second"));
+    ASSERT_EQ(app().shells->getCurrentShell(), second);
+    ASSERT_NE(second, shell);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    editor->setFocus();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return editor->hasFocus(); }));
+
+    action("view__select_shell")->trigger();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return second->hasFocus(); }));
+
+    second->write("searched words\n");
+    second->setTextCursor(second->document()->find("words"));
+    EXPECT_EQ(fileBrowserSearchText(), "words");
 }
 
 TEST_F(RunMenuTest, MissingShellOrMainFileWarns)

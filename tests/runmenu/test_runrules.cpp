@@ -165,8 +165,8 @@ TEST(MatchingBracket, NestedAndMismatched)
 namespace
 {
 
-// A tool manager with two tools, as the Tools menu sees it.
-class TwoTools : public ToolManager
+// A tool manager with three tools, two of them of the same name, as the Tools menu sees it.
+class ThreeTools : public ToolManager
 {
 public:
     QWidget *getTool(const QString &) const override { return nullptr; }
@@ -174,7 +174,8 @@ public:
     QList<ToolEntry> toolEntries() override
     {
         return {{"ruvafilebrowser", "File browser", "", loaded.contains("ruvafilebrowser")},
-                {"ruvalogger", "Logger", "", loaded.contains("ruvalogger")}};
+                {"ruvalogger", "Logger", "", loaded.contains("ruvalogger")},
+                {"userlogger", "Logger", "", loaded.contains("userlogger")}};
     }
     void loadTool(const QString &id, const QString &) override
     {
@@ -197,20 +198,30 @@ public:
 TEST(ToolsMenuItems, FollowTheToolManager)
 {
     ruva_test::app();
-    TwoTools tools;
+    ThreeTools tools;
     app().toolManager.set(&tools);
     {
         std::unique_ptr<ToolsMenu> menu(makeMenu<ToolsMenu>(nullptr));
         auto item = [&](const char *key) { return menu->commands().action(key); };
-        ASSERT_TRUE(item("tools__file_browser") && item("tools__logger"));
-        EXPECT_FALSE(item("tools__file_browser")->isChecked());
-        EXPECT_TRUE(item("tools__logger")->isChecked());
+        // Keyed by tool id: the two tools named alike are both there, under their own names.
+        ASSERT_TRUE(item("tools__ruvafilebrowser") && item("tools__ruvalogger") &&
+                    item("tools__userlogger"));
+        EXPECT_EQ(item("tools__ruvalogger")->text(), "Logger");
+        EXPECT_EQ(item("tools__userlogger")->text(), "Logger");
+        EXPECT_FALSE(item("tools__ruvafilebrowser")->isChecked());
+        EXPECT_TRUE(item("tools__ruvalogger")->isChecked());
+        EXPECT_FALSE(item("tools__userlogger")->isChecked());
 
-        item("tools__file_browser")->trigger();
-        EXPECT_EQ(tools.loaded, QStringList({"ruvalogger", "ruvafilebrowser"}));
+        item("tools__userlogger")->trigger();
+        EXPECT_EQ(tools.loaded, QStringList({"ruvalogger", "userlogger"}));
+        item("tools__ruvafilebrowser")->trigger();
+        EXPECT_EQ(tools.loaded, QStringList({"ruvalogger", "userlogger", "ruvafilebrowser"}));
         // Rebuilt on the change: the new item shows the tool loaded.
         EXPECT_TRUE(ruva_test::waitFor(
-            [&] { return item("tools__file_browser") && item("tools__file_browser")->isChecked(); },
+            [&] {
+                return item("tools__ruvafilebrowser") &&
+                       item("tools__ruvafilebrowser")->isChecked();
+            },
             5000));
         item("tools__reload_tools")->trigger();
         EXPECT_EQ(tools.reloads, 1);

@@ -261,23 +261,32 @@ TEST_F(HelpTest, HelpOnTextUsesTheSelectionOrTheExpressionAtThePoint)
     EXPECT_EQ(help->objectNames.size(), 2u);
 }
 
-TEST_F(TextCtrlTest, WithoutTheHelpToolNothingHappens)
+// Help goes only to the tool loaded under the interactive help's id. Without one, call tips
+// still work and a help tool of another id is asked nothing.
+TEST_F(TextCtrlTest, WithoutTheHelpToolOnlyTheCallTipHappens)
 {
     ShellScope shell;
-    {
+    auto driveHelp = [] {
         RecordingCtrl ctrl;
         ctrl.show();
         ctrl.callTipAnswer = [](const QString &) { return QStringLiteral("f()"); };
         ctrl.introspectText(QStringLiteral("f("));
+        EXPECT_EQ(ctrl.askedCallTip, 1);
+        EXPECT_TRUE(ctrl.calltipActive());
         ctrl.calltipCancel();
         ctrl.helpOnText(QPoint(1, 1));
         BaseTextCtrl::processHelp(QStringLiteral("f"), QStringLiteral("calltip"));
         BaseTextCtrl::restoreHelp(QStringLiteral("calltip"));
-    }
-    ToolScope tools; // a manager without the help tool
-    BaseTextCtrl::processHelp(QStringLiteral("f"), QStringLiteral("calltip"));
-    BaseTextCtrl::restoreHelp(QStringLiteral("calltip"));
-    SUCCEED();
+    };
+    driveHelp(); // no tool manager at all
+
+    ToolScope tools;
+    HelpTool *other = new HelpTool; // owned by `owner`
+    std::unique_ptr<HelpTool> owner{other};
+    tools.registry.addTool(QStringLiteral("otherhelp"), other);
+    driveHelp();
+    EXPECT_TRUE(other->fromExtension.empty());
+    EXPECT_TRUE(other->objectNames.empty());
 }
 
 } // namespace

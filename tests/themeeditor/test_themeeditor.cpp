@@ -9,6 +9,7 @@
 
 #include "support/dialoganswers.h"
 #include "support/files.h"
+#include "support/pendingcalls.h"
 #include "support/tempconfig.h"
 #include "support/testapp.h"
 
@@ -230,7 +231,8 @@ TEST_F(ThemeEditorTest, ApplyRestartsOnlyForAnotherTheme)
         QSignalSpy done(&w, &ThemeEditorWidget::done);
         w.ok();
         EXPECT_EQ(done.size(), 1);
-        ruva_test::settle(10);
+        // A restart would be asked for through a zero timer.
+        ASSERT_TRUE(ruva_test::runZeroTimersStartedSoFar());
         EXPECT_EQ(restarts, 0);
     }
     ThemeEditorWidget w(*themes());

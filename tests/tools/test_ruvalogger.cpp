@@ -7,6 +7,7 @@
 #include "codeeditor/codeeditor.h"
 #include "core/ruvalogging.h"
 #include "core/window/viewmenu.h"
+#include "support/pendingcalls.h"
 #include "support/tempconfig.h"
 #include "support/testapp.h"
 #include "tools/ruvalogger/ruvalogger.h"
@@ -90,6 +91,7 @@ TEST_F(LoggerTest, StopsListeningAfterCleanUpAndClose)
     manager.loadTool(toolids::logger);
     ASSERT_NE(toolAs<LoggerTool>(toolids::logger), nullptr);
     manager.cleanUpTools();
+    EXPECT_FALSE(consoleHasListener());
     // A logger that still listens is the witness: once it has the line, a listening tool
     // would have it too.
     RuvaLogger witness;
@@ -114,9 +116,10 @@ TEST_F(LoggerTest, StopsListeningAfterCleanUpAndClose)
         tools_test::runDeferredDeletes();
         return widget.isNull();
     }));
+    EXPECT_FALSE(consoleHasListener());
     std::cout << "after close" << std::endl;
-    ruva_test::settle(100);
     EXPECT_TRUE(logHistory().contains("after close"));
+    EXPECT_TRUE(ruva_test::runCallsMadeSoFar());
 }
 
 TEST_F(LoggerTest, AnOlderLoggerGoingDoesNotSilenceANewerOne)
@@ -124,12 +127,17 @@ TEST_F(LoggerTest, AnOlderLoggerGoingDoesNotSilenceANewerOne)
     auto *first = new RuvaLogger;
     auto *second = new RuvaLogger;
     delete first;
+    EXPECT_TRUE(consoleHasListener());
     std::cout << "for the second" << std::endl;
     ASSERT_TRUE(ruva_test::waitFor(
         [&] { return second->loggerShell()->toPlainText().contains("for the second"); }));
+    // The newest one going takes its listener with it; what is written later only goes
+    // into the history.
     delete second;
+    EXPECT_FALSE(consoleHasListener());
     std::cout << "for nobody" << std::endl;
-    ruva_test::settle(50);
+    EXPECT_TRUE(logHistory().endsWith("for nobody\n"));
+    EXPECT_TRUE(ruva_test::runCallsMadeSoFar());
 }
 
 } // namespace

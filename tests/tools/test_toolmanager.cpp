@@ -243,13 +243,13 @@ TEST_F(ToolManagerTest, CloseButtonUpdatesInstancesAndTheToolsMenu)
     app().toolManager.set(&manager);
     std::unique_ptr<ToolsMenu> menu(makeMenu<ToolsMenu>(nullptr));
     auto item = [&](const char *key) { return menu->commands().action(key); };
-    ASSERT_NE(item("tools__test_panel"), nullptr);
-    EXPECT_FALSE(item("tools__test_panel")->isChecked());
+    ASSERT_NE(item("tools__testpanel"), nullptr);
+    EXPECT_FALSE(item("tools__testpanel")->isChecked());
 
-    item("tools__test_panel")->trigger();
+    item("tools__testpanel")->trigger();
     QPointer<ToolDockWidget> dock = dockOf("testpanel");
     ASSERT_TRUE(dock);
-    ASSERT_TRUE(ruva_test::waitFor([&] { return item("tools__test_panel")->isChecked(); }));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return item("tools__testpanel")->isChecked(); }));
     window.show();
     ASSERT_TRUE(ruva_test::waitFor([&] { return dock->isVisible(); }));
 
@@ -266,7 +266,7 @@ TEST_F(ToolManagerTest, CloseButtonUpdatesInstancesAndTheToolsMenu)
         tools_test::runDeferredDeletes();
         return dock.isNull();
     }));
-    EXPECT_TRUE(ruva_test::waitFor([&] { return !item("tools__test_panel")->isChecked(); }));
+    EXPECT_TRUE(ruva_test::waitFor([&] { return !item("tools__testpanel")->isChecked(); }));
 
     // The dock menu lists the same tools and loads one when checked.
     std::unique_ptr<QMenu> popup(createToolsPopupMenu(&window));

@@ -245,22 +245,24 @@ TEST_F(WizardTest, ChoosingALanguageTranslatesANewWizard)
     EXPECT_EQ(shown, sorted);
     EXPECT_EQ(shown.size(), languages().size());
 
-    // The language that is already configured changes nothing and asks nothing.
+    RuvaWizard *replacement = nullptr;
+    QObject::connect(w, &RuvaWizard::replacedBy, [&](RuvaWizard *r) { replacement = r; });
+
+    // The language that is already configured changes nothing and asks nothing: the
+    // wizard is neither replaced nor closed (both would happen within the choice).
     {
         DialogAnswers answers;
         config()->setPath("settings.language", "Dutch");
         box->setCurrentText("Dutch");
         EXPECT_TRUE(answers.asked().isEmpty());
-        ruva_test::settle(20);
-        EXPECT_FALSE(w.isNull());
+        EXPECT_EQ(replacement, nullptr);
+        EXPECT_TRUE(w->isVisible());
         config()->setPath("settings.language", "English (US)");
         box->blockSignals(true);
         box->setCurrentText("English (US)");
         box->blockSignals(false);
     }
 
-    RuvaWizard *replacement = nullptr;
-    QObject::connect(w, &RuvaWizard::replacedBy, [&](RuvaWizard *r) { replacement = r; });
     DialogAnswers answers;
     answers.button(QMessageBox::Ok);
     box->setCurrentText("Dutch");

@@ -3,6 +3,8 @@
 
 #include "core/dialogs/wizard.h"
 
+#include "core/app.h"
+
 #include "util/folders.h"
 
 #include <QCoreApplication>
@@ -155,9 +157,9 @@ QVector<WizardPageText> wizardPageTexts()
           folderLink(QDir(resources).filePath(QStringLiteral("tool_examples"))),
           QT_TRANSLATE_NOOP("wizard", "The tools that come with Ruva are in this folder:"),
           folderLink(folders().toolsDir()), QT_TRANSLATE_NOOP("wizard", "Both are also online:"),
-          verbatim(QStringLiteral("<a href='https://ruva.dev/tools/examples'>"
-                                  "https://ruva.dev/tools/examples</a><br />"
-                                  "<a href='https://ruva.dev/tools'>https://ruva.dev/tools</a>"))},
+          verbatim(QStringLiteral("<a href='%1/tools/examples'>%1/tools/examples</a><br />"
+                                  "<a href='%1/tools'>%1/tools</a>")
+                       .arg(App::homePage()))},
          QStringLiteral("ruva_tools1.png")},
         {"ToolsWizardPage2",
          QT_TRANSLATE_NOOP("wizard", "Recommended tools"),

@@ -42,13 +42,18 @@ const char *kindName(kel::Value::Kind kind)
     return "object";
 }
 
-// The executable as configured: "python" when empty, surrounding quotes removed, and a path
-// starting with "." taken relative to the executable's folder.
-QString resolvedExecutable(const KernelInfo &info)
+QStringList splitPathList(const QString &value)
+{
+    return value.split(pathListSeparator(), Qt::SkipEmptyParts);
+}
+
+// The executable as configured: the default interpreter when empty, surrounding quotes
+// removed, and a path starting with "." taken relative to the executable's folder.
+QString resolvedExecutable(const KernelInfo &info, const QStringList &path)
 {
     QString exe = info.text("exe").trimmed();
     if (exe.isEmpty())
-        exe = QStringLiteral("python");
+        exe = defaultInterpreter(path);
     if (exe.size() >= 2 && exe.startsWith(QLatin1Char('"')) && exe.endsWith(QLatin1Char('"')))
         exe = exe.mid(1, exe.size() - 2);
     if (exe.startsWith(QLatin1Char('.')))
@@ -63,11 +68,6 @@ bool hasFolder(const QString &exe)
 #else
     return exe.contains(QLatin1Char('/'));
 #endif
-}
-
-QStringList splitPathList(const QString &value)
-{
-    return value.split(pathListSeparator(), Qt::SkipEmptyParts);
 }
 
 QString normalised(const QString &path)
@@ -157,11 +157,23 @@ QString kernelStartScript()
         QDir(folders().ruvaDir).filePath(QStringLiteral("ruvakernel/start.py")));
 }
 
+QString defaultInterpreter(const QStringList &path)
+{
+    // Plain systems often have only python3; "python" stays the answer when neither is
+    // there, so that the failure names what the configuration asked for.
+    const QString python = QStringLiteral("python");
+    const QString python3 = QStringLiteral("python3");
+    if (path.isEmpty() || !QStandardPaths::findExecutable(python, path).isEmpty())
+        return python;
+    return QStandardPaths::findExecutable(python3, path).isEmpty() ? python : python3;
+}
+
 QString getCommandFromKernelInfo(const KernelInfo &info, int port)
 {
     QString exe = info.text("exe").trimmed();
     if (exe.isEmpty())
-        exe = QStringLiteral("python");
+        exe = defaultInterpreter(
+            splitPathList(QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH"))));
     if (exe.startsWith(QLatin1Char('.')))
         exe = QDir::cleanPath(QDir(executableDirectory()).absoluteFilePath(exe));
     if (exe.contains(QLatin1Char(' ')) && !exe.startsWith(QLatin1Char('"')))
@@ -174,8 +186,8 @@ KernelCommand getProgramFromKernelInfo(const KernelInfo &info, int port,
                                        const QProcessEnvironment &env)
 {
     KernelCommand cmd;
-    cmd.program = resolvedExecutable(info);
     const QStringList path = splitPathList(env.value("PATH"));
+    cmd.program = resolvedExecutable(info, path);
     if (!hasFolder(cmd.program) && !path.isEmpty()) {
         // The kernel's PATH decides, as it would when a shell started the program.
         const QString found = QStandardPaths::findExecutable(cmd.program, path);
@@ -309,7 +321,7 @@ QProcessEnvironment getEnvFromKernelInfo(const KernelInfo &info, const QProcessE
         removePackagedPaths(env, executableDirectory());
 
     // 6. The interpreter's folders first on PATH (the tools of a conda-style environment).
-    const QString exe = resolvedExecutable(info);
+    const QString exe = resolvedExecutable(info, splitPathList(env.value("PATH")));
     if (hasFolder(exe)) {
         const QString p = QFileInfo(exe).path();
         QStringList subs = {QString(), "Library/usr/bin", "Library/bin", "bin"};

@@ -49,8 +49,12 @@ QString executableDirectory();
 // ruvakernel/start.py in the installation folder.
 QString kernelStartScript();
 
-// The command as text: the executable (quoted when it has spaces), the quoted start script
-// and the port.
+// What an empty exe stands for, given the folders of a PATH: "python" when it is found
+// there (or the PATH is empty), else "python3" when that is found, else "python".
+QString defaultInterpreter(const QStringList &path);
+
+// The command as text: the executable (quoted when it has spaces; an empty exe looked up on
+// this process's PATH), the quoted start script and the port.
 QString getCommandFromKernelInfo(const KernelInfo &info, int port);
 
 // What is really started: no shell is involved, so quotes, spaces and shell characters in

@@ -22,18 +22,29 @@ namespace ruva
 namespace
 {
 
-const char *const homePage = "https://ruva.dev";
-const char *const guidePage = "https://ruva.dev/guide";
+QString homePage()
+{
+    return App::homePage();
+}
+QString guidePage()
+{
+    return App::homePage() + QStringLiteral("/guide");
+}
+QString issuesPage()
+{
+    return App::homePage() + QStringLiteral("/issues");
+}
+QString downloadPage()
+{
+    return App::homePage() + QStringLiteral("/download");
+}
 const char *const forumPage = "https://forum.ruva.dev";
-const char *const issuesPage = "https://ruva.dev/issues";
-const char *const downloadPage = "https://ruva.dev/download";
 const char *const releasesService = "https://api.ruva.dev/releases";
 // A check that gets no answer gives up after this long instead of staying pending.
 const int releasesTimeoutMs = 20000;
 
-void openUrl(const char *url)
+void openUrl(const QString &address)
 {
-    const QString address = QString::fromLatin1(url);
     if (menuHooks().openUrl)
         menuHooks().openUrl(address);
     else
@@ -95,7 +106,7 @@ void offerLatest(const QByteArray &releases)
         ask::message(app().main.get(), QMessageBox::Information, updateTitle(), text,
                      QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Yes)
-        openUrl(downloadPage);
+        openUrl(downloadPage());
 }
 
 void reportFailure(const QString &reason)
@@ -161,18 +172,18 @@ void HelpMenu::checkForUpdates()
 void HelpMenu::build()
 {
     addItem(menuTr("Ruva website ::: Open the Ruva website in your browser."), menuIcon("help"),
-            [] { openUrl(homePage); });
+            [] { openUrl(homePage()); });
     addItem(menuTr("Ruva guide ::: Open the Ruva guide in your browser."), menuIcon("help"),
-            [] { openUrl(guidePage); });
+            [] { openUrl(guidePage()); });
     const Translation wizard = menuTr("Ruva wizard ::: Get started quickly.");
     addItem(wizard, menuIcon("wand"),
             [title = QString(wizard)] { runHookOrExplain(menuHooks().showWizard, title); });
     addSeparator();
     addItem(menuTr("Ask a question ::: Need help?"), menuIcon("comments"),
-            [] { openUrl(forumPage); });
+            [] { openUrl(QString::fromLatin1(forumPage)); });
     addItem(menuTr("Report an issue ::: Did you find a bug in Ruva, or do you have a feature "
                    "request?"),
-            menuIcon("error_add"), [] { openUrl(issuesPage); });
+            menuIcon("error_add"), [] { openUrl(issuesPage()); });
     addSeparator();
     addItem(menuTr("Check for updates ::: Are you using the latest version?"),
             menuIcon("application_go"), [] { checkForUpdates(); });

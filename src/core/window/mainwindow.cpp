@@ -300,9 +300,16 @@ void MainWindow::_populate()
         };
     if (!hooks.showAbout)
         hooks.showAbout = [] {
-            auto *dialog = new AboutDialog(app().main.get());
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->show();
+            // One dialog for the window's life, modal but shown without a nested event
+            // loop; asking again (a shortcut while it is open) brings it to the front.
+            static QPointer<AboutDialog> about;
+            if (!about || about->parent() != app().main.get()) {
+                about = new AboutDialog(app().main.get());
+                about->setWindowModality(Qt::ApplicationModal);
+            }
+            about->show();
+            about->raise();
+            about->activateWindow();
         };
 
     // Tools: the structure and the file browser side by side on a first start, else the

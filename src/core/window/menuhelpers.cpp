@@ -6,6 +6,8 @@
 #include "core/editor/iconartist.h"
 #include "core/editor/ruvaeditor.h"
 #include "core/shell/baseshell.h"
+#include "core/shell/pythonshell.h"
+#include "core/shell/shellstackwidget.h"
 #include "core/toolcontract.h"
 #include "core/window/keymapper.h"
 #include "core/window/mainwindow.h"
@@ -150,8 +152,8 @@ void runHookOrExplain(const std::function<void()> &hook, const QString &title)
 
 BaseShell *currentShell()
 {
-    if (menuHooks().currentShell)
-        return menuHooks().currentShell();
+    if (ShellStackWidget *stack = app().shells.get())
+        return stack->getCurrentShell();
     const QList<BaseShell *> shells = allShells();
     return shells.isEmpty() ? nullptr : shells.first();
 }

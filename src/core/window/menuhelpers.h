@@ -40,7 +40,7 @@ codeeditor::CodeEditor *loggerWidget();
 bool callEditOperation(QWidget *widget, const QString &op);
 
 // Entry points that other parts of the program install; until they do, the items that
-// open them tell the user so (notAvailableYet), and the current shell is the window's first.
+// open them tell the user so (notAvailableYet).
 struct MenuHooks {
     std::function<void()> restart;
     std::function<void(RuvaEditor *)> exportPdf;
@@ -50,13 +50,13 @@ struct MenuHooks {
     std::function<void()> showWizard;
     std::function<void()> showAbout;
     std::function<void(const QString &)> setQtStyle;
-    std::function<BaseShell *()> currentShell;
     // Where the update check fetches the release list; empty for the product's own service.
     QString releasesUrl;
     // Opens a web address (tests replace it).
     std::function<void(const QString &)> openUrl;
 };
 MenuHooks &menuHooks();
+// The shell stack's current shell; without a stack, the window's first shell.
 BaseShell *currentShell();
 
 // Calls `hook` when it was installed; otherwise tells the user, in an information box titled

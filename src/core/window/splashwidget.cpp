@@ -12,11 +12,6 @@
 namespace ruva
 {
 
-namespace
-{
-const char *const website = "https://ruva.org";
-}
-
 QString SplashWidget::text()
 {
     const QString title =
@@ -27,7 +22,7 @@ QString SplashWidget::text()
         "splash",
         QStringLiteral("Ruva is open source software and freely available for everyone."));
     return QStringLiteral("<p>%1</p><p>%2 %3</p><p>%4 <a href=\"%5\">%5</a></p>")
-        .arg(title, version, App::version(), open, QString::fromLatin1(website));
+        .arg(title, version, App::version(), open, App::homePage());
 }
 
 SplashWidget::SplashWidget(QWidget *parent, const QString &distro) : QWidget(parent)

@@ -43,17 +43,20 @@ void ToolsMenu::updateToolItems()
         return;
     for (const ToolEntry &entry : manager->toolEntries()) {
         const QString id = entry.id;
-        const QString key = itemKey(entry.name);
-        if (commands().contains(key))
+        // Keyed by the id: two tools may carry the same name, and a shortcut stays with its
+        // tool when the name changes.
+        CommandInfo info = _info(entry.name, namedIcon("plugin"));
+        info.key = itemKey(id);
+        if (commands().contains(info.key))
             continue;
-        addCheckItem(
-            entry.name, namedIcon("plugin"),
-            [id](bool checked) {
-                if (ToolManager *m = app().toolManager.get())
-                    m->launchTool(id, checked);
-            },
-            entry.loaded);
-        _toolKeys << key;
+        info.kind = CommandKind::Check;
+        info.checked = entry.loaded;
+        info.onToggle = [id](bool checked, const QVariant &) {
+            if (ToolManager *m = app().toolManager.get())
+                m->launchTool(id, checked);
+        };
+        _toolKeys << info.key;
+        _addCommand(std::move(info));
     }
 }
 

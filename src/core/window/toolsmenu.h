@@ -1,6 +1,7 @@
 #pragma once
-// ToolsMenu: "Reload tools" and one check item per tool the tool manager knows, checked
-// when the tool is loaded; the items follow every change of the loaded tools.
+// ToolsMenu: "Reload tools" and one check item per tool the tool manager knows (its key is
+// tools__ and the tool id), checked when the tool is loaded; the items follow every change
+// of the loaded tools.
 
 #include "core/window/menu.h"
 
