@@ -467,8 +467,9 @@ TEST_F(AppMenusTest, RenameMovesTheFile)
         const QString old = tmp.filePath("old.py"), renamed = tmp.filePath("new.py");
         QFile::remove(renamed);
         writeFile(old, "x = 1\n");
-        if (link)
+        if (link) {
             ASSERT_TRUE(QFile::link(old, renamed));
+        }
         RuvaEditor *editor = open(old);
         editor->insertPlainText("y = 2\n");
         auto *menu = tabs()->findChild<EditorTabContextMenu *>();

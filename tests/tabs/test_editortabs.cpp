@@ -10,6 +10,7 @@
 #include "core/editor/histlist.h"
 #include "core/editor/ruvaeditor.h"
 #include "util/config.h"
+#include "util/tooltiptext.h"
 
 #include "support/dialoganswers.h"
 #include "support/tempconfig.h"
@@ -154,7 +155,7 @@ TEST_F(EditorTabsTest, SameNamesInDifferentFoldersShowTheirFolder)
     tabs.loadFile(y);
     tabs.loadFile(x2);
     EXPECT_EQ(tabTexts(tabs), "b/x.txt|y.py|c/x.txt");
-    EXPECT_EQ(tabs.tabs()->tabToolTip(0), x1);
+    EXPECT_EQ(tabs.tabs()->tabToolTip(0), plainToolTip(x1));
     tabs.closeFile(tabs.tabs()->getItemAt(2)->editor());
     EXPECT_EQ(tabTexts(tabs), "x.txt|y.py");
 }
@@ -319,8 +320,9 @@ TEST_F(EditorTabsTest, FilesGoneFromDiskKeepTheirText)
         EditorTabs tabs;
         RuvaEditor *e = tabs.loadFile(a)->editor();
         ASSERT_TRUE(QFile::remove(a));
-        if (folder)
+        if (folder) {
             ASSERT_TRUE(QDir().mkdir(a));
+        }
         DialogAnswers answers;
         answers.button(QMessageBox::Ok);
         tabs.reloadFile();
