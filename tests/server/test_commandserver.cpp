@@ -111,6 +111,15 @@ std::string errorReply(const std::string &request, const std::string &error)
     return "Error handling request '" + request + "':\n" + error;
 }
 
+bool hasTab(EditorTabs &tabs, const QString &file)
+{
+    for (int i = 0; i < tabs.tabs()->count(); ++i) {
+        if (tabs.tabs()->getItemAt(i)->filename() == file)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST_F(CommandServerTest, EveryCommandBeforeTheWindowExists)
@@ -175,13 +184,7 @@ TEST_F(CommandServerTest, FilesOpenAndNewFilesAppearInTheEditorTabs)
     EXPECT_EQ(ask(quoted.toStdString()), "Try opening file \"" + quoted.toStdString() + "\"");
     EXPECT_EQ(ask("new"), "Created new file");
 
-    auto isOpen = [&](const QString &f) {
-        for (int i = 0; i < tabs.tabs()->count(); ++i) {
-            if (tabs.tabs()->getItemAt(i)->filename() == f)
-                return true;
-        }
-        return false;
-    };
+    auto isOpen = [&](const QString &f) { return hasTab(tabs, f); };
     EXPECT_TRUE(ruva_test::waitFor([&] { return tabs.tabs()->count() >= before + 4; }, 5000));
     EXPECT_TRUE(isOpen(plain));
     EXPECT_TRUE(isOpen(spaced));
@@ -214,13 +217,7 @@ TEST_F(CommandServerTest, OnlyThisUsersRequestsAreServed)
     // Requests are served in turn and their actions run in order: once the last file is open,
     // every earlier request has had its effect.
     EXPECT_EQ(ask("open " + last.toStdString()), "Opened file '" + last.toStdString() + "'");
-    auto isOpen = [&](const QString &f) {
-        for (int i = 0; i < tabs.tabs()->count(); ++i) {
-            if (tabs.tabs()->getItemAt(i)->filename() == f)
-                return true;
-        }
-        return false;
-    };
+    auto isOpen = [&](const QString &f) { return hasTab(tabs, f); };
     ASSERT_TRUE(ruva_test::waitFor([&] { return isOpen(last); }));
     EXPECT_TRUE(isOpen(first));
     EXPECT_FALSE(isOpen(secret));
