@@ -53,7 +53,8 @@ TEST_F(KeysTest, TabAfterASpaceIndents)
     type(QStringLiteral("x "));
     QTest::keyClick(ctrl, Qt::Key_Tab);
     EXPECT_NE(ctrl->toPlainText(), QStringLiteral("x "));
-    ruva_test::settle(30);
+    // Every request is made once the scheduled introspection has run.
+    ASSERT_TRUE(waitFor([&] { return !ctrl->introspectionPending(); }));
     EXPECT_TRUE(ctrl->autoComps.empty());
 }
 
@@ -80,7 +81,8 @@ TEST_F(KeysTest, TypingAsksAfterThePause)
     type(QStringLiteral("os.p"));
     QTest::keyClicks(ctrl, QStringLiteral("at"));
     ASSERT_TRUE(waitFor([&] { return !ctrl->autoComps.empty(); }));
-    ruva_test::settle(30);
+    // Every request is made once the scheduled introspection has run.
+    ASSERT_TRUE(waitFor([&] { return !ctrl->introspectionPending(); }));
     ASSERT_EQ(ctrl->autoComps.size(), 1u) << "typing within the delay makes one request";
     EXPECT_EQ(ctrl->autoComps[0]->needle, QStringLiteral("pat"));
 }
@@ -99,7 +101,8 @@ TEST_F(KeysTest, WithCompletionOffTypingOnlyAsksForCallTips)
     type(QStringLiteral("f"));
     QTest::keyClicks(ctrl, QStringLiteral("(a"));
     ASSERT_TRUE(waitFor([&] { return !ctrl->callTips.empty(); }));
-    ruva_test::settle(30);
+    // Every request is made once the scheduled introspection has run.
+    ASSERT_TRUE(waitFor([&] { return !ctrl->introspectionPending(); }));
     EXPECT_TRUE(ctrl->autoComps.empty());
 }
 

@@ -45,6 +45,8 @@ public:
     void introspect(bool tryAutoComp = false, bool delay = true, bool advanced = false);
     // Performs the pending introspection (the delay timer's slot).
     void _introspectNow();
+    // An introspection is scheduled and has not run yet.
+    bool introspectionPending() const { return _pending.has_value(); }
 
     // Answering: overridden by subclasses; nothing happens here.
     virtual void processCallTip(std::shared_ptr<CallTipObject> cto);
