@@ -15,12 +15,10 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -64,16 +62,6 @@ std::string rstripped(const std::string &s)
 {
     const size_t e = s.find_last_not_of(" \t\r\n\v\f");
     return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
-std::string readFile(const char *path)
-{
-    std::ifstream f(path);
-    if (!f)
-        return std::string();
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
 }
 
 // A server at the address is ours to talk to: nobody listens there, or this user does.
@@ -136,7 +124,7 @@ std::string commandServerAddress()
 std::optional<uid_t> listenerOwner(int port)
 {
     const std::string portPart = tavik::proc_net_tcp_address(0, port).substr(8);
-    const std::string v4 = readFile("/proc/net/tcp");
+    const std::string v4 = tavik::read_socket_table("/proc/net/tcp");
     const std::string v4Remote = "00000000:0000";
     for (const std::string &local : {tavik::proc_net_tcp_address(htonl(INADDR_LOOPBACK), port),
                                     tavik::proc_net_tcp_address(0, port)}) {
@@ -144,7 +132,7 @@ std::optional<uid_t> listenerOwner(int port)
             return uid;
     }
     // A socket of both families on the wildcard address takes 127.0.0.1 as well.
-    const std::string v6 = readFile("/proc/net/tcp6");
+    const std::string v6 = tavik::read_socket_table("/proc/net/tcp6");
     const std::string zeros(32, '0');
     for (const std::string &local :
          {zeros + portPart, std::string("0000000000000000FFFF00000100007F") + portPart}) {

@@ -446,16 +446,6 @@ std::optional<TableForms> tableForms(const sockaddr_storage &a)
     return std::nullopt;
 }
 
-std::string readWhole(const char *path)
-{
-    std::ifstream f(path);
-    if (!f)
-        return std::string();
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 } // namespace
 
 std::optional<uid_t> socket_peer_uid(int sock, const std::string &tcp, const std::string &tcp6)
@@ -479,9 +469,20 @@ std::optional<uid_t> socket_peer_uid(int sock, const std::string &tcp, const std
     return proc_net_tcp_find_uid(tcp6, theirs->v6, ours->v6);
 }
 
+std::string read_socket_table(const char *path)
+{
+    std::ifstream f(path);
+    if (!f)
+        return std::string();
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
 std::optional<uid_t> socket_peer_uid(int sock)
 {
-    return socket_peer_uid(sock, readWhole("/proc/net/tcp"), readWhole("/proc/net/tcp6"));
+    return socket_peer_uid(sock, read_socket_table("/proc/net/tcp"),
+                           read_socket_table("/proc/net/tcp6"));
 }
 
 bool peer_is_trusted(int sock)

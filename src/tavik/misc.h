@@ -62,6 +62,8 @@ constexpr size_t MAX_HANDSHAKE_LINE = 256;
 
 // --- owners of local sockets, from the system's tables (/proc/net/tcp and /proc/net/tcp6)
 
+// The text of a socket table such as /proc/net/tcp; empty when it cannot be read.
+std::string read_socket_table(const char *path);
 // The "ADDR:PORT" form of an IPv4 address (network byte order) and port in /proc/net/tcp.
 std::string proc_net_tcp_address(uint32_t addr_network_order, int port);
 // The same for an IPv6 address in /proc/net/tcp6.

@@ -104,8 +104,9 @@ TEST(KernelProtocol, ChannelsMadeForEachSideHaveTheTablesKindAndSlots)
             auto channel = createChannel(ctx, spec.id, side);
             EXPECT_EQ(kindOf(channel), roleText(spec.role(side)));
             if (channel && spec.role(side) != ChannelRole::Req &&
-                spec.role(side) != ChannelRole::Rep)
+                spec.role(side) != ChannelRole::Rep) {
                 EXPECT_EQ(channel->message_type(), spec.messageType());
+            }
         }
         ctx->close();
     }
