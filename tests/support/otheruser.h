@@ -3,6 +3,7 @@
 // by a child process that becomes user nobody, which needs root, as CI runs the tests) and a
 // socket of this user that is closed before the server looks at it (its owner is then unknown).
 
+#include "support/rawsend.h"
 #include "tavik/misc.h"
 
 #include <arpa/inet.h>
@@ -64,17 +65,6 @@ inline int connectLoopback(int port, Family family)
     return ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 ? fd : -1;
 }
 
-inline void sendAll(int fd, const std::string &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
-}
-
 inline int exitCode(pid_t pid)
 {
     int status = 0;
@@ -96,7 +86,7 @@ inline int otherUserClient(int port, const std::string &line, bool shutdownAfter
         int fd = detail::connectLoopback(port, family);
         if (fd < 0)
             ::_exit(4);
-        detail::sendAll(fd, line);
+        sendRaw(fd, line);
         if (shutdownAfter)
             ::shutdown(fd, SHUT_WR);
         pollfd p{fd, POLLIN, 0};
@@ -153,7 +143,7 @@ public:
             if (::poll(&p, 1, 30000) <= 0)
                 ::_exit(0);
             int s = ::accept(fd, nullptr, nullptr);
-            detail::sendAll(s, greeting);
+            sendRaw(s, greeting);
             char buf[256];
             ssize_t heard = 0, n;
             pollfd q{s, POLLIN, 0};
@@ -200,9 +190,9 @@ inline int sendFromClosedPeer(int port, const std::string &line, const std::stri
 {
     int first = detail::connectLoopback(port, Family::V4);
     int gone = detail::connectLoopback(port, Family::V4);
-    detail::sendAll(gone, line);
+    sendRaw(gone, line);
     ::close(gone);
-    detail::sendAll(first, release);
+    sendRaw(first, release);
     return first;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/rawsend.h"
 #include "tavik/events.h"
 #include "tavik/misc.h"
 
@@ -52,16 +53,7 @@ inline int rawConnect(int port)
     return fd;
 }
 
-inline void sendRaw(int fd, const std::string &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
-}
+using ruva_test::sendRaw;
 
 // A raw peer that shakes hands like a context with the given id; returns the socket.
 inline int rawPeer(int port, uint64_t id = 0x1234567890abcdefULL)
