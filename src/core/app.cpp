@@ -1,4 +1,5 @@
 #include "core/app.h"
+#include "core/window/mainwindow.h"
 
 #include "util/config.h"
 #include "util/folders.h"
@@ -36,6 +37,23 @@ QString App::version()
 QString App::homePage()
 {
     return QStringLiteral("https://ruva.dev");
+}
+
+QWidget *App::mainWidget() const
+{
+    return main.get();
+}
+
+void App::setMainTitle(const QString &path) const
+{
+    if (MainWindow *w = main.get())
+        w->setMainTitle(path);
+}
+
+void App::setRunningIcon(bool running) const
+{
+    if (MainWindow *w = main.get())
+        w->setWindowIcon(running ? iconRunning : icon);
 }
 
 } // namespace ruva

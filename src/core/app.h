@@ -13,6 +13,8 @@
 
 #include <atomic>
 
+class QWidget;
+
 namespace ruva
 {
 
@@ -76,6 +78,13 @@ public:
     QString defaultQtStyleName;
 
     Flags flags;
+
+    // The main window as a parent for dialogs (null before it exists), and the two things the
+    // editors and shells change on it: the title (a file path, or "" for none) and whether the
+    // icon shows a running kernel. Without a window these do nothing.
+    QWidget *mainWidget() const;
+    void setMainTitle(const QString &path = QString()) const;
+    void setRunningIcon(bool running) const;
 
     // The configuration tree, the theme table and the folders (set at start-up).
     kel::DictPtr config() const;

@@ -1,7 +1,7 @@
 // Outside text (file names, variable names, code) in message boxes and tooltips is shown as
 // it is: never as markup, never as a link that the box would open.
 
-#include "core/dialogs/messageboxwidget.h"
+#include "core/messageboxwidget.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/filetabwidget.h"

@@ -3,7 +3,7 @@
 // accepted snippet and a trigger word (completed, or followed by Tab) expand in place.
 
 #include "codeeditor/extensions/autocompletion.h"
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 #include "core/editor/ruvaeditor.h"
 #include "support/dialoganswers.h"
 #include "support/tempconfig.h"

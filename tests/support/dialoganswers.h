@@ -3,7 +3,7 @@
 // object lives, every question is recorded and answered from its queue in order; a
 // question with no answer left fails the test and is answered as if the user escaped.
 
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 
 #include <QList>
 

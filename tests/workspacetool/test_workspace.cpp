@@ -2,7 +2,7 @@
 // summaries (and no user code run), filters, sorting, looking inside a big dict page by page,
 // deleting a variable; and the entry layout shared with the kernel.
 
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 #include "core/kernel/kernelprotocol.h"
 #include "core/shell/pythonshell.h"
 #include "core/shell/shellstackwidget.h"

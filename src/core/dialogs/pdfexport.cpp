@@ -2,7 +2,7 @@
 
 #include "codeeditor/highlighter.h"
 #include "core/app.h"
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 #include "core/editor/ruvaeditor.h"
 #include "core/ruvalogging.h"
 #include "core/window/mainwindow.h"

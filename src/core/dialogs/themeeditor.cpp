@@ -2,7 +2,7 @@
 
 #include "codeeditor/codeeditor.h"
 #include "core/app.h"
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 #include "core/ruvalogging.h"
 #include "core/window/mainwindow.h"
 #include "core/window/menuhelpers.h"

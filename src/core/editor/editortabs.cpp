@@ -1,7 +1,7 @@
 #include "core/editor/editortabs.h"
 
 #include "core/app.h"
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 #include "core/editor/autosave.h"
 #include "core/editor/codeparser.h"
 #include "core/editor/fileitem.h"
@@ -10,7 +10,6 @@
 #include "core/editor/histlist.h"
 #include "core/editor/ruvaeditor.h"
 #include "core/toolcontract.h"
-#include "core/window/mainwindow.h"
 #include "util/config.h"
 
 #include <QCoreApplication>
@@ -138,7 +137,7 @@ QString saveFilter()
 QString simpleDialog(FileItem *item, const QString &action, const QString &question,
                      const QStringList &options, const QString &defaultOption)
 {
-    QWidget *parent = app().main.get();
+    QWidget *parent = app().mainWidget();
     const QString title = QStringLiteral("Ruva");
     const QString text = action + QStringLiteral(" file:\n") + (item ? item->id() : QString()) +
                          QStringLiteral("\n\n") + question;

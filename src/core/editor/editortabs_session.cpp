@@ -3,7 +3,7 @@
 #include "core/editor/editortabs.h"
 
 #include "core/app.h"
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 #include "core/editor/autosave.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/filetabwidget.h"

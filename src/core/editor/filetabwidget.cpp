@@ -4,7 +4,6 @@
 #include "core/editor/fileitem.h"
 #include "core/editor/ruvaeditor.h"
 #include "core/editor/tabbuttons.h"
-#include "core/window/mainwindow.h"
 #include "util/tooltiptext.h"
 
 #include <QMenu>
@@ -88,11 +87,10 @@ void FileTabWidget::_onCurrentChanged(int index)
 
 void FileTabWidget::_setTitle(int index)
 {
-    MainWindow *main = app().main.get();
-    if (!main)
+    if (!app().main)
         return;
     if (index < 0 || index >= count())
-        main->setMainTitle();
+        app().setMainTitle();
     if (FileItem *item = currentItem())
         if (item->editor())
             item->editor()->setTitleInMainWindow();

@@ -3,12 +3,11 @@
 #include "codeeditor/manager.h"
 #include "core/app.h"
 #include "core/calllater.h"
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 #include "core/editor/codeparser.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileio.h"
 #include "core/toolcontract.h"
-#include "core/window/mainwindow.h"
 #include "util/config.h"
 #include "util/locale.h"
 
@@ -561,8 +560,7 @@ void RuvaEditor::_checkAndHandleExternalFileModifications()
 
 void RuvaEditor::setTitleInMainWindow()
 {
-    if (MainWindow *main = app().main.get())
-        main->setMainTitle(_filename.isEmpty() ? _name : _filename);
+    app().setMainTitle(_filename.isEmpty() ? _name : _filename);
 }
 
 void RuvaEditor::showRunCursor(const QTextCursor &cursor)

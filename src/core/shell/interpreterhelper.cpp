@@ -1,6 +1,6 @@
 #include "core/shell/interpreterhelper.h"
 
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 #include "core/kernel/kernelinfo.h"
 #include "util/config.h"
 

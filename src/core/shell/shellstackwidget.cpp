@@ -8,7 +8,6 @@
 #include "core/shell/interpreterhelper.h"
 #include "core/shell/pythonshell.h"
 #include "core/shell/shellcontrol.h"
-#include "core/window/mainwindow.h"
 #include "util/config.h"
 #include "util/locale.h"
 
@@ -400,10 +399,7 @@ void ShellStackWidget::_onShellStateChange(PythonShell *shell)
     _shellButton->updateShellMenu(shell);
     if (shell != getCurrentShell())
         return;
-    if (MainWindow *main = app().main) {
-        const bool busy = shell && shell->state() == QLatin1String("Busy");
-        main->setWindowIcon(busy ? app().iconRunning : app().icon);
-    }
+    app().setRunningIcon(shell && shell->state() == QLatin1String("Busy"));
     emit currentShellStateChanged();
 }
 

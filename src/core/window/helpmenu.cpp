@@ -1,7 +1,7 @@
 #include "core/window/helpmenu.h"
 
 #include "core/app.h"
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 #include "core/window/mainwindow.h"
 #include "core/window/menuhelpers.h"
 

@@ -1,7 +1,7 @@
 #include "core/window/menuhelpers.h"
 
 #include "core/app.h"
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/iconartist.h"
 #include "core/editor/ruvaeditor.h"

@@ -3,7 +3,7 @@
 #include "codeeditor/base.h"
 #include "codeeditor/highlighter.h"
 #include "core/app.h"
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/iconartist.h"
 #include "core/editor/ruvaeditor.h"

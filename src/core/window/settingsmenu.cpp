@@ -2,7 +2,7 @@
 
 #include "core/app.h"
 #include "core/dialogs/keymappingdialog.h"
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 #include "core/editor/ruvaeditor.h"
 #include "core/shell/baseshell.h"
 #include "core/window/mainwindow.h"

@@ -1,6 +1,6 @@
 #include "tools/ruvafilebrowser/ruvafilebrowser.h"
 
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/ruvaeditor.h"

@@ -1,7 +1,7 @@
 #include "tools/ruvasnippets/ruvasnippets.h"
 
 #include "codeeditor/extensions/autocompletion.h"
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/ruvaeditor.h"
 #include "util/config.h"

@@ -1,7 +1,7 @@
 #include "tools/ruvaworkspace/ruvaworkspace.h"
 
 #include "core/app.h"
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 #include "core/kernel/kernelprotocol.h"
 #include "core/shell/pythonshell.h"
 #include "core/shell/shellstackwidget.h"

@@ -2,7 +2,7 @@
 // The real message box behind the question seam (messagebox.h), built but not shown, so
 // that tests can look at it without waiting on a modal dialog.
 
-#include "core/dialogs/messagebox.h"
+#include "core/messagebox.h"
 
 #include <QList>
 

@@ -1,5 +1,5 @@
-#include "core/dialogs/messagebox.h"
-#include "core/dialogs/messageboxwidget.h"
+#include "core/messagebox.h"
+#include "core/messageboxwidget.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
