@@ -65,7 +65,7 @@ double threadCpuMs()
 
 bool ready(PythonShell *shell)
 {
-    return shell->state() == "Ready" && !shell->version().isEmpty() &&
+    return shell->state() == KernelStatus::Ready && !shell->version().isEmpty() &&
            shell->promptText().startsWith(">>>");
 }
 

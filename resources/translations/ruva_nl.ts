@@ -1195,11 +1195,14 @@ stel dan de exe in in de &lt;a href=&apos;config&apos;&gt;shell&amp;nbsp;configu
     </message>
 </context>
 <context>
-    <name>ruva::PythonShell</name>
+    <name>ruva::KernelSession</name>
     <message>
         <source>The kernel process ended.</source>
         <translation>Het kernelproces is beëindigd.</translation>
     </message>
+</context>
+<context>
+    <name>ruva::PythonShell</name>
     <message>
         <source>Lost connection with broker:
 </source>

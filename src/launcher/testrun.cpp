@@ -40,7 +40,7 @@ void TestRun::testrunTimerCallback()
     ShellStackWidget *shells = app().shells.get();
     PythonShell *shell = shells ? shells->getCurrentShell() : nullptr;
     std::cout << "First shell: "
-              << (shell ? shell->state().toStdString() : std::string("none")) << std::endl;
+              << (shell ? std::string(shell->state().text()) : std::string("none")) << std::endl;
     const QString text = stoppingAfterText(seconds);
     std::cout << text.toStdString() << std::endl;
     const QByteArray logPath = qgetenv("RUVA_LOG");

@@ -102,7 +102,7 @@ TEST_F(MainWindowLife, ConstructorBuildsEverySubsystemAndTheFirstShellFollows)
     EXPECT_EQ(app().shells->count(), 0);
     ASSERT_TRUE(ruva_test::waitFor([] { return app().shells->count() == 1; }, 5000));
     PythonShell *shell = app().shells->getCurrentShell();
-    EXPECT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }, 30000));
+    EXPECT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Ready; }, 30000));
 
     // Closing saves the history, ends the kernel and stops the parser's thread.
     app().command_history->append("print('kept')");

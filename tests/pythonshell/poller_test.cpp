@@ -4,7 +4,7 @@
 #include "shellside.h"
 
 #include "core/kernel/kernelmanager.h"
-#include "core/shell/shellpoller.h"
+#include "core/kernel/shellpoller.h"
 
 #include <gtest/gtest.h>
 

@@ -80,7 +80,7 @@ protected:
     {
         return ruva_test::waitFor(
             [&] {
-                return shell->state() == "Ready" && !shell->version().isEmpty() &&
+                return shell->state() == KernelStatus::Ready && !shell->version().isEmpty() &&
                        shell->promptText().startsWith(">>>");
             },
             ms);
@@ -106,9 +106,9 @@ protected:
     std::string out() const { return shell->outputText().toStdString(); }
     std::string status() const
     {
-        return ("state '" + shell->state() + "' version '" + shell->version() + "' prompt '" +
-                shell->promptText() + "' edit '" + shell->editLineText() + "'\n" +
-                shell->toPlainText())
+        return ("state '" + QLatin1String(shell->state().text()) + "' version '" +
+                shell->version() + "' prompt '" + shell->promptText() + "' edit '" +
+                shell->editLineText() + "'\n" + shell->toPlainText())
             .toStdString();
     }
 
@@ -129,7 +129,7 @@ TEST_F(Shell, TypedCommandRunsAndAnIncompleteBlockWaitsWithMore)
     ASSERT_TRUE(waitReady());
 
     type("for i in range(3):");
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "More"; })) << out();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::More; })) << out();
     // The console indents the next line; the kernel's continuation prompt is shown.
     EXPECT_EQ(shell->editLineText(), "    ");
     type("print('item', i)");
@@ -169,7 +169,7 @@ TEST_F(Shell, InterruptEndsAnEndlessLoop)
 {
     type("while True: pass");
     QTest::keyClick(shell.get(), Qt::Key_Return);
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state().contains("usy"); })) << out();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state().isBusy(); })) << out();
     shell->interrupt();
     ASSERT_TRUE(waitOutput("KeyboardInterrupt")) << out();
     EXPECT_TRUE(waitReady());
@@ -194,10 +194,10 @@ TEST_F(Shell, PauseStopsInTheDebuggerAndStepsThroughTheFile)
     QFile again(path);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     shell->executeCode(QString::fromUtf8(again.readAll()), path);
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Busy"; })) << out();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Busy; })) << out();
     shell->pause();
     ASSERT_TRUE(ruva_test::waitFor([&] {
-        return shell->state() == "Debug" && shell->debugMode() == 2;
+        return shell->state() == KernelStatus::Debug && shell->debugMode() == 2;
     })) << out();
     EXPECT_GT(debugChanges.count(), 0);
 
@@ -249,7 +249,8 @@ TEST_F(Shell, RestartGivesAFreshKernelAndKeepsTheText)
 
     shell->restart(script);
     // Status and version are reset until the new kernel reports.
-    EXPECT_EQ(shell->state(), "");
+    EXPECT_EQ(shell->state(), KernelStatus::None);
+    EXPECT_EQ(shell->session()->state(), KernelSession::State::Starting);
     EXPECT_EQ(shell->version(), "");
     EXPECT_TRUE(shell->outputText().contains("marker = 1"));
     ASSERT_TRUE(waitOutput("script says False")) << out();
@@ -270,21 +271,21 @@ TEST_F(Shell, KernelKilledFromOutsideSaysWhyAndRestarts)
     ASSERT_GT(pid, 0);
 
     QSignalSpy died(shell.get(), &PythonShell::kernelDied);
-    QStringList states;
+    QList<KernelStatus> states;
     QObject::connect(shell.get(), &PythonShell::stateChanged, shell.get(),
             [&](PythonShell *s) { states << s->state(); });
     ::kill(pid, SIGKILL);
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Dead"; })) << out();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Dead; })) << out();
     EXPECT_TRUE(waitOutput("(signal 9, SIGKILL)")) << out();
     ASSERT_EQ(died.count(), 1);
     EXPECT_TRUE(died.at(0).at(1).toString().contains("signal 9")) << out();
     EXPECT_EQ(shell->promptText(), "");
     // Later polls find nothing that makes the dead kernel look alive again.
     for (int i = 0; i < 5; ++i)
-        shell->poll();
-    ASSERT_TRUE(states.contains("Dead"));
-    const QStringList afterDeath = states.mid(states.indexOf("Dead"));
-    EXPECT_EQ(afterDeath.count("Dead"), afterDeath.size()) << states.join(",").toStdString();
+        shell->session()->poll();
+    ASSERT_TRUE(states.contains(KernelStatus::Dead));
+    const QList<KernelStatus> afterDeath = states.mid(states.indexOf(KernelStatus::Dead));
+    EXPECT_EQ(afterDeath.count(KernelStatus::Dead), afterDeath.size());
 
     shell->restart();
     ASSERT_TRUE(waitReady()) << out();
@@ -296,7 +297,7 @@ TEST_F(Shell, KernelKilledFromOutsideSaysWhyAndRestarts)
 TEST_F(Shell, AKernelThatCrashesShowsItsLastWordsAndSaysWhy)
 {
     type("import ctypes; ctypes.string_at(0)");
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Dead"; })) << status();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Dead; })) << status();
     EXPECT_TRUE(waitOutput("Kernel process exited. (signal 11, SIGSEGV)")) << out();
     EXPECT_TRUE(waitOutput("Segmentation fault")) << out();
     EXPECT_EQ(shell->promptText(), "");
@@ -309,7 +310,7 @@ TEST_F(Shell, AKernelThatCannotStartIsReportedDead)
     bad->set("exe", "/nonexistent/python3");
     shell = std::make_unique<PythonShell>(nullptr, bad);
     shell->show();
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Dead"; })) << out();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Dead; })) << out();
     EXPECT_TRUE(waitOutput("failed to start")) << out();
 }
 
@@ -321,7 +322,8 @@ TEST_F(Shell, LostBrokerLeavesADeadReadOnlyConsole)
     ASSERT_TRUE(waitOutput("Lost connection with broker:\n")) << out();
     EXPECT_TRUE(shell->isReadOnly());
     EXPECT_EQ(lost.count(), 1);
-    EXPECT_EQ(shell->state(), "Dead");
+    EXPECT_EQ(shell->state(), KernelStatus::Dead);
+    EXPECT_EQ(shell->session()->state(), KernelSession::State::Lost);
     // The report ends the console, after what the user had typed.
     const QString before = shell->toPlainText();
     EXPECT_TRUE(before.contains("typed\n\nLost connection with broker:\n")) << out();
@@ -345,44 +347,46 @@ TEST_F(Shell, LostBrokerLeavesADeadReadOnlyConsole)
 
 TEST_F(Shell, ThousandMessagesAreWrittenInPollsOf256)
 {
-    shell->setPollingEnabled(false);
-    shell->setPollTimeBudget(0);
+    KernelSession *session = shell->session();
+    session->setPollingEnabled(false);
+    session->setPollTimeBudget(0);
     // Without sync mode the kernel does not wait for the console, so all of it gathers.
-    shell->channels()->strm_out->set_sync_mode(false);
+    session->channels()->strm_out->set_sync_mode(false);
     shell->executeCommand("for i in range(1000): print(i, end=' ', flush=True)\n\n");
     // The prompt after the loop (one for each of the two lines) comes after all its output.
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->channels()->strm_prompt->pending() >= 2; }));
-    ASSERT_GE(shell->channels()->strm_out->pending(), 1000u);
+    ASSERT_TRUE(ruva_test::waitFor([&] { return session->channels()->strm_prompt->pending() >= 2; }));
+    ASSERT_GE(session->channels()->strm_out->pending(), 1000u);
     std::vector<int> counts;
     for (int i = 0; i < 30; ++i) {
-        shell->poll();
-        if (shell->lastPollMessageCount() > 0)
-            counts.push_back(shell->lastPollMessageCount());
-        const int expected = shell->writeBufferSize() > 0        ? 0
-                             : shell->lastPollMessageCount() > 0 ? PythonShell::BusyInterval
-                                                                 : PythonShell::IdleInterval;
-        EXPECT_EQ(shell->pollInterval(), expected);
+        session->poll();
+        if (session->lastPollMessageCount() > 0)
+            counts.push_back(session->lastPollMessageCount());
+        const int expected = session->writeBufferSize() > 0        ? 0
+                             : session->lastPollMessageCount() > 0 ? KernelSession::BusyInterval
+                                                                 : KernelSession::IdleInterval;
+        EXPECT_EQ(session->pollInterval(), expected);
     }
     const std::vector<int> expected = {256, 256, 256, 232};
     const auto at = std::search(counts.begin(), counts.end(), expected.begin(), expected.end());
     EXPECT_NE(at, counts.end()) << ::testing::PrintToString(counts);
     EXPECT_TRUE(shell->outputText().contains("997 998 999 ")) << out();
-    EXPECT_EQ(shell->writeBufferSize(), 0u);
+    EXPECT_EQ(session->writeBufferSize(), 0u);
 }
 
 TEST_F(Shell, AFloodKeepsTheColourSwitchedOnInTheLinesItDrops)
 {
     shell->document()->setMaximumBlockCount(50);
-    shell->setPollingEnabled(false);
-    shell->setPollTimeBudget(0);
-    shell->channels()->strm_out->set_sync_mode(false);
+    KernelSession *session = shell->session();
+    session->setPollingEnabled(false);
+    session->setPollTimeBudget(0);
+    session->channels()->strm_out->set_sync_mode(false);
     shell->executeCommand("print('\\x1b[31m', end='', flush=True); "
                           "[print('line', i, flush=True) for i in range(300)]\n");
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->channels()->strm_prompt->pending() >= 1; }));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return session->channels()->strm_prompt->pending() >= 1; }));
     // All of it in one batch of the stream, whose first lines would be dropped at once.
     ASSERT_TRUE(ruva_test::waitFor([&] {
-        shell->poll();
-        return shell->outputText().contains("line 299\n") && shell->writeBufferSize() == 0;
+        session->poll();
+        return shell->outputText().contains("line 299\n") && session->writeBufferSize() == 0;
     })) << out();
     const QTextCursor found = shell->document()->find("line 299");
     ASSERT_FALSE(found.isNull());

@@ -68,7 +68,7 @@ protected:
         ASSERT_TRUE(ruva_test::waitFor(
             [&] { return app().shells && app().shells->getCurrentShell(); }, 10000));
         shell = app().shells->getCurrentShell();
-        ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }, 30000))
+        ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Ready; }, 30000))
             << shell->toPlainText().toStdString();
         editor = app().editors->newFile()->editor();
         editor->setParser("python3");
@@ -246,7 +246,7 @@ TEST_F(RunMenuTest, FileAndFileAsScript)
         << shell->toPlainText().toStdString();
 
     // With "Change directory when executing file" the kernel goes to the file's folder.
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }, 30000));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Ready; }, 30000));
     const QString folder = QFileInfo(path).absolutePath();
     shell->executeCommand("import os; os.chdir('/')\n");
     ASSERT_TRUE(ruva_test::waitFor([&] { return shell->get_kernel_cd() == "/"; }, 10000));
@@ -266,7 +266,7 @@ TEST_F(RunMenuTest, FileAsScriptStopsAtItsBreakpoints)
     editor->toggleBreakpoint(2);
     answers.files({path});
     action("run__run_file_as_script")->trigger();
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Debug"; }, 30000))
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Debug; }, 30000))
         << shell->toPlainText().toStdString();
     EXPECT_FALSE(shell->toPlainText().contains("script-end"));
     EXPECT_TRUE(shellShows(QStringLiteral("> %1(2)<module>()").arg(path)))
@@ -340,10 +340,10 @@ TEST_F(RunMenuTest, InterruptFromTheShellMenu)
 {
     ruva_test::DialogAnswers answers;
     shell->executeCommand("import time; time.sleep(60)\n");
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Busy"; }, 10000));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Busy; }, 10000));
     action("shell__interrupt")->trigger();
     EXPECT_TRUE(shellShows("KeyboardInterrupt"));
-    EXPECT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }, 10000));
+    EXPECT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Ready; }, 10000));
 }
 
 TEST_F(RunMenuTest, ShellMenuBeforeShowing)
@@ -373,7 +373,7 @@ TEST_F(RunMenuTest, ShellMenuBeforeShowing)
     shell->executeCommand("def g(d):\n    return 1 / d\n\n");
     shell->executeCommand("g(0)\n");
     ASSERT_TRUE(shellShows("ZeroDivisionError"));
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }, 10000));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Ready; }, 10000));
     action("shell__postmortem_debug_from_last_traceback")->trigger();
     EXPECT_TRUE(
         ruva_test::waitFor([&] { return action("shell__stop_debugging")->isEnabled(); }, 10000));
@@ -553,7 +553,7 @@ TEST_F(RunMenuTest, FileAsScriptInAnIPythonShellUsesItsMagics)
     info->set("ipython", "yes");
     shell = app().shells->addShell(info);
     ASSERT_NE(shell, nullptr);
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }, 60000));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Ready; }, 60000));
     ASSERT_EQ(app().shells->getCurrentShell(), shell);
     ASSERT_EQ(shell->startupText("ipython"), "yes");
     shell->executeCommand("kept_value = 7\n");

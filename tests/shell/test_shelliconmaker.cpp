@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+using ruva::KernelStatus;
 using ruva::ShellIconMaker;
 
 namespace
@@ -42,10 +43,10 @@ TEST_F(IconTest, ReadyShowsTheBlobAtItsPlace)
 {
     QPushButton button;
     ShellIconMaker maker(&button);
-    maker.updateIcon("Dead");
+    maker.updateIcon(KernelStatus::Dead);
     maker.onTimer();
     const QImage dead = drawn(maker);
-    maker.updateIcon("Ready");
+    maker.updateIcon(KernelStatus::Ready);
     maker.onTimer();
     const QImage ready = drawn(maker);
     EXPECT_FALSE(maker.animating());
@@ -65,19 +66,19 @@ TEST_F(IconTest, ReadyShowsTheBlobAtItsPlace)
 TEST_F(IconTest, StillStatesByStatusWord)
 {
     ShellIconMaker maker(std::function<void(const QIcon &)>{});
-    auto still = [&](const QString &status) {
+    auto still = [&](KernelStatus status) {
         maker.updateIcon(status);
         maker.onTimer();
-        EXPECT_FALSE(maker.animating()) << status.toStdString();
+        EXPECT_FALSE(maker.animating()) << status;
         return drawn(maker);
     };
-    const QImage ready = still("Ready");
-    const QImage dead = still("Dead");
-    EXPECT_EQ(still("More"), ready);
-    EXPECT_EQ(still("READY"), ready);
-    EXPECT_EQ(still("something else"), dead);
-    EXPECT_EQ(still(""), dead);
-    const QImage debug = still("Debug");
+    const QImage ready = still(KernelStatus::Ready);
+    const QImage dead = still(KernelStatus::Dead);
+    EXPECT_EQ(still(KernelStatus::More), ready);
+    EXPECT_EQ(still(KernelStatus::fromText("READY")), ready);
+    EXPECT_EQ(still(KernelStatus::fromText("something else")), dead);
+    EXPECT_EQ(still(KernelStatus::None), dead);
+    const QImage debug = still(KernelStatus::Debug);
     // The legs: pixels around the blob in dark green.
     const QPoint leg = ShellIconMaker::POSITION + QPoint(4, 2);
     EXPECT_NE(debug.pixelColor(leg), ready.pixelColor(leg));
@@ -88,10 +89,10 @@ TEST_F(IconTest, StillStatesByStatusWord)
 TEST_F(IconTest, BusyCirclesTwoBlobsHalfATurnApart)
 {
     ShellIconMaker maker(std::function<void(const QIcon &)>{});
-    maker.updateIcon("Dead");
+    maker.updateIcon(KernelStatus::Dead);
     maker.onTimer();
     const QImage dead = drawn(maker);
-    maker.updateIcon("Busy");
+    maker.updateIcon(KernelStatus::Busy);
     EXPECT_TRUE(maker.animating());
     EXPECT_EQ(maker.level(), 1);
     EXPECT_EQ(maker.index(), 0);
@@ -113,7 +114,7 @@ TEST_F(IconTest, BusyCirclesTwoBlobsHalfATurnApart)
     EXPECT_TRUE(maker.animating());
 
     // Back to ready: the next tick draws the ready icon once and stops.
-    maker.updateIcon("Ready");
+    maker.updateIcon(KernelStatus::Ready);
     maker.onTimer();
     EXPECT_FALSE(maker.animating());
     EXPECT_EQ(maker.level(), 0);
@@ -122,12 +123,12 @@ TEST_F(IconTest, BusyCirclesTwoBlobsHalfATurnApart)
 TEST_F(IconTest, VeryBusyStartsTheWiderCircleAtOneAfterBusy)
 {
     ShellIconMaker maker(std::function<void(const QIcon &)>{});
-    maker.updateIcon("Very busy");
+    maker.updateIcon(KernelStatus::VeryBusy);
     EXPECT_EQ(maker.level(), 2);
     EXPECT_EQ(maker.index(), 0);
-    maker.updateIcon("Busy");
+    maker.updateIcon(KernelStatus::Busy);
     EXPECT_EQ(maker.index(), 1);
-    maker.updateIcon("Very busy");
+    maker.updateIcon(KernelStatus::VeryBusy);
     EXPECT_EQ(maker.index(), 1);
     for (int i = 0; i < 11; ++i)
         maker.onTimer();
@@ -142,9 +143,9 @@ TEST_F(IconTest, VeryBusyStartsTheWiderCircleAtOneAfterBusy)
 TEST_F(IconTest, TimerDrivesTheAnimation)
 {
     ShellIconMaker maker(std::function<void(const QIcon &)>{});
-    maker.updateIcon("Busy");
+    maker.updateIcon(KernelStatus::Busy);
     ASSERT_TRUE(ruva_test::waitFor([&] { return maker.index() >= 2; }, 5000));
-    maker.updateIcon("Ready");
+    maker.updateIcon(KernelStatus::Ready);
     ASSERT_TRUE(ruva_test::waitFor([&] { return !maker.animating(); }, 5000));
 }
 

@@ -90,7 +90,7 @@ protected:
     PythonShell *addReadyShell(int config)
     {
         PythonShell *shell = stack->addShell(configs.at(size_t(config)).toDict());
-        EXPECT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }, 30000))
+        EXPECT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Ready; }, 30000))
             << shell->toPlainText().toStdString();
         return shell;
     }
@@ -156,7 +156,7 @@ TEST_F(ShellStackTest, TwoShellsSwitchingAndClosing)
     EXPECT_FALSE(entries[0]->isChecked());
     EXPECT_TRUE(entries[1]->isChecked());
     EXPECT_EQ(button->text(), "second");
-    EXPECT_EQ(button->iconStatus(), "Ready");
+    EXPECT_EQ(button->iconStatus(), KernelStatus::Ready);
     for (QAction *a : stack->shellActions())
         EXPECT_TRUE(a->isEnabled());
 
@@ -191,7 +191,7 @@ TEST_F(ShellStackTest, TwoShellsSwitchingAndClosing)
     stack->removeShell(first);
     EXPECT_EQ(stack->getCurrentShell(), nullptr);
     EXPECT_EQ(button->text(), "No shell selected");
-    EXPECT_EQ(button->iconStatus(), "");
+    EXPECT_EQ(button->iconStatus(), KernelStatus::None);
     EXPECT_TRUE(button->shellActions().isEmpty());
     first->closeShell();
 }
@@ -279,7 +279,7 @@ TEST_F(ShellStackTest, DebugControlsFollowTheKernel)
     EXPECT_EQ(debugEnabled(), QList<bool>({false, false, false, false, false, false}));
 
     shell->executeCode(source, file);
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Ready; }));
     shell->executeCommand("outer()\n");
     ASSERT_TRUE(waitDebugMode(shell, 2)) << shell->toPlainText().toStdString();
     EXPECT_EQ(debugEnabled(), QList<bool>({true, true, true, true, true, true}));
@@ -309,7 +309,7 @@ TEST_F(ShellStackTest, DebugControlsFollowTheKernel)
     EXPECT_FALSE(dbs->isEnabled());
 
     // With breakpoints set, running code is debugging but not stopped: only "Stop".
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Ready; }));
     shell->sendBreakPoints(BreakPointMap{{file, {2}}});
     shell->executeCommand("import time; time.sleep(3)\n");
     ASSERT_TRUE(waitDebugMode(shell, 1));
@@ -345,7 +345,7 @@ TEST_F(ShellStackTest, TracebackFileNameOpensTheFileAtItsLine)
     shell->executeCommand("f()\n");
     ASSERT_TRUE(ruva_test::waitFor([&] { return shell->toPlainText().contains("ValueError: boom"); }))
         << shell->toPlainText().toStdString();
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Ready; }));
 
     QTextBlock block = shell->document()->firstBlock();
     const QString quoted = "File \"" + file + "\", line 2";
@@ -400,7 +400,7 @@ TEST_F(ShellStackTest, InterpreterHelperRestartsWithTheFoundInterpreter)
     fresh.interpreterHelper()->handle_link("usefound");
     ASSERT_EQ(fresh.count(), 1);
     PythonShell *shell = fresh.getCurrentShell();
-    EXPECT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }, 30000));
+    EXPECT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Ready; }, 30000));
     EXPECT_TRUE(ruva_test::waitFor([&] { return !fresh.interpreterHelperShown(); }, 5000));
     fresh.closeAllShells();
 }
@@ -420,7 +420,7 @@ TEST(MainWindowShells, FirstShellStartsLaterAndEveryKernelEndsWithTheWindow)
     EXPECT_EQ(shells->count(), 0);
     ASSERT_TRUE(ruva_test::waitFor([&] { return shells->count() == 1; }, 5000));
     PythonShell *shell = shells->getCurrentShell();
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }, 30000));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Ready; }, 30000));
 
     // The debugger's current frame opens in the window's editor tabs, its line selected.
     QTemporaryDir tmp;
@@ -440,10 +440,10 @@ TEST(MainWindowShells, FirstShellStartsLaterAndEveryKernelEndsWithTheWindow)
     EXPECT_EQ(editor->textCursor().blockNumber() + 1, line);
     EXPECT_EQ(editor->textCursor().selectedText(), editor->document()->findBlockByNumber(line - 1).text());
     shells->debugCommand("STOP");
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Ready"; }, 10000));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Ready; }, 10000));
 
     shell->executeCommand("import time; time.sleep(60)\n");
-    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == "Busy"; }, 10000));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Busy; }, 10000));
     // A busy current shell shows the running icon on the window.
     EXPECT_EQ(window->windowIcon().cacheKey(), app().iconRunning.cacheKey());
     KernelManager *manager = app().localKernelManager;

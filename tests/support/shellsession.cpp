@@ -41,7 +41,7 @@ ShellSession::~ShellSession()
 ruva::PythonShell *ShellSession::addReadyShell(const char *name)
 {
     ruva::PythonShell *shell = _stack->addShell(pythonShellConfig(name));
-    const bool ready = waitFor([&] { return shell->state() == "Ready"; }, 30000);
+    const bool ready = waitFor([&] { return shell->state() == ruva::KernelStatus::Ready; }, 30000);
     return ready ? shell : nullptr;
 }
 

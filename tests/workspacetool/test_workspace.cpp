@@ -120,7 +120,7 @@ protected:
         const int before = shell->toPlainText().size();
         const QString firstLine = command.section(QLatin1Char('\n'), 0, 0);
         auto p = QObject::connect(shell, &PythonShell::promptShown, [&] {
-            if (shell->state() != QLatin1String("More") &&
+            if (shell->state() != KernelStatus::More &&
                 shell->toPlainText().indexOf(firstLine, before) >= 0) {
                 prompted = true;
                 fresh = false;
@@ -134,7 +134,7 @@ protected:
         QObject::disconnect(p);
         QObject::disconnect(r);
     }
-    bool shellBusy() const { return shell->state() != QLatin1String("Ready"); }
+    bool shellBusy() const { return shell->state() != KernelStatus::Ready; }
 
     QStringList shownNames() const
     {

@@ -293,7 +293,7 @@ void KernelBroker::terminate(const std::string &reason, const std::string &actio
     _terminator = std::make_unique<KernelTerminator>(this, reason, action, timeout);
 }
 
-void KernelBroker::_requestKernel(const std::string &method, const tavik::Value &kwargs)
+void KernelBroker::requestKernel(const std::string &method, const tavik::Value &kwargs)
 {
     if (!_reqp_introspect)
         return;
@@ -304,7 +304,7 @@ void KernelBroker::_requestKernel(const std::string &method, const tavik::Value 
     }
 }
 
-void KernelBroker::_killKernel()
+void KernelBroker::killKernel()
 {
     const long pid = kernelPid();
     if (pid > 0)
@@ -326,7 +326,7 @@ void KernelBroker::_interrupt(bool pause)
         return;
     }
 #ifdef Q_OS_WIN
-    _requestKernel("interrupt", pause ? tavik::Value::map({{"signum", 8}}) : tavik::Value::map());
+    requestKernel("interrupt", pause ? tavik::Value::map({{"signum", 8}}) : tavik::Value::map());
 #else
     const long pid = kernelPid();
     if (pid > 0)
@@ -414,7 +414,7 @@ void KernelBroker::mainLoopIter()
         // to the shell as they arrive, and "Busy" must not come after it.
         _resumePending = false;
         const tavik::Value current = _stat_interpreter->recv();
-        if (current.is_string() && current.as_string() == statusText(KernelStatus::VeryBusy))
+        if (KernelStatus::fromValue(current) == KernelStatus::VeryBusy)
             _stat_interpreter->send(tavik::Value(statusText(KernelStatus::Busy)));
     }
 
@@ -528,7 +528,7 @@ void KernelBroker::_reset(bool destroy)
     _timer.unbind();
     _timer.stop();
     if (_manager)
-        _manager->_remove(this);
+        _manager->removeBroker(this);
     _closeChannels();
     _context->close();
     if (!_dying)

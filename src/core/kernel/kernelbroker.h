@@ -58,12 +58,12 @@ public:
     void finishClosingDown();
 
     // The manager is going; the broker must not report to it any more.
-    void _forgetManager() { _manager = nullptr; }
+    void forgetManager() { _manager = nullptr; }
 
     // Used by the terminator.
-    void _requestKernel(const std::string &method,
-                        const tavik::Value &kwargs = tavik::Value::map());
-    void _killKernel();
+    void requestKernel(const std::string &method,
+                       const tavik::Value &kwargs = tavik::Value::map());
+    void killKernel();
 
 private:
     void _makeChannels();

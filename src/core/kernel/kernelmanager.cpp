@@ -25,7 +25,7 @@ KernelManager::~KernelManager()
     // Brokers that already cleaned up wait for their deferred deletion, which now happens as
     // children of this object, after its list is gone.
     for (KernelBroker *broker : findChildren<KernelBroker *>(QString(), Qt::FindDirectChildrenOnly))
-        broker->_forgetManager();
+        broker->forgetManager();
 }
 
 int KernelManager::createKernel(const KernelInfo &info, const QString &name)
@@ -38,7 +38,7 @@ int KernelManager::createKernel(const KernelInfo &info, const QString &name)
     try {
         port = broker->hostConnectionForIDE();
     } catch (...) {
-        _remove(broker);
+        removeBroker(broker);
         delete broker;
         throw;
     }
@@ -83,7 +83,7 @@ void KernelManager::terminateAll()
             broker->finishClosingDown();
 }
 
-void KernelManager::_remove(KernelBroker *broker)
+void KernelManager::removeBroker(KernelBroker *broker)
 {
     _kernels.erase(std::remove(_kernels.begin(), _kernels.end(), broker), _kernels.end());
 }

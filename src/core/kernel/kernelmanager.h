@@ -34,7 +34,7 @@ public:
     const std::vector<KernelBroker *> &kernels() const { return _kernels; }
 
     // For the brokers.
-    void _remove(KernelBroker *broker);
+    void removeBroker(KernelBroker *broker);
 
 private:
     std::vector<KernelBroker *> _kernels;

@@ -1,6 +1,7 @@
 #include "core/kernel/kernelprotocol.h"
 
 #include <cctype>
+#include <ostream>
 #include <utility>
 
 namespace ruva
@@ -126,7 +127,9 @@ const std::array<KernelStatus, KernelStatusCount> &kernelStatuses() { return Sta
 
 const char *statusText(KernelStatus status)
 {
-    switch (status) {
+    switch (status.word()) {
+    case KernelStatus::None:
+        return "";
     case KernelStatus::Ready:
         return "Ready";
     case KernelStatus::More:
@@ -154,6 +157,25 @@ bool parseStatus(const std::string &word, KernelStatus *status)
         }
     }
     return false;
+}
+
+KernelStatus KernelStatus::fromText(const std::string &text)
+{
+    KernelStatus status;
+    parseStatus(text, &status);
+    return status;
+}
+
+KernelStatus KernelStatus::fromValue(const tavik::Value &value)
+{
+    return value.is_string() ? fromText(value.as_string()) : KernelStatus();
+}
+
+const char *KernelStatus::text() const { return statusText(*this); }
+
+std::ostream &operator<<(std::ostream &out, KernelStatus status)
+{
+    return out << (status.isNone() ? "(none)" : status.text());
 }
 
 const std::array<const char *, DebuggerWordCount> &debuggerWords()

@@ -6,6 +6,7 @@
 #include "core/kernel/tavikheaders.h"
 
 #include <array>
+#include <iosfwd>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -84,10 +85,37 @@ std::shared_ptr<T> makeChannel(const tavik::Context::Ptr &context, KernelChannel
     return channel;
 }
 
-// The status words on "stat-interpreter".
-enum class KernelStatus { Ready, More, Busy, VeryBusy, Debug, Dead };
+// A status word on "stat-interpreter" as a value: one of the six words, or None while the
+// kernel has said none (or said something that is none of them). The words are read and
+// written here only; everything else compares values.
+class KernelStatus
+{
+public:
+    enum Word { None, Ready, More, Busy, VeryBusy, Debug, Dead };
+
+    constexpr KernelStatus(Word word = None) : _word(word) {}
+    // The status for a word, compared case-insensitively; None for any other text.
+    static KernelStatus fromText(const std::string &text);
+    // The status a channel holds: None unless the value is a status word.
+    static KernelStatus fromValue(const tavik::Value &value);
+
+    constexpr Word word() const { return _word; }
+    constexpr bool isNone() const { return _word == None; }
+    // Busy or Very busy: the kernel runs code.
+    constexpr bool isBusy() const { return _word == Busy || _word == VeryBusy; }
+    // The word as the kernel sends it ("Very busy"); "" for None.
+    const char *text() const;
+
+    friend constexpr bool operator==(KernelStatus a, KernelStatus b) { return a._word == b._word; }
+    friend constexpr bool operator!=(KernelStatus a, KernelStatus b) { return a._word != b._word; }
+    friend std::ostream &operator<<(std::ostream &out, KernelStatus status);
+
+private:
+    Word _word;
+};
 constexpr size_t KernelStatusCount = 6;
 
+// The six words in the order of the table.
 const std::array<KernelStatus, KernelStatusCount> &kernelStatuses();
 const char *statusText(KernelStatus status);
 // The status for a word, compared case-insensitively; false when it is none of them.

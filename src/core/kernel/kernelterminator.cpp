@@ -28,18 +28,18 @@ void KernelTerminator::next()
         return;
     const std::string action = _next_action;
     if (action == "TERM") {
-        _broker->_requestKernel("terminate");
+        _broker->requestKernel("terminate");
         _do("INT", 0.5);
     } else if (action == "INT") {
         ++_count;
         if (_count < 5) {
-            _broker->_requestKernel("interrupt");
+            _broker->requestKernel("interrupt");
             _do("INT", 0.1);
         } else {
             _do("KILL", 0.0);
         }
     } else if (action == "KILL") {
-        _broker->_killKernel();
+        _broker->killKernel();
         _do("NOTHING", 9999999999999999.0);
     }
 }

@@ -1,6 +1,7 @@
 #include "core/shell/debugstack.h"
 
 #include "core/editor/iconartist.h"
+#include "core/kernel/kernelprotocol.h"
 
 #include <QMenu>
 #include <QRegularExpression>
@@ -15,6 +16,12 @@ namespace
 QString textOf(const tavik::Value &v)
 {
     return v.is_string() ? QString::fromStdString(v.as_string()) : QString();
+}
+
+// The debugger command that makes a 1-based stack frame the current one.
+QString frameCommand(int index)
+{
+    return QString::fromStdString(debuggerCommand("FRAME", std::to_string(index)));
 }
 
 } // namespace
@@ -130,7 +137,7 @@ void DebugStack::onTriggered(QAction *action)
         return;
     const int index = action->data().toInt();
     if (index != _lastIndex && _hooks.execute)
-        _hooks.execute(QStringLiteral("DB FRAME %1\n").arg(index));
+        _hooks.execute(frameCommand(index));
     debugFocus(action->text());
 }
 
@@ -159,7 +166,7 @@ void DebugStack::wheelEvent(QWheelEvent *event)
     event->accept();
     const int target = wheelTarget(_lastFrames, _lastIndex, dy > 0);
     if (target > 0 && _hooks.hasShell && _hooks.hasShell() && _hooks.execute)
-        _hooks.execute(QStringLiteral("DB FRAME %1\n").arg(target));
+        _hooks.execute(frameCommand(target));
 }
 
 } // namespace ruva

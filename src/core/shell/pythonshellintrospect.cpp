@@ -74,16 +74,11 @@ void PythonShell::processCallTip(std::shared_ptr<CallTipObject> cto)
 
 void PythonShell::_askCallTip(std::shared_ptr<CallTipObject> cto)
 {
-    if (!_channels || _connectionLost)
-        return;
     const char *method =
         cto->useIntermediateResult ? "signatureWithIntermediateResult" : "signature";
-    tavik::Future::Ptr future;
-    try {
-        future = _channels->reqp_introspect->call(method, args1(cto->name));
-    } catch (const std::exception &) {
+    const tavik::Future::Ptr future = _session->request(method, args1(cto->name));
+    if (!future)
         return;
-    }
     QPointer<PythonShell> self(this);
     future->add_done_callback([self, cto](tavik::Future::Ptr f) {
         if (!self || failed(f))
@@ -115,11 +110,11 @@ void PythonShell::processAutoComp(std::shared_ptr<AutoCompObject> aco)
     if (aco->textCtrl == this && aco->tryUsingBuffer())
         return;
     if (aco->name.isEmpty()) {
-        aco->addNames(_builtins);
+        aco->addNames(builtins());
         kel::DictPtr cfg = config();
         if (cfg && cfg->getPath("settings.autoComplete_keywords", kel::Value(1)).truthy()) {
-            aco->addNames(_keywords);
-            aco->addNames(_softKeywords);
+            aco->addNames(keywords());
+            aco->addNames(softKeywords());
         }
     } else if (aco->name == QLatin1String("[")) {
         return;
@@ -131,19 +126,14 @@ void PythonShell::processAutoComp(std::shared_ptr<AutoCompObject> aco)
 
 void PythonShell::_askAutoComp(std::shared_ptr<AutoCompObject> aco)
 {
-    if (!_channels || _connectionLost)
-        return;
     const bool keys = aco->name.endsWith(QLatin1Char('['));
     const QString name = keys ? aco->name.left(aco->name.size() - 1) : aco->name;
     const char *method = aco->useIntermediateResult
                              ? (keys ? "dir2WithIntermediateResult" : "dirWithIntermediateResult")
                              : (keys ? "dir2" : "dir");
-    tavik::Future::Ptr future;
-    try {
-        future = _channels->reqp_introspect->call(method, args1(name));
-    } catch (const std::exception &) {
+    const tavik::Future::Ptr future = _session->request(method, args1(name));
+    if (!future)
         return;
-    }
     QPointer<PythonShell> self(this);
     future->add_done_callback([self, aco, keys](tavik::Future::Ptr f) {
         if (!self || failed(f))

@@ -48,7 +48,7 @@ QString shellTitle(PythonShell *shell, bool moreinfo)
                                 : ShellControl::tr("with %1 gui").arg(gui);
     const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
     return QStringLiteral("'%1' (%2 %3) - %4, %5")
-        .arg(name, version, toolkit, shell->state(), runtimeText(shell->startTime(), now));
+        .arg(name, version, toolkit, QLatin1String(shell->state().text()), runtimeText(shell->startTime(), now));
 }
 
 ShellControl::ShellControl(QWidget *parent, QStackedWidget *shellStack)
@@ -60,8 +60,8 @@ ShellControl::ShellControl(QWidget *parent, QStackedWidget *shellStack)
     setToolTip(tr("Click to select shell."));
 
     _iconMaker = new ShellIconMaker(this);
-    _iconMaker->updateIcon(QStringLiteral("busy"));
-    _iconStatus = QStringLiteral("busy");
+    _iconMaker->updateIcon(KernelStatus::Busy);
+    _iconStatus = KernelStatus::Busy;
 
     setShellMenu(new QMenu(this));
 
@@ -140,8 +140,8 @@ void ShellControl::updateShellMenu(PythonShell *shellToUpdate)
     }
 
     if (!current) {
-        _iconStatus.clear();
-        _iconMaker->updateIcon(QString());
+        _iconStatus = KernelStatus::None;
+        _iconMaker->updateIcon(KernelStatus::None);
         setText(tr("No shell selected"));
     } else if (shellToUpdate == current) {
         _iconStatus = current->state();

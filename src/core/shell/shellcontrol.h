@@ -4,6 +4,8 @@
 // the long title, runtimes counting while the menu is open) and selects one;
 // the wheel steps through the shells.
 
+#include "core/kernel/kernelprotocol.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -43,7 +45,7 @@ public:
 
     const QList<QAction *> &shellActions() const { return _shellActions; }
     // The status word that the icon shows ("" without a shell).
-    QString iconStatus() const { return _iconStatus; }
+    KernelStatus iconStatus() const { return _iconStatus; }
     bool elapsedTimesRunning() const { return _elapsedTimesTimer.isActive(); }
 
 public slots:
@@ -64,7 +66,7 @@ private:
     QList<QAction *> _shellActions;
     ShellIconMaker *_iconMaker = nullptr;
     QTimer _elapsedTimesTimer;
-    QString _iconStatus;
+    KernelStatus _iconStatus;
 };
 
 } // namespace ruva

@@ -61,13 +61,13 @@ void ShellIconMaker::_init()
     connect(&_timer, &QTimer::timeout, this, &ShellIconMaker::onTimer);
 }
 
-void ShellIconMaker::updateIcon(const QString &status)
+void ShellIconMaker::updateIcon(KernelStatus status)
 {
-    _status = status.toLower();
-    if (_status == QLatin1String("busy")) {
+    _status = status;
+    if (_status == KernelStatus::Busy) {
         _index = _level == 2 ? 1 : 0;
         _level = 1;
-    } else if (_status == QLatin1String("very busy")) {
+    } else if (_status == KernelStatus::VeryBusy) {
         _index = _level == 1 ? 1 : 0;
         _level = 2;
     } else {
@@ -80,9 +80,9 @@ void ShellIconMaker::onTimer()
 {
     if (_level == 0) {
         _timer.stop();
-        if (_status == QLatin1String("ready") || _status == QLatin1String("more"))
+        if (_status == KernelStatus::Ready || _status == KernelStatus::More)
             drawReady();
-        else if (_status == QLatin1String("debug"))
+        else if (_status == KernelStatus::Debug)
             drawDebug();
         else
             drawDead();

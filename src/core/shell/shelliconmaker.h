@@ -4,6 +4,8 @@
 // more input), the blob with legs while debugging, no blob when there is no live kernel, and
 // two blobs circling each other while it is busy (wider and faster around when very busy).
 
+#include "core/kernel/kernelprotocol.h"
+
 #include <QIcon>
 #include <QImage>
 #include <QObject>
@@ -32,9 +34,8 @@ public:
     // Sets the icons through `setIcon`.
     explicit ShellIconMaker(std::function<void(const QIcon &)> setIcon, QObject *parent = nullptr);
 
-    // The kernel's status word ("Ready", "Busy", "Very busy", "Debug", "More", "Dead"); an
-    // empty text means that there is no shell.
-    void updateIcon(const QString &status = QStringLiteral("Ready"));
+    // The kernel's status; None means that there is no shell (or no status yet).
+    void updateIcon(KernelStatus status = KernelStatus::Ready);
 
     void drawReady();
     void drawDebug();
@@ -57,7 +58,7 @@ private:
 
     std::function<void(const QIcon &)> _setIcon;
     QPointer<QObject> _objectWithIcon;
-    QString _status;
+    KernelStatus _status;
     int _level = 0;
     int _index = 0;
     QImage _blob;

@@ -371,7 +371,7 @@ void ShellStackWidget::debugCommand(const QString &word)
         if (EditorLink *link = editorLink())
             editor = qobject_cast<QPlainTextEdit *>(link->currentEditor());
         const int line = editor ? editor->textCursor().blockNumber() + 1 : -1;
-        shell->debugCommand(QStringLiteral("JUMP %1").arg(line));
+        shell->debugCommand(word, QString::number(line));
     } else {
         shell->debugCommand(word);
     }
@@ -399,7 +399,7 @@ void ShellStackWidget::_onShellStateChange(PythonShell *shell)
     _shellButton->updateShellMenu(shell);
     if (shell != getCurrentShell())
         return;
-    app().setRunningIcon(shell && shell->state() == QLatin1String("Busy"));
+    app().setRunningIcon(shell && shell->state() == KernelStatus::Busy);
     emit currentShellStateChanged();
 }
 

@@ -207,8 +207,8 @@ PythonShell *RuvaInteractiveHelp::_currentShell() const
 {
     ShellStackWidget *shells = app().shells.get();
     PythonShell *shell = shells ? shells->getCurrentShell() : nullptr;
-    if (!shell || !shell->channels() || shell->isConnectionLost() || shell->state().isEmpty() ||
-        shell->state() == QLatin1String("Dead"))
+    const KernelStatus status = shell ? shell->session()->status() : KernelStatus();
+    if (!shell || shell->session()->isLost() || status.isNone() || status == KernelStatus::Dead)
         return nullptr;
     return shell;
 }
@@ -246,14 +246,10 @@ void RuvaInteractiveHelp::_show(const QString &name)
             "entry of a completion list, to see its help here."))));
         return;
     }
-    tavik::Future::Ptr future;
-    try {
-        future = shell->channels()->reqp_introspect->call(
-            "helpInfo", tavik::Value::tuple({tavik::Value(name.toStdString())}));
-    } catch (const std::exception &e) {
-        std::cout << "Introspect-exception: " << e.what() << std::endl;
+    const tavik::Future::Ptr future = shell->session()->request(
+        "helpInfo", tavik::Value::tuple({tavik::Value(name.toStdString())}));
+    if (!future)
         return;
-    }
     QPointer<RuvaInteractiveHelp> self(this);
     future->add_done_callback([self, request, name](tavik::Future::Ptr f) {
         if (!self || request != self->_request)

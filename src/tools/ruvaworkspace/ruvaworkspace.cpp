@@ -3,6 +3,7 @@
 #include "core/app.h"
 #include "core/messagebox.h"
 #include "core/kernel/kernelprotocol.h"
+#include "core/kernel/kernelsession.h"
 #include "core/shell/pythonshell.h"
 #include "core/shell/shellstackwidget.h"
 #include "util/config.h"
@@ -259,6 +260,7 @@ void RuvaWorkspace::_bindShells()
     // A stack that goes away (closing) leaves nothing to follow; a new one is bound again.
     connect(stack, &QObject::destroyed, this, [this] {
         _shell = nullptr;
+        _session = nullptr;
         _clear(translate("ruvaworkspace", "No shell"));
         _bindTimer->start();
     });
@@ -273,16 +275,17 @@ void RuvaWorkspace::_followCurrentShell()
     for (auto &c : _shellConnections)
         disconnect(c);
     _shell = current;
+    _session = current ? current->session() : nullptr;
     ++_generation;
     _waiting = false;
     _again = false;
     _expanded.clear();
-    if (!current) {
+    if (!_session) {
         _clear(translate("ruvaworkspace", "No shell"));
         return;
     }
     _shellConnections[0] =
-        connect(current, &PythonShell::promptShown, this, &RuvaWorkspace::_onPrompt);
+        connect(_session, &KernelSession::promptShown, this, &RuvaWorkspace::_onPrompt);
     // A request to a kernel that died is never answered: forget it.
     auto stopped = [this] {
         ++_generation;
@@ -290,18 +293,19 @@ void RuvaWorkspace::_followCurrentShell()
         _again = false;
         _clear(translate("ruvaworkspace", "The kernel is not running"));
     };
-    _shellConnections[1] = connect(current, &PythonShell::kernelDied, this, stopped);
-    _shellConnections[2] = connect(current, &PythonShell::connectionLost, this, stopped);
+    _shellConnections[1] = connect(_session, &KernelSession::kernelDied, this, stopped);
+    _shellConnections[2] = connect(_session, &KernelSession::connectionLost, this, stopped);
     _clear(QString());
     // A kernel that is still starting is asked at its first prompt.
-    if (!current->state().isEmpty() && current->state() != QLatin1String("Dead"))
+    const KernelStatus status = _session->status();
+    if (!status.isNone() && status != KernelStatus::Dead)
         refresh();
 }
 
 void RuvaWorkspace::_onPrompt()
 {
     // The lines of an unfinished block each get a prompt; the namespace changes after it.
-    if (_shell && _shell->state() != QLatin1String("More"))
+    if (_session && _session->status() != KernelStatus::More)
         refresh();
 }
 
@@ -314,13 +318,7 @@ void RuvaWorkspace::_clear(const QString &status)
 
 tavik::Future::Ptr RuvaWorkspace::_ask(const char *method, tavik::Value args)
 {
-    if (!_shell || _shell->isConnectionLost() || !_shell->channels())
-        return nullptr;
-    try {
-        return _shell->channels()->reqp_introspect->call(method, std::move(args));
-    } catch (const std::exception &) {
-        return nullptr;
-    }
+    return _session ? _session->request(method, std::move(args)) : nullptr;
 }
 
 // ------------------------------------------------------------------ variables

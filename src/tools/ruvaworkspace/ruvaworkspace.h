@@ -20,6 +20,7 @@ class QTreeWidgetItem;
 
 namespace ruva
 {
+class KernelSession;
 class PythonShell;
 class ShellStackWidget;
 struct WorkspaceEntry;
@@ -93,6 +94,8 @@ private:
     QTimer *_bindTimer = nullptr;
     QPointer<ShellStackWidget> _stack;
     QPointer<PythonShell> _shell;
+    // The followed shell's session: what the tool asks, and whose signals it follows.
+    QPointer<KernelSession> _session;
     QMetaObject::Connection _shellConnections[3];
     // A refresh is out; another is wanted after it.
     bool _waiting = false;

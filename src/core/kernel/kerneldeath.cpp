@@ -1,4 +1,4 @@
-#include "core/shell/kerneldeath.h"
+#include "core/kernel/kerneldeath.h"
 
 #include <QStringList>
 

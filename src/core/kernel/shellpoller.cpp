@@ -1,4 +1,4 @@
-#include "core/shell/shellpoller.h"
+#include "core/kernel/shellpoller.h"
 
 #include <algorithm>
 #include <cctype>
