@@ -165,9 +165,22 @@ TEST(KernelProtocol, StatusWords)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         EXPECT_TRUE(parseStatus(upper, &parsed)) << upper;
         EXPECT_EQ(parsed, status);
+        // As a value: read from a channel's text, printed back as the kernel sends it.
+        EXPECT_EQ(KernelStatus::fromValue(tavik::Value(upper)), status);
+        EXPECT_EQ(KernelStatus::fromText(words.items[i].text).text(), words.items[i].text);
+        EXPECT_EQ(status.isBusy(),
+                  status == KernelStatus::Busy || status == KernelStatus::VeryBusy);
     }
-    for (const Node &n : fixture()["not_status_words"].items)
+    for (const Node &n : fixture()["not_status_words"].items) {
         EXPECT_FALSE(parseStatus(n.text, nullptr)) << n.text;
+        EXPECT_TRUE(KernelStatus::fromText(n.text).isNone()) << n.text;
+    }
+    // Nothing said yet, or something that is no text.
+    const tavik::Value notText[] = {tavik::Value(), tavik::Value(1),
+                                    tavik::Value::list(std::vector<tavik::Value>{})};
+    for (const tavik::Value &v : notText)
+        EXPECT_EQ(KernelStatus::fromValue(v), KernelStatus::None) << v.repr();
+    EXPECT_STREQ(KernelStatus().text(), "");
 }
 
 TEST(KernelProtocol, CodeMessagesDecodeAndEncodeBack)

@@ -176,11 +176,11 @@ TEST(ShellWriter, ParseFormat)
 
 TEST(ShellWriter, SplitStringIntoChunks)
 {
-    auto s = ShellWriter::_splitStringIntoChunks("abcdefghij", 3, 3);
+    auto s = ShellWriter::splitStringIntoChunks("abcdefghij", 3, 3);
     EXPECT_EQ(s.head, "abc");
     EXPECT_EQ(s.chunks, QStringList({"def", "ghi"}));
     EXPECT_EQ(s.rest, "j");
-    s = ShellWriter::_splitStringIntoChunks("ab", 5, 3);
+    s = ShellWriter::splitStringIntoChunks("ab", 5, 3);
     EXPECT_EQ(s.head, "ab");
     EXPECT_TRUE(s.chunks.isEmpty());
     EXPECT_TRUE(s.rest.isEmpty());

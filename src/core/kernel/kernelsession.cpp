@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
-#include <climits>
 #include <cstdint>
 
 namespace ruva
@@ -192,6 +191,8 @@ void KernelSession::_onStartup(tavik::BaseChannel::Ptr)
     _startupInfo = info;
     _startTime = QDateTime::currentMSecsSinceEpoch() / 1000.0;
     const tavik::Value *version = info.is_map() ? info.find(tavik::Value("version")) : nullptr;
+    // The broker's own start-up entry (the configuration it was given) has no version.
+    bool introducedNow = false;
     if (version && version->is_tuple() && version->size() >= 1) {
         const auto &parts = version->items();
         QStringList numbers;
@@ -199,6 +200,7 @@ void KernelSession::_onStartup(tavik::BaseChannel::Ptr)
             numbers << (parts[i].is_int() ? QString::number(parts[i].as_int())
                                           : qs(parts[i].repr()));
         _version = numbers.join(QLatin1Char('.'));
+        introducedNow = true;
     }
     if (info.is_map()) {
         const tavik::Value *kw = info.find(tavik::Value("keywords"));
@@ -211,7 +213,8 @@ void KernelSession::_onStartup(tavik::BaseChannel::Ptr)
         if (bi && bi->is_list())
             _builtins = textList(bi);
     }
-    emit introduced();
+    if (introducedNow)
+        emit introduced();
     emit stateChanged();
 }
 
@@ -261,6 +264,9 @@ void KernelSession::_readStatus()
 
 void KernelSession::_applyStatus(KernelStatus status)
 {
+    // Only a restart brings a dead kernel back: a word that would is not followed.
+    if (!status.isNone() && stateOf(status) != _state && !canChange(_state, stateOf(status)))
+        return;
     const bool died = status == KernelStatus::Dead && _status != KernelStatus::Dead;
     _status = status;
     if (!status.isNone())

@@ -121,7 +121,7 @@ public:
     static constexpr int PollTimeBudgetMs = 20;
 
 signals:
-    // The kernel introduced itself: start-up information, version, keywords (stateChanged
+    // The kernel introduced itself with its version, keywords and builtins (stateChanged
     // follows).
     void introduced();
     // The status, the state or the start-up information changed.

@@ -184,7 +184,7 @@ ShellWriter::parseFormat(const QString &text, const std::optional<QTextCharForma
     return result;
 }
 
-ShellWriter::Split ShellWriter::_splitStringIntoChunks(const QString &s, int offset, int chunkSize)
+ShellWriter::Split ShellWriter::splitStringIntoChunks(const QString &s, int offset, int chunkSize)
 {
     Split split;
     offset = std::clamp(offset, 0, int(s.size()));

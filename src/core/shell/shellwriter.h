@@ -63,7 +63,7 @@ public:
         QStringList chunks;
         QString rest;
     };
-    static Split _splitStringIntoChunks(const QString &s, int offset, int chunkSize);
+    static Split splitStringIntoChunks(const QString &s, int offset, int chunkSize);
 
     bool lineShorteningActive() const { return _lineShorteningActive; }
 
