@@ -2,53 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="nl_NL">
 <context>
-    <name>ShellStackWidget</name>
-    <message>
-        <source>Clear screen ::: Clear the screen.</source>
-        <translation>Scherm wissen ::: Het scherm wissen.</translation>
-    </message>
-    <message>
-        <source>Interrupt ::: Interrupt the current running code (does not work for extension code).</source>
-        <translation>Onderbreken ::: De code die nu loopt onderbreken (werkt niet voor extensiecode).</translation>
-    </message>
-    <message>
-        <source>Pause ::: Pause the current running code.</source>
-        <translation>Pauzeren ::: De code die nu loopt pauzeren.</translation>
-    </message>
-    <message>
-        <source>Restart ::: Terminate and restart the interpreter.</source>
-        <translation>Herstarten ::: De interpreter beëindigen en opnieuw starten.</translation>
-    </message>
-    <message>
-        <source>Close ::: Terminate the interpreter and close the shell.</source>
-        <translation>Sluiten ::: De interpreter beëindigen en de shell sluiten.</translation>
-    </message>
-    <message>
-        <source>Debug next: proceed until next line</source>
-        <translation>Debug volgende: doorgaan tot de volgende regel</translation>
-    </message>
-    <message>
-        <source>Debug step into: proceed one step</source>
-        <translation>Debug stap in: één stap verder</translation>
-    </message>
-    <message>
-        <source>Debug return: proceed until returns</source>
-        <translation>Debug terug: doorgaan tot de functie terugkeert</translation>
-    </message>
-    <message>
-        <source>Debug jump: set the next line to be executed ::: Sets the next line to be executed to the current selected line in the editor.</source>
-        <translation>Debug springen: de volgende uit te voeren regel kiezen ::: Maakt de geselecteerde regel in de editor de volgende regel die wordt uitgevoerd.</translation>
-    </message>
-    <message>
-        <source>Debug continue: proceed to next breakpoint</source>
-        <translation>Debug doorgaan: doorgaan tot het volgende breekpunt</translation>
-    </message>
-    <message>
-        <source>Stop debugging</source>
-        <translation>Debuggen stoppen</translation>
-    </message>
-</context>
-<context>
     <name>advanced settings</name>
     <message>
         <source>Advanced Settings</source>
@@ -611,10 +564,6 @@ Toch openen?</translation>
         <translation>Over Ruva ::: Meer informatie over Ruva.</translation>
     </message>
     <message>
-        <source>This dialog is not available yet.</source>
-        <translation>Dit venster is nog niet beschikbaar.</translation>
-    </message>
-    <message>
         <source>Run file as script ::: Save and run the current file as a script in a restarted shell.</source>
         <translation>Bestand als script uitvoeren ::: Het huidige bestand opslaan en als script uitvoeren in een herstarte shell.</translation>
     </message>
@@ -701,14 +650,6 @@ Toch openen?</translation>
     <message>
         <source>Could not save the file.</source>
         <translation>Het bestand kon niet worden opgeslagen.</translation>
-    </message>
-    <message>
-        <source>Help on running code</source>
-        <translation>Hulp bij het uitvoeren van code</translation>
-    </message>
-    <message>
-        <source>Run a selection or the current line with &quot;Execute selection&quot;, the cell around the cursor (the lines between two lines that start with ##, #%% or # %%) with &quot;Execute cell&quot;, and the whole file with &quot;Execute file&quot;. &quot;Run file as script&quot; saves the file and runs it in a restarted shell.</source>
-        <translation>Voer een selectie of de huidige regel uit met &quot;Selectie uitvoeren&quot;, de cel rond de cursor (de regels tussen twee regels die beginnen met ##, #%% of # %%) met &quot;Cel uitvoeren&quot;, en het hele bestand met &quot;Bestand uitvoeren&quot;. &quot;Bestand als script uitvoeren&quot; slaat het bestand op en voert het uit in een herstarte shell.</translation>
     </message>
     <message>
         <source>The language has been changed. 

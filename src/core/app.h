@@ -20,8 +20,9 @@ namespace ruva
 
 class MainWindow;
 class EditorTabs;
+class EditorLink;
 class ShellStackWidget;
-class ToolManager;
+class ToolHost;
 class KeyMapper;
 class CodeParser;
 class CommandHistory;
@@ -63,8 +64,10 @@ class App
 public:
     AccessPoint<MainWindow> main;
     AccessPoint<EditorTabs> editors;
+    // What the shells ask of the editor tabs (set by the link the main window makes).
+    AccessPoint<EditorLink> editorLink;
     AccessPoint<ShellStackWidget> shells;
-    AccessPoint<ToolManager> toolManager;
+    AccessPoint<ToolHost> toolHost;
     AccessPoint<KeyMapper> keyMapper;
     AccessPoint<CodeParser> parser;
     AccessPoint<CommandHistory> command_history;

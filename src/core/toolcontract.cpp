@@ -21,7 +21,7 @@ QStringList storedLoadedTools()
 
 } // namespace
 
-void ToolManager::launchTool(const QString &id, bool load)
+void ToolHost::launchTool(const QString &id, bool load)
 {
     if (load)
         loadTool(id);
@@ -29,7 +29,7 @@ void ToolManager::launchTool(const QString &id, bool load)
         closeTool(id);
 }
 
-void ToolManager::restoreTools(const QStringList &ids)
+void ToolHost::restoreTools(const QStringList &ids)
 {
     QStringList wanted;
     for (const QString &id : ids)
@@ -42,12 +42,12 @@ void ToolManager::restoreTools(const QStringList &ids)
             loadTool(id);
 }
 
-void ToolManager::restoreTools()
+void ToolHost::restoreTools()
 {
     restoreTools(storedLoadedTools());
 }
 
-void ToolManager::loadStartTools()
+void ToolHost::loadStartTools()
 {
     const QStringList stored = storedLoadedTools();
     if (config()->getPath("state.newUser").truthy() && stored.isEmpty()) {

@@ -1,6 +1,6 @@
 #pragma once
 // What the environment asks of tools. Tools are widgets docked by the tool manager; the
-// environment knows them only through `ToolManager::getTool(id)` and the small interfaces
+// environment knows them only through `ToolHost::getTool(id)` and the small interfaces
 // below. Every caller copes with a tool that is not loaded (a null answer): the call is
 // skipped or the documented fallback is used.
 
@@ -43,10 +43,11 @@ struct ToolEntry {
     bool loaded = false;
 };
 
-// The tool manager as the environment sees it. The concrete manager lives with the tools
-// and is put into app().toolManager by the launcher before the main window is built.
+// The host of the tools as the environment sees it: the contract that the tool manager
+// fulfils. The manager lives with the tools and is put into app().toolHost by the launcher
+// before the main window is built.
 // Tool ids are compared lower-cased everywhere.
-class ToolManager : public QObject
+class ToolHost : public QObject
 {
     Q_OBJECT
 public:
@@ -142,7 +143,7 @@ public:
 // offer that interface.
 template <class T> T *toolAs(const QString &id)
 {
-    ToolManager *manager = app().toolManager.get();
+    ToolHost *manager = app().toolHost.get();
     if (!manager)
         return nullptr;
     return dynamic_cast<T *>(manager->getTool(id));

@@ -4,11 +4,6 @@
 #include "core/calllater.h"
 #include "core/commandline.h"
 #include "core/kernel/kernelmanager.h"
-#include "core/dialogs/advancedsettings.h"
-#include "core/dialogs/pdfexport.h"
-#include "core/dialogs/themeeditor.h"
-#include "core/dialogs/wizard.h"
-#include "core/dialogs/shellinfodialog.h"
 #include "core/window/mainwindow.h"
 #include "tools/toolmanager.h"
 #include "core/ruvalogging.h"
@@ -325,13 +320,9 @@ int start(int &argc, char **argv)
     {
         // Made before the window and gone after it: it ends every kernel it still has.
         KernelManager kernelManager;
-        // The tools are known before the window that docks them is built.
+        // The tools are known before the window that docks them is built; the window wires
+        // everything else together itself.
         tools::installToolManager(&application);
-        installShellConfigDialog();
-        installAdvancedSettingsHook();
-        installWizard();
-        installThemeEditorHook();
-        installPdfExportHook();
         MainWindow window(nullptr, locale);
         window.show();
         // The windowing system's GL choice is made when the first window is created.

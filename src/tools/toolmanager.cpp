@@ -22,7 +22,7 @@ void log(const QString &line)
 } // namespace
 
 ToolManager::ToolManager(QObject *parent, QMainWindow *mainWindow)
-    : ruva::ToolManager(parent), _mainWindow(mainWindow)
+    : ruva::ToolHost(parent), _mainWindow(mainWindow)
 {
 }
 
@@ -30,7 +30,7 @@ ToolManager::~ToolManager()
 {
     for (const QString &id : _libraries.keys())
         _retireLibrary(id);
-    app().toolManager.clear(this);
+    app().toolHost.clear(this);
 }
 
 QMainWindow *ToolManager::mainWindow() const
@@ -305,7 +305,7 @@ void ToolManager::_ensureToolConfig(const QString &toolId)
 ToolManager *installToolManager(QObject *parent, QMainWindow *mainWindow)
 {
     auto *manager = new ToolManager(parent, mainWindow);
-    app().toolManager.set(manager);
+    app().toolHost.set(manager);
     return manager;
 }
 

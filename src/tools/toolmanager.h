@@ -17,7 +17,7 @@
 namespace ruva::tools
 {
 
-class ToolManager : public ruva::ToolManager
+class ToolManager : public ruva::ToolHost
 {
     Q_OBJECT
 public:
@@ -73,7 +73,7 @@ private:
     QHash<QString, QPointer<ToolLibrary>> _libraries;
 };
 
-// Creates the program's tool manager and makes it app().toolManager (it clears that entry
+// Creates the program's tool manager and makes it app().toolHost (it clears that entry
 // when it goes).
 ToolManager *installToolManager(QObject *parent, QMainWindow *mainWindow = nullptr);
 

@@ -9,6 +9,7 @@
 #include "core/editor/filetabwidget.h"
 #include "core/editor/ruvaeditor.h"
 #include "core/shell/baseshell.h"
+#include "core/shell/shellstackwidget.h"
 #include "core/window/editorcontextmenu.h"
 #include "core/window/editortabcontextmenu.h"
 #include "core/window/helpmenu.h"
@@ -40,6 +41,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,10 @@ protected:
 
     EditorTabs *tabs() const { return window->editorTabs(); }
     QAction *action(const QString &key) const { return app().keyMapper->commands().action(key); }
+    HelpMenu *help() const
+    {
+        return qobject_cast<HelpMenu *>(menuBarMenu(window->menuBar(), QStringLiteral("help")));
+    }
     void trigger(const QString &key) const
     {
         QAction *a = action(key);
@@ -605,25 +611,16 @@ private:
     QList<QPointer<QTcpSocket>> _waiting;
 };
 
-class UpdateCheckTest : public AppMenusTest
-{
-protected:
-    void TearDown() override
-    {
-        menuHooks().releasesUrl.clear();
-        menuHooks().openUrl = nullptr;
-        AppMenusTest::TearDown();
-    }
-};
+using UpdateCheckTest = AppMenusTest;
 
 TEST_F(UpdateCheckTest, FetchesInTheBackgroundAndShowsTheLatestRelease)
 {
     ReleaseServer server(R"([{"tag_name": "v4.19.1"}, {"tag_name": "v4.20.0"},
                              {"tag_name": "nightly"}])",
                          200, true);
-    menuHooks().releasesUrl = server.url();
+    help()->setReleasesUrl(server.url());
     QStringList opened;
-    menuHooks().openUrl = [&](const QString &url) { opened << url; };
+    help()->setUrlOpener([&](const QString &url) { opened << url; });
     DialogAnswers answers;
     answers.button(QMessageBox::Yes);
     trigger("help__check_for_updates");
@@ -670,7 +667,7 @@ TEST_F(UpdateCheckTest, AListThatCannotBeFetchedIsReported)
                             missing.url()};
     for (const QString &url : urls) {
         SCOPED_TRACE(url.toStdString());
-        menuHooks().releasesUrl = url;
+        help()->setReleasesUrl(url);
         DialogAnswers answers;
         answers.button(QMessageBox::Ok);
         trigger("help__check_for_updates");
@@ -690,62 +687,79 @@ TEST_F(UpdateCheckTest, AListThatCannotBeFetchedIsReported)
 TEST_F(AppMenusTest, SplashAndHelpMenuShareTheHomePage)
 {
     QStringList opened;
-    menuHooks().openUrl = [&](const QString &url) { opened << url; };
+    help()->setUrlOpener([&](const QString &url) { opened << url; });
     trigger("help__ruva_website");
-    menuHooks().openUrl = nullptr;
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(SplashWidget::text().contains("<a href=\"" + opened[0] + "\">"))
         << SplashWidget::text().toStdString();
 }
 
-// Items whose windows other parts of the program plug in later: until then each says so.
-TEST_F(AppMenusTest, ItemsWithoutTheirDialogSayItIsNotAvailableYet)
+// The window registers the commands that open dialogs; each menu shows that very action.
+TEST_F(AppMenusTest, DialogCommandsAreTheWindowsOwnAndShownByTheirMenus)
 {
-    const MenuHooks saved = menuHooks();
-    menuHooks() = MenuHooks();
-    setShellConfigEditor(nullptr);
     struct Case {
-        const char *key, *title;
+        const char *key, *menu, *text;
     };
     const Case cases[] = {
-        {"file__export_to_pdf", "Export to PDF"},
-        {"file__restart_ruva", "Restart Ruva"},
-        {"view__views", "Views"},
-        {"settings__edit_syntax_styles", "Edit syntax styles..."},
-        {"settings__advanced_settings", "Advanced settings..."},
-        {"shell__edit_shell_configurations", "Edit shell configurations..."},
-        {"help__ruva_wizard", "Ruva wizard"},
-        {"help__about_ruva", "About Ruva"},
+        {"file__export_to_pdf", "file", "Export to PDF"},
+        {"file__restart_ruva", "file", "Restart Ruva"},
+        {"view__views", "view", "Views"},
+        {"settings__edit_syntax_styles", "settings", "Edit syntax styles..."},
+        {"settings__advanced_settings", "settings", "Advanced settings..."},
+        {"shell__edit_shell_configurations", "shell", "Edit shell configurations..."},
+        {"run__help_on_running_code", "run", "Help on running code"},
+        {"help__ruva_wizard", "help", "Ruva wizard"},
+        {"help__about_ruva", "help", "About Ruva"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
         QAction *a = action(c.key);
         ASSERT_NE(a, nullptr);
-        EXPECT_TRUE(a->isEnabled());
-        DialogAnswers answers;
-        answers.button(QMessageBox::Ok);
-        a->trigger();
-        ASSERT_EQ(answers.asked().size(), 1);
-        EXPECT_EQ(answers.asked()[0].icon, QMessageBox::Information);
-        EXPECT_EQ(answers.asked()[0].title, c.title);
-        EXPECT_EQ(answers.asked()[0].text, "This dialog is not available yet.");
+        EXPECT_EQ(a->text(), c.text);
+        EXPECT_TRUE(menuBarMenu(window->menuBar(), c.menu)->actions().contains(a));
     }
+}
 
-    // Installed hooks are called instead, the PDF export with the current editor.
-    int shown = 0;
-    menuHooks().showViews = [&] { ++shown; };
-    menuHooks().exportPdf = [&](RuvaEditor *editor) { shown += editor ? 1 : 100; };
-    setShellConfigEditor([&] { ++shown; });
-    {
-        DialogAnswers answers;
-        trigger("view__views");
-        trigger("file__export_to_pdf");
-        trigger("shell__edit_shell_configurations");
-        EXPECT_TRUE(answers.asked().isEmpty());
+// One action per shell command: the Shell menu and the shell toolbar show the same action, so
+// a shortcut mapped in the key-map dialog reaches both.
+TEST_F(AppMenusTest, ShellMenuAndShellToolbarShareTheirActions)
+{
+    ShellStackWidget *stack = app().shells.get();
+    ASSERT_NE(stack, nullptr);
+    const QList<QAction *> toolbar = stack->toolbar()->actions();
+    Menu *shellMenu = menuBarMenu(window->menuBar(), "shell");
+    QStringList keys;
+    for (const ShellActionSpec &spec : shellActionSpecs() + debugActionSpecs())
+        keys << shellCommandKey(spec);
+    ASSERT_EQ(keys.size(), 11);
+    for (const QString &key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        QAction *a = action(key);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(toolbar.contains(a));
+        EXPECT_TRUE(shellMenu->actions().contains(a));
+        EXPECT_EQ(toolbar.count(a), 1);
     }
-    setShellConfigEditor(nullptr);
-    menuHooks() = saved;
-    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(stack->shellActions() + stack->debugActions(),
+              [&] {
+                  QList<QAction *> all;
+                  for (const QString &key : keys)
+                      all << action(key);
+                  return all;
+              }());
+
+    // Remapped as the key-map dialog does: stored, then every action reads its keys again.
+    KeyMapper::storeShortcut("shell__interrupt", "Ctrl+Alt+I", "F6");
+    app().keyMapper->notifyMappingChanged();
+    QAction *interrupt = action("shell__interrupt");
+    const QList<QKeySequence> expected{QKeySequence("Ctrl+Alt+I"), QKeySequence("F6")};
+    EXPECT_EQ(interrupt->shortcuts(), expected);
+    for (QAction *a : toolbar)
+        if (a->property("menuPath").toString() == "shell__interrupt")
+            EXPECT_EQ(a->shortcuts(), expected);
+    for (QAction *a : shellMenu->actions())
+        if (a->property("menuPath").toString() == "shell__interrupt")
+            EXPECT_EQ(a->shortcuts(), expected);
 }
 
 TEST_F(AppMenusTest, PreviousAndNextCellsAndObjects)

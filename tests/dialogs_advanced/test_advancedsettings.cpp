@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -41,11 +42,9 @@ protected:
         shell->set("name", "first");
         shell->set("exe", "python3");
         config()->set("shellConfigs2", kel::Value(kel::List{kel::Value(shell)}));
-        menuHooks().restart = [this] { ++restarts; };
     }
     void TearDown() override
     {
-        menuHooks().restart = nullptr;
         setSaveConfigFileEnabled(true);
         _config.reset();
     }
@@ -90,7 +89,6 @@ protected:
     }
 
     std::unique_ptr<ruva_test::TempConfig> _config;
-    int restarts = 0;
 };
 
 } // namespace
@@ -219,6 +217,7 @@ TEST_F(AdvancedSettingsTest, RestoreBringsBackTheBackupKeepsTheReplacedFileAndRe
     config()->setPath("advanced.titleText", kel::Value("backed up"));
     saveConfig();
     AdvancedSettings d;
+    QSignalSpy restarts(&d, &AdvancedSettings::restartRequested);
     QTest::mouseClick(d.backupButton(), Qt::LeftButton);
     EXPECT_EQ(ruva_test::readFile(AdvancedSettings::backupPath()),
               ruva_test::readFile(AdvancedSettings::configPath()));
@@ -236,7 +235,7 @@ TEST_F(AdvancedSettingsTest, RestoreBringsBackTheBackupKeepsTheReplacedFileAndRe
     EXPECT_EQ(ruva_test::readFile(AdvancedSettings::previousPath()), replaced);
     EXPECT_FALSE(saveConfigFileEnabled());
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_TRUE(ruva_test::waitFor([&] { return restarts == 1; }, 2000));
+    EXPECT_EQ(restarts.count(), 1);
 
     // Nothing this run does writes over the restored file; the next run reads it.
     saveConfig();
@@ -248,12 +247,13 @@ TEST_F(AdvancedSettingsTest, FactoryDefaultsDeleteTheConfigKeepingItAsThePreviou
 {
     config()->setPath("advanced.titleText", kel::Value("mine"));
     AdvancedSettings d;
+    QSignalSpy restarts(&d, &AdvancedSettings::restartRequested);
     DialogAnswers answers;
     answers.button(QMessageBox::Ok);
     QTest::mouseClick(d.factoryButton(), Qt::LeftButton);
     EXPECT_FALSE(QFileInfo::exists(AdvancedSettings::configPath()));
     EXPECT_TRUE(ruva_test::readFile(AdvancedSettings::previousPath()).contains("'mine'"));
-    EXPECT_TRUE(ruva_test::waitFor([&] { return restarts == 1; }, 2000));
+    EXPECT_EQ(restarts.count(), 1);
     saveConfig();
     EXPECT_FALSE(QFileInfo::exists(AdvancedSettings::configPath()));
     _config->reload();
@@ -263,6 +263,7 @@ TEST_F(AdvancedSettingsTest, FactoryDefaultsDeleteTheConfigKeepingItAsThePreviou
 TEST_F(AdvancedSettingsTest, OverwriteShellSettingsTakesOnlyTheShellsFromTheBackup)
 {
     AdvancedSettings d; // the backup now holds the shell "first"
+    QSignalSpy restarts(&d, &AdvancedSettings::restartRequested);
     config()->set("shellConfigs2", kel::Value(kel::List{}));
     config()->setPath("advanced.titleText", kel::Value("kept"));
     QTest::mouseClick(d.overwriteShellsButton(), Qt::LeftButton);
@@ -273,9 +274,7 @@ TEST_F(AdvancedSettingsTest, OverwriteShellSettingsTakesOnlyTheShellsFromTheBack
     EXPECT_EQ(saved("shellConfigs2"), shells);
     EXPECT_EQ(config()->getPath("advanced.titleText"), kel::Value("kept"));
     EXPECT_EQ(d.findRow("shellConfigs2.shell_1.name")->text(1), "first");
-    // A restart would be asked for through a zero timer.
-    ASSERT_TRUE(ruva_test::runZeroTimersStartedSoFar());
-    EXPECT_EQ(restarts, 0);
+    EXPECT_EQ(restarts.count(), 0);
 
     // A backup without shell configurations leaves them alone.
     ASSERT_TRUE(ruva_test::writeFile(AdvancedSettings::backupPath(), "view = dict:\n  wrap = 0\n"));

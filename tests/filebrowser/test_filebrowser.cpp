@@ -51,14 +51,14 @@ protected:
         QDir().mkpath(tree.filePath(".xdgdata"));
         qputenv("XDG_DATA_HOME", QFile::encodeName(tree.filePath(".xdgdata")));
         manager.setToolFolders({QStringLiteral(RUVA_SOURCE_DIR "/tools")});
-        app().toolManager.set(&manager);
+        app().toolHost.set(&manager);
         file("a.py", "import os\nprint(os.sep)\n");
         file("b.txt", "plain text\n");
         file("sub/c.py", "def sep():\n    return 'os.sep'\n");
     }
     void TearDown() override
     {
-        app().toolManager.clear(&manager);
+        app().toolHost.clear(&manager);
         for (const QString &id : manager.getLoadedTools())
             manager.closeTool(id);
         runDeferredDeletes();

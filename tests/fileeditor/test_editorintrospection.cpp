@@ -40,8 +40,8 @@ public:
 class OneEditor : public EditorLink
 {
 public:
-    explicit OneEditor(RuvaEditor *editor) : _editor(editor) { setEditorLink(this); }
-    ~OneEditor() override { clearEditorLink(this); }
+    explicit OneEditor(RuvaEditor *editor) : _editor(editor) { app().editorLink.set(this); }
+    ~OneEditor() override { app().editorLink.clear(this); }
     QWidget *currentEditor() const override { return _editor; }
     QString currentEditorId() const override { return _editor->id(); }
     bool openFile(const QString &, int, bool) override { return false; }
@@ -88,8 +88,7 @@ protected:
     }
     void TearDown() override
     {
-        RuvaEditor::setShellProvider({});
-        app().toolManager.clear(&tools);
+        app().toolHost.clear(&tools);
         app().parser.clear(&parser);
         parser.stop();
     }
@@ -129,7 +128,7 @@ TEST_F(Introspection, ShellGetsWhatTheFileCannotAnswer)
 {
     QStringList callTips;
     QList<QSet<QString>> completions;
-    RuvaEditor::setShellProvider([&]() -> std::optional<EditorShell> {
+    editor->setShellProvider([&]() -> std::optional<EditorShell> {
         EditorShell shell;
         shell.processCallTip = [&](std::shared_ptr<CallTipObject> cto) { callTips << cto->name; };
         shell.processAutoComp = [&](std::shared_ptr<AutoCompObject> aco) {
@@ -154,7 +153,7 @@ TEST_F(Introspection, SnippetsTakePart)
 {
     Snippets snippets;
     tools.addTool(toolids::snippets, &snippets);
-    app().toolManager.set(&tools);
+    app().toolHost.set(&tools);
     EXPECT_TRUE(complete("").contains("SNIP"));
     EXPECT_EQ(complete("SNIP"), QSet<QString>({"loop", "guard"}));
     EXPECT_EQ(complete("A"), QSet<QString>({"m", "x", "hello"}));

@@ -559,19 +559,19 @@ TEST_F(EditorTest, LineCommands)
 TEST_F(EditorTest, GotoDefinitionAsksTheShell)
 {
     QStringList commands, written;
-    RuvaEditor::setShellProvider([&]() -> std::optional<EditorShell> {
+    std::unique_ptr<RuvaEditor> editor(createEditor(nullptr));
+    editor->setShellProvider([&]() -> std::optional<EditorShell> {
         EditorShell shell;
         shell.executeCommand = [&](const QString &t) { commands << t; };
         shell.write = [&](const QString &t) { written << t; };
         return shell;
     });
-    std::unique_ptr<RuvaEditor> editor(createEditor(nullptr));
     setMarkedText(*editor, "x = comp|ute(1)");
     editor->gotoDef();
     setMarkedText(*editor, "x = ^a.b| + 1");
     editor->gotoDef();
-    RuvaEditor::setShellProvider({});
-    editor->gotoDef(); // no shell: nothing
+    editor->setShellProvider({});
+    editor->gotoDef(); // no shell stack: nothing
     EXPECT_EQ(commands, QStringList({"open compute\n"}));
     EXPECT_EQ(written, QStringList({"Invalid identifier 'a.b'\n"}));
 }

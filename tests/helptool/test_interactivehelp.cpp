@@ -35,14 +35,14 @@ protected:
     void SetUp() override
     {
         manager.setToolFolders({QStringLiteral(RUVA_SOURCE_DIR "/tools")});
-        app().toolManager.set(&manager);
+        app().toolHost.set(&manager);
     }
     void TearDown() override
     {
         for (const QString &id : manager.getLoadedTools())
             manager.closeTool(id);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app().toolManager.clear(&manager);
+        app().toolHost.clear(&manager);
     }
 
     RuvaInteractiveHelp *load()

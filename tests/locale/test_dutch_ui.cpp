@@ -95,18 +95,6 @@ TEST_F(DutchInterface, MenusShowDutchUnderTheirEnglishKeys)
 
 TEST_F(DutchInterface, MessageBoxesShowDutch)
 {
-    const MenuHooks saved = menuHooks();
-    menuHooks().showWizard = nullptr;
-    {
-        DialogAnswers answers;
-        answers.button(QMessageBox::Ok);
-        action("help__ruva_wizard")->trigger();
-        ASSERT_EQ(answers.asked().size(), 1);
-        EXPECT_EQ(answers.asked()[0].title, "Ruva-wizard");
-        EXPECT_EQ(answers.asked()[0].text, "Dit venster is nog niet beschikbaar.");
-    }
-    menuHooks() = saved;
-
     DialogAnswers answers;
     answers.button(QMessageBox::Ok);
     action("settings__select_language__german")->trigger();

@@ -460,7 +460,7 @@ TEST_F(Shell, CompletionImportsWhatTheEditedFileImportsOnce)
     app().parser.set(&parser);
     parser.start();
     OneDocument link;
-    setEditorLink(&link);
+    app().editorLink.set(&link);
     parser.parseThis(QStringLiteral("import json\n"), QStringLiteral("<tmp 1>"));
     ASSERT_TRUE(ruva_test::waitFor([&] {
         return parser.getFictiveImports(QStringLiteral("<tmp 1>")).first.contains("json");
@@ -485,7 +485,7 @@ TEST_F(Shell, CompletionImportsWhatTheEditedFileImportsOnce)
         ruva_test::waitFor([&] { return shell->_autoCompBuffer_result.contains("loads"); }));
     EXPECT_EQ(sent, QStringList{"import json  # auto-import\n"});
 
-    clearEditorLink(&link);
+    app().editorLink.clear(&link);
     parser.stop();
     app().parser.clear(&parser);
 }

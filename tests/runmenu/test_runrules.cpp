@@ -166,7 +166,7 @@ namespace
 {
 
 // A tool manager with three tools, two of them of the same name, as the Tools menu sees it.
-class ThreeTools : public ToolManager
+class ThreeTools : public ToolHost
 {
 public:
     QWidget *getTool(const QString &) const override { return nullptr; }
@@ -199,7 +199,7 @@ TEST(ToolsMenuItems, FollowTheToolManager)
 {
     ruva_test::app();
     ThreeTools tools;
-    app().toolManager.set(&tools);
+    app().toolHost.set(&tools);
     {
         std::unique_ptr<ToolsMenu> menu(makeMenu<ToolsMenu>(nullptr));
         auto item = [&](const char *key) { return menu->commands().action(key); };
@@ -226,7 +226,7 @@ TEST(ToolsMenuItems, FollowTheToolManager)
         item("tools__reload_tools")->trigger();
         EXPECT_EQ(tools.reloads, 1);
     }
-    app().toolManager.clear(&tools);
+    app().toolHost.clear(&tools);
 
     // Without a tool manager there is only the (disabled) reload item.
     std::unique_ptr<ToolsMenu> bare(makeMenu<ToolsMenu>(nullptr));

@@ -327,6 +327,9 @@ TEST_F(ShellTest, EchoAndPromptWrites)
 TEST_F(ShellTest, MaximumLineCountKeepsTheLastLines)
 {
     EXPECT_EQ(shell->maximumBlockCount(), 10000); // advanced.shellMaxLines
+    // A console made after the setting changed follows it (no value kept from the first).
+    ruva::config()->setPath("advanced.shellMaxLines", kel::Value(int64_t(500)));
+    EXPECT_EQ(TestShell(nullptr, QVariantMap(), history.get()).maximumBlockCount(), 500);
     shell->setMaximumBlockCount(20);
     QTest::keyClicks(shell.get(), "typed");
     QString text;

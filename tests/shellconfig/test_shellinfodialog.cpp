@@ -3,13 +3,15 @@
 
 #include "core/dialogs/shellinfodialog.h"
 #include "core/shell/interpreterhelper.h"
-#include "core/window/shellmenu.h"
+#include "core/window/commandregistry.h"
+#include "core/window/wiring.h"
 #include "util/config.h"
 
 #include "support/fakeinterpreter.h"
 #include "support/tempconfig.h"
 #include "support/testapp.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -313,11 +315,12 @@ TEST_F(ShellConfigDialog, CodeToRunAtStartupSurvivesReopening)
     EXPECT_EQ(script->codeEdit()->toPlainText(), "import numpy as np\n");
 }
 
-TEST_F(ShellConfigDialog, InstalledItOpensModallyFromTheMenusAndTheInterpreterHelper)
+TEST_F(ShellConfigDialog, ItOpensModallyFromTheMenuCommandAndTheInterpreterHelper)
 {
-    setShellConfigEditor(nullptr);
-    installShellConfigDialog();
-    EXPECT_TRUE(hasShellConfigEditor());
+    CommandRegistry commands(nullptr);
+    wireWindow(commands, nullptr);
+    QAction *edit = commands.action("shell__edit_shell_configurations");
+    ASSERT_NE(edit, nullptr);
 
     // Whatever modal window shows up is closed, so nothing waits on it.
     QStringList seen;
@@ -333,8 +336,9 @@ TEST_F(ShellConfigDialog, InstalledItOpensModallyFromTheMenusAndTheInterpreterHe
     });
     closer.start(20);
 
-    editShellConfigurations();
+    edit->trigger();
     InterpreterHelper helper;
+    helper.setConfigEditor([](QWidget *parent) { runShellInfoDialog(parent); });
     helper.setDiscoveryPlaces(places);
     helper.handle_link("config");
     closer.stop();
@@ -342,6 +346,4 @@ TEST_F(ShellConfigDialog, InstalledItOpensModallyFromTheMenusAndTheInterpreterHe
     EXPECT_EQ(seen, (QStringList{"ruva::ShellInfoDialog", "ruva::ShellInfoDialog"}));
     // Done on an empty list stored the one default configuration.
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"Python"}));
-    setShellConfigEditor(nullptr);
-    InterpreterHelper::setConfigEditor(nullptr);
 }

@@ -186,7 +186,7 @@ TEST_F(HelperHome, NothingFoundLeavesUseFoundWithoutEffect)
 TEST_F(HelperHome, ConfigLinkUsesTheInstalledEditorThenRestarts)
 {
     int opened = 0;
-    InterpreterHelper::setConfigEditor([&](QWidget *) {
+    helper.setConfigEditor([&](QWidget *) {
         ++opened;
         auto info = kel::newDict();
         info->set("exe", "/some/python");
@@ -195,7 +195,6 @@ TEST_F(HelperHome, ConfigLinkUsesTheInstalledEditorThenRestarts)
     QSignalSpy restarts(&helper, &InterpreterHelper::restartShellRequested);
     helper.setDiscoveryPlaces(places);
     helper.handle_link("config");
-    InterpreterHelper::setConfigEditor(nullptr);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(restarts.count(), 1);
     EXPECT_EQ(helper.text(), "Happy coding!");

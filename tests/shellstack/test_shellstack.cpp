@@ -15,7 +15,9 @@
 #include "core/editor/basetextctrl.h"
 #include "core/editor/introspection.h"
 #include "core/window/editortabslink.h"
+#include "core/window/commandregistry.h"
 #include "core/window/mainwindow.h"
+#include "core/window/wiring.h"
 #include "util/config.h"
 
 #include "support/dialoganswers.h"
@@ -74,13 +76,15 @@ protected:
         config()->set("shellConfigs2", kel::Value(configs));
         manager = std::make_unique<KernelManager>();
         stack = std::make_unique<ShellStackWidget>();
+        // The toolbar's actions, as the main window gives them.
+        wireShellStack(commands, stack.get());
         stack->resize(600, 400);
         stack->show();
-        setEditorLink(&link);
+        app().editorLink.set(&link);
     }
     void TearDown() override
     {
-        clearEditorLink(&link);
+        app().editorLink.clear(&link);
         stack->closeAllShells();
         manager->terminateAll();
         stack.reset();
@@ -119,6 +123,7 @@ protected:
     ruva_test::TempConfig tempConfig;
     kel::List configs;
     RecordingEditorLink link;
+    CommandRegistry commands{nullptr};
     std::unique_ptr<KernelManager> manager;
     std::unique_ptr<ShellStackWidget> stack;
 };

@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         manager.setToolFolders({QStringLiteral(RUVA_SOURCE_DIR "/tools")});
-        app().toolManager.set(&manager);
+        app().toolHost.set(&manager);
         manager.loadTool(toolids::snippets);
         tool = qobject_cast<RuvaSnippets *>(manager.getTool(toolids::snippets));
         ASSERT_NE(tool, nullptr);
@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         editor.reset();
-        app().toolManager.clear(&manager);
+        app().toolHost.clear(&manager);
         for (const QString &id : manager.getLoadedTools())
             manager.closeTool(id);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

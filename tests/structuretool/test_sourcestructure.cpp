@@ -89,7 +89,7 @@ protected:
         app().parser.set(&parser);
         tabs = std::make_unique<EditorTabs>();
         manager.setToolFolders({QStringLiteral(RUVA_SOURCE_DIR "/tools")});
-        app().toolManager.set(&manager);
+        app().toolHost.set(&manager);
         path = dir.filePath("fixture.py");
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -100,7 +100,7 @@ protected:
         for (const QString &id : manager.getLoadedTools())
             manager.closeTool(id);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app().toolManager.clear(&manager);
+        app().toolHost.clear(&manager);
         tabs.reset();
         app().parser.clear(&parser);
         parser.stop();

@@ -106,8 +106,8 @@ public:
 class ToolScope
 {
 public:
-    ToolScope() { ruva::app().toolManager.set(&registry); }
-    ~ToolScope() { ruva::app().toolManager.clear(&registry); }
+    ToolScope() { ruva::app().toolHost.set(&registry); }
+    ~ToolScope() { ruva::app().toolHost.clear(&registry); }
     ruva::tools::ToolManager registry;
 };
 

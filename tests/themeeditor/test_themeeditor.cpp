@@ -40,11 +40,9 @@ protected:
         ruva_test::app();
         _config = std::make_unique<ruva_test::TempConfig>();
         config()->setPath("settings.theme", "default");
-        menuHooks().restart = [this] { ++restarts; };
     }
     void TearDown() override
     {
-        menuHooks().restart = nullptr;
         _config.reset();
     }
 
@@ -81,7 +79,6 @@ protected:
     }
 
     std::unique_ptr<ruva_test::TempConfig> _config;
-    int restarts = 0;
 };
 
 // A style entry of a theme record (its keys hold dots, so no dotted path).
@@ -229,19 +226,19 @@ TEST_F(ThemeEditorTest, ApplyRestartsOnlyForAnotherTheme)
     {
         ThemeEditorWidget w(*themes());
         QSignalSpy done(&w, &ThemeEditorWidget::done);
+        QSignalSpy restarts(&w, &ThemeEditorWidget::restartRequested);
         w.ok();
         EXPECT_EQ(done.size(), 1);
-        // A restart would be asked for through a zero timer.
-        ASSERT_TRUE(ruva_test::runZeroTimersStartedSoFar());
-        EXPECT_EQ(restarts, 0);
+        EXPECT_EQ(restarts.count(), 0);
     }
     ThemeEditorWidget w(*themes());
     QSignalSpy done(&w, &ThemeEditorWidget::done);
+    QSignalSpy restarts(&w, &ThemeEditorWidget::restartRequested);
     choose(&w, "New...");
     w.themeCombo()->lineEdit()->setText("Night");
     w.ok();
     EXPECT_EQ(done.size(), 1);
-    EXPECT_TRUE(ruva_test::waitFor([&] { return restarts == 1; }, 2000));
+    EXPECT_EQ(restarts.count(), 1);
     EXPECT_EQ(config()->getPath("settings.theme").toString(), "Night");
     EXPECT_EQ(userThemeFiles(), QStringList{"Night.theme"});
     // The configuration file now names the theme.

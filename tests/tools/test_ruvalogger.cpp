@@ -35,11 +35,11 @@ protected:
         ruva_test::app();
         splitConsole();
         manager.setToolFolders({QStringLiteral(RUVA_SOURCE_DIR "/tools")});
-        app().toolManager.set(&manager);
+        app().toolHost.set(&manager);
     }
     void TearDown() override
     {
-        app().toolManager.clear(&manager);
+        app().toolHost.clear(&manager);
         for (const QString &id : manager.getLoadedTools())
             manager.closeTool(id);
         tools_test::runDeferredDeletes();

@@ -240,7 +240,7 @@ TEST_F(ToolManagerTest, ReloadKeepsTheDockAndReplacesTheWidget)
 
 TEST_F(ToolManagerTest, CloseButtonUpdatesInstancesAndTheToolsMenu)
 {
-    app().toolManager.set(&manager);
+    app().toolHost.set(&manager);
     std::unique_ptr<ToolsMenu> menu(makeMenu<ToolsMenu>(nullptr));
     auto item = [&](const char *key) { return menu->commands().action(key); };
     ASSERT_NE(item("tools__testpanel"), nullptr);
@@ -280,7 +280,7 @@ TEST_F(ToolManagerTest, CloseButtonUpdatesInstancesAndTheToolsMenu)
             a->trigger();
         }
     EXPECT_EQ(manager.getLoadedTools(), QStringList({"testother"}));
-    app().toolManager.clear(&manager);
+    app().toolHost.clear(&manager);
 }
 
 TEST_F(ToolManagerTest, DescriptionMenuLauncher)
@@ -345,7 +345,7 @@ TEST_F(ToolManagerTest, FirstStartOpensStructureAndFileBrowserSideBySide)
 
 TEST_F(ToolManagerTest, CallersOfAbsentToolsKeepWorking)
 {
-    app().toolManager.set(&manager);
+    app().toolHost.set(&manager);
     folders.add(folders.program(), "ruvafilebrowser.py", "");
     manager.loadToolInfo();
     ScopedToolClass browser = ScopedToolClass::of<RuvaFileBrowser>(toolids::fileBrowser);
@@ -390,7 +390,7 @@ TEST_F(ToolManagerTest, CallersOfAbsentToolsKeepWorking)
     EXPECT_EQ(toolAs<InteractiveHelpTool>(toolids::fileBrowser), nullptr);
     manager.closeTool(toolids::fileBrowser);
     EXPECT_EQ(toolAs<FileBrowserTool>(toolids::fileBrowser), nullptr);
-    app().toolManager.clear(&manager);
+    app().toolHost.clear(&manager);
     EXPECT_EQ(toolAs<FileBrowserTool>(toolids::fileBrowser), nullptr);
 }
 

@@ -192,10 +192,8 @@ TEST(WizardText, StepPrefixOnlyBetweenFirstAndLast)
 
 TEST_F(WizardTest, HelpAndRunMenuEntriesOpenTheirPages)
 {
-    const MenuHooks saved = menuHooks();
     auto window = std::make_unique<MainWindow>();
     window->show();
-    installWizard();
     auto trigger = [](const char *key) {
         QAction *a = app().keyMapper->commands().action(QString::fromLatin1(key));
         ASSERT_NE(a, nullptr) << key;
@@ -223,8 +221,6 @@ TEST_F(WizardTest, HelpAndRunMenuEntriesOpenTheirPages)
     ASSERT_EQ(wizards().size(), 1);
     EXPECT_EQ(wizards().front()->currentId(), 5);
 
-    RunMenu::setWizardOpener(nullptr);
-    menuHooks() = saved;
     DialogAnswers answers;
     answers.acceptDefaults();
     window.reset();

@@ -96,7 +96,7 @@ protected:
         shell = session.addReadyShell();
         ASSERT_NE(shell, nullptr);
         manager.setToolFolders({QStringLiteral(RUVA_SOURCE_DIR "/tools")});
-        app().toolManager.set(&manager);
+        app().toolHost.set(&manager);
         manager.loadTool(QStringLiteral("ruvaworkspace"));
         tool = qobject_cast<RuvaWorkspace *>(manager.getTool(QStringLiteral("ruvaworkspace")));
         ASSERT_NE(tool, nullptr);
@@ -104,7 +104,7 @@ protected:
     }
     void TearDown() override
     {
-        app().toolManager.clear(&manager);
+        app().toolHost.clear(&manager);
         for (const QString &id : manager.getLoadedTools())
             manager.closeTool(id);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

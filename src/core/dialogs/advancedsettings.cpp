@@ -541,17 +541,7 @@ void AdvancedSettings::_requestRestart()
 {
     // The dialog is done; the restart closes the main window after it has gone.
     accept();
-    if (std::function<void()> restart = menuHooks().restart)
-        QTimer::singleShot(0, QCoreApplication::instance(), restart);
-}
-
-void installAdvancedSettingsHook()
-{
-    menuHooks().advancedSettings = [] {
-        QWidget *parent = app().main.get();
-        AdvancedSettings dialog(parent);
-        dialog.exec();
-    };
+    emit restartRequested();
 }
 
 } // namespace ruva

@@ -56,6 +56,11 @@ public:
     void factoryDefaults();
     void overwriteShellSettings();
 
+signals:
+    // The configuration was replaced: the program must start again to use it. Sent once the
+    // dialog has been accepted.
+    void restartRequested();
+
 private:
     void _fill();
     void _updateBackupLabel();
@@ -80,8 +85,5 @@ private:
     QPushButton *_restore = nullptr;
     bool _filling = false;
 };
-
-// Makes the Settings menu's "Advanced settings..." open the dialog over the main window.
-void installAdvancedSettingsHook();
 
 } // namespace ruva

@@ -6,7 +6,6 @@
 #include "core/editor/ruvaeditor.h"
 #include "core/ruvalogging.h"
 #include "core/window/mainwindow.h"
-#include "core/window/menuhelpers.h"
 #include "util/config.h"
 #include "util/locale.h"
 #include "util/themes.h"
@@ -260,16 +259,6 @@ bool PdfExport::exportTo(const QString &path)
         return false;
     }
     return true;
-}
-
-void installPdfExportHook()
-{
-    menuHooks().exportPdf = [](RuvaEditor *editor) {
-        if (!editor)
-            return;
-        PdfExport dialog(editor, app().main.get());
-        dialog.exec();
-    };
 }
 
 } // namespace ruva

@@ -76,7 +76,5 @@ private:
     QPushButton *_done = nullptr;
 };
 
-// Makes the File menu's "Export to PDF" open the dialog for the current editor.
-void installPdfExportHook();
 
 } // namespace ruva

@@ -2,8 +2,6 @@
 
 #include "core/editor/iconartist.h"
 #include "core/kernel/kernelinfo.h"
-#include "core/shell/interpreterhelper.h"
-#include "core/window/shellmenu.h"
 #include "util/config.h"
 #include "util/locale.h"
 
@@ -454,12 +452,6 @@ int runShellInfoDialog(QWidget *parent)
 {
     ShellInfoDialog dialog(parent);
     return dialog.exec();
-}
-
-void installShellConfigDialog()
-{
-    setShellConfigEditor([] { runShellInfoDialog(dialogParent(nullptr)); });
-    InterpreterHelper::setConfigEditor([](QWidget *parent) { runShellInfoDialog(parent); });
 }
 
 } // namespace ruva

@@ -136,8 +136,4 @@ private:
 // Runs the dialog modally; returns QDialog::Accepted when Done was pressed.
 int runShellInfoDialog(QWidget *parent);
 
-// Makes the Shell menus' "Edit shell configurations..." and the interpreter helper's
-// "config" link open the dialog. Called once at start-up.
-void installShellConfigDialog();
-
 } // namespace ruva

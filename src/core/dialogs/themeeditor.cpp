@@ -363,8 +363,7 @@ void ThemeEditorWidget::ok()
             return;
         }
         emit done(1);
-        if (std::function<void()> restart = menuHooks().restart)
-            QTimer::singleShot(0, QCoreApplication::instance(), restart);
+        emit restartRequested();
         return;
     }
     emit done(1);
@@ -391,14 +390,8 @@ EditColorDialog::EditColorDialog(QWidget *parent) : QDialog(parent)
     layout->addWidget(_editor, 1);
     layout->addWidget(_widget, 2);
     connect(_widget, &ThemeEditorWidget::done, this, &QDialog::done);
-}
-
-void installThemeEditorHook()
-{
-    menuHooks().editSyntaxStyles = [] {
-        EditColorDialog dialog(app().main.get());
-        dialog.exec();
-    };
+    connect(_widget, &ThemeEditorWidget::restartRequested, this,
+            &EditColorDialog::restartRequested);
 }
 
 } // namespace ruva

@@ -52,6 +52,8 @@ public:
 signals:
     void styleChanged(const QMap<QString, QString> &style);
     void done(int code);
+    // The configured theme changed: the program must start again to use it.
+    void restartRequested();
 
 private:
     void _onIndexChanged(int index);
@@ -81,12 +83,13 @@ public:
     ThemeEditorWidget *themeEditor() const { return _widget; }
     QSize sizeHint() const override { return QSize(1200, 800); }
 
+signals:
+    // Forwarded from the theme editor, after the dialog has closed.
+    void restartRequested();
+
 private:
     FakeEditor *_editor = nullptr;
     ThemeEditorWidget *_widget = nullptr;
 };
-
-// Makes the Settings menu's "Edit syntax styles..." open the dialog over the main window.
-void installThemeEditorHook();
 
 } // namespace ruva

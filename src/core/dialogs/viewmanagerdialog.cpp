@@ -2,6 +2,7 @@
 
 #include "core/app.h"
 #include "core/messagebox.h"
+#include "core/window/keymapper.h"
 #include "core/window/mainwindow.h"
 #include "core/window/viewmanager.h"
 
@@ -20,13 +21,15 @@ namespace ruva
 
 namespace
 {
-QPointer<QAction> menuAction;
+
+// The command that opens the dialog: its shortcut moves the selection.
+QAction *menuAction()
+{
+    KeyMapper *mapper = app().keyMapper.get();
+    return mapper ? mapper->commands().action(QStringLiteral("view__views")) : nullptr;
 }
 
-void ViewManagerDialog::registerMenuAction(QAction *action)
-{
-    menuAction = action;
-}
+} // namespace
 
 ViewManagerDialog::ViewManagerDialog(QWidget *parent) : QDialog(parent)
 {
@@ -168,9 +171,9 @@ void ViewManagerDialog::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    if (menuAction) {
+    if (QAction *views = menuAction()) {
         const int combined = event->key() | int(event->modifiers());
-        for (const QKeySequence &sequence : menuAction->shortcuts())
+        for (const QKeySequence &sequence : views->shortcuts())
             if (sequence.count() > 0 && sequence[0] == combined) {
                 _moveSelection(1);
                 return;

@@ -22,9 +22,6 @@ class ViewManagerDialog : public QDialog
 public:
     explicit ViewManagerDialog(QWidget *parent = nullptr);
 
-    // The action that opens the dialog (the View menu's), whose shortcut moves the selection.
-    static void registerMenuAction(QAction *action);
-
     QListWidget *list() const { return _list; }
     QString selectedName() const;
     // The buttons in their order: update, rename, remove, add, activate, cancel.

@@ -4,7 +4,6 @@
 #include "core/messagebox.h"
 #include "core/window/mainwindow.h"
 #include "core/window/menuhelpers.h"
-#include "core/window/runmenu.h"
 #include "util/config.h"
 #include "util/folders.h"
 #include "util/locale.h"
@@ -285,12 +284,6 @@ RuvaWizard *showWizard(const QVariant &startPage)
     }
     wizard->show(startPage);
     return wizard;
-}
-
-void installWizard()
-{
-    menuHooks().showWizard = [] { showWizard(); };
-    RunMenu::setWizardOpener([](const QString &page) { showWizard(page); });
 }
 
 } // namespace ruva

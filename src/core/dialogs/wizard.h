@@ -101,8 +101,4 @@ QString translationResourcesDir();
 // that is already open is reused. Returns it.
 RuvaWizard *showWizard(const QVariant &startPage = QVariant());
 
-// Installs the Help menu's "Ruva wizard" hook and the Run menu's opener of the page on
-// running code.
-void installWizard();
-
 } // namespace ruva

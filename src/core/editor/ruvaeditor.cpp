@@ -4,6 +4,7 @@
 #include "core/app.h"
 #include "core/calllater.h"
 #include "core/messagebox.h"
+#include "core/shell/shellstackwidget.h"
 #include "core/editor/codeparser.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileio.h"
@@ -35,12 +36,6 @@ namespace
 
 int newFileCounter = 0;
 qint64 largeFileBytes = qint64(50) * 1024 * 1024;
-
-EditorShellProvider &shellProvider()
-{
-    static EditorShellProvider provider;
-    return provider;
-}
 
 kel::Value configValue(const char *path)
 {
@@ -143,15 +138,13 @@ qint64 RuvaEditor::largeFileThreshold() { return largeFileBytes; }
 
 void RuvaEditor::setLargeFileThreshold(qint64 bytes) { largeFileBytes = bytes; }
 
-void RuvaEditor::setShellProvider(EditorShellProvider provider)
-{
-    shellProvider() = std::move(provider);
-}
-
 std::optional<EditorShell> RuvaEditor::currentShell() const
 {
-    const EditorShellProvider &provider = shellProvider();
-    return provider ? provider() : std::nullopt;
+    if (_shellProvider)
+        return _shellProvider();
+    if (ShellStackWidget *stack = app().shells.get())
+        return stack->shellForEditors();
+    return std::nullopt;
 }
 
 void RuvaEditor::setContextMenu(QMenu *menu) { _menu = menu; }

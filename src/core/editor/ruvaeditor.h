@@ -30,8 +30,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// What the file editor asks of the current shell. The shell stack installs a provider;
-// without one (or when it gives nothing) there is no current shell.
+// What the file editor asks of the current shell: by default the shell stack's current shell
+// (app().shells); without a stack or a shell there is none.
 struct EditorShell {
     std::function<void(const QString &)> executeCommand;
     std::function<void(const QString &)> write;
@@ -138,8 +138,9 @@ public:
     void setContextMenu(QMenu *menu);
     QMenu *contextMenu() const { return _menu; }
 
-    // The current shell for go to definition, call tips and completion.
-    static void setShellProvider(EditorShellProvider provider);
+    // The current shell for go to definition, call tips and completion. A provider set here
+    // answers instead of the shell stack (an editor embedded elsewhere, tests).
+    void setShellProvider(EditorShellProvider provider) { _shellProvider = std::move(provider); }
     virtual std::optional<EditorShell> currentShell() const;
 
     // Files larger than this (about 50 MB) ask before they are opened.
@@ -203,6 +204,7 @@ private:
     StandIns _standIns; // characters of the text that the document holds through stand-ins
     QTimer *_runCursorTimer = nullptr;
     QPointer<QMenu> _menu;
+    EditorShellProvider _shellProvider;
 
     QString _pendingText;     // the decoded text not yet in the document (LF line breaks)
     int _pendingFrom = -1;    // index of the first character not inserted; -1 when all are in

@@ -103,11 +103,8 @@ int lineBreakCount(const QString &text)
 
 int BaseShell::configuredMaxLines()
 {
-    static const int maxLines = [] {
-        const kel::Value v = config()->getPath("advanced.shellMaxLines");
-        return int(std::max<int64_t>(0, v.intOr(10000)));
-    }();
-    return maxLines;
+    const kel::Value v = config()->getPath("advanced.shellMaxLines");
+    return int(std::max<int64_t>(0, v.intOr(10000)));
 }
 
 BaseShell::BaseShell(QWidget *parent, const QVariantMap &options, CommandHistory *history)

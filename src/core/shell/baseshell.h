@@ -117,8 +117,8 @@ public:
     void setCommandHistory(CommandHistory *history);
     CommandHistory *commandHistory() const;
 
-    // The maximum number of lines, `advanced.shellMaxLines` read when the first console is
-    // made; 0 means unbounded.
+    // The maximum number of lines of a new console, from `advanced.shellMaxLines`; 0 means
+    // unbounded.
     static int configuredMaxLines();
 
 signals:

@@ -1,6 +1,8 @@
 #pragma once
 // What a shell asks of the editor tabs, without depending on them.
 
+#include "core/app.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -14,7 +16,7 @@ namespace ruva
 // Document id -> ascending 1-based lines of its enabled breakpoints.
 using BreakPointMap = QMap<QString, QList<int>>;
 
-// The editor tabs register one of these (`setEditorLink`) and clear it when they go. Without
+// The main window makes one for its editor tabs; it is app().editorLink while it lives. Without
 // one, shells open no files, send an empty breakpoint map and try no automatic imports.
 class EditorLink : public QObject
 {
@@ -35,9 +37,9 @@ signals:
     void breakPointsChanged(const ruva::BreakPointMap &breaks);
 };
 
-EditorLink *editorLink();
-void setEditorLink(EditorLink *link);
-// Clears the registration only when it is still `link`.
-void clearEditorLink(EditorLink *link);
+inline EditorLink *editorLink()
+{
+    return app().editorLink.get();
+}
 
 } // namespace ruva

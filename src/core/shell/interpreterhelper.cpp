@@ -20,12 +20,6 @@ namespace ruva
 namespace
 {
 
-InterpreterHelper::ConfigEditor &configEditor()
-{
-    static InterpreterHelper::ConfigEditor editor;
-    return editor;
-}
-
 const char *const LinkStyle = "font-weight: bold; color:#369; text-decoration:underline;";
 
 QString styled(QString text)
@@ -88,11 +82,6 @@ QVector<PythonInterpreter> orderCondaInterpreters(const QVector<PythonInterprete
                          return condaSortKey(a.path()) < condaSortKey(b.path());
                      });
     return condas;
-}
-
-void InterpreterHelper::setConfigEditor(ConfigEditor editor)
-{
-    configEditor() = std::move(editor);
 }
 
 InterpreterHelper::InterpreterHelper(QWidget *parent) : QWidget(parent)
@@ -213,8 +202,8 @@ void InterpreterHelper::handle_link(const QString &url)
 
 void InterpreterHelper::editShellConfig()
 {
-    if (configEditor()) {
-        configEditor()(this);
+    if (_configEditor) {
+        _configEditor(this);
     } else {
         // Until the configuration dialog is there, the one field that matters here.
         const QString exe =

@@ -21,12 +21,13 @@ class InterpreterHelper : public QWidget
 {
     Q_OBJECT
 public:
-    // Opens the shell configuration dialog modally. Installed by whoever provides the
-    // dialog; without one, the helper asks for an executable file instead.
+    // Opens the shell configuration dialog modally. The window that shows the helper gives
+    // it one; without one, the helper asks for an executable file instead.
     using ConfigEditor = std::function<void(QWidget *parent)>;
-    static void setConfigEditor(ConfigEditor editor);
 
     explicit InterpreterHelper(QWidget *parent = nullptr);
+
+    void setConfigEditor(ConfigEditor editor) { _configEditor = std::move(editor); }
 
     // Where detection looks (tests point it at a temporary home); unset: this machine.
     void setDiscoveryPlaces(const DiscoveryPlaces &places) { _places = places; }
@@ -62,6 +63,7 @@ private:
     QLabel *_label = nullptr;
     QString _the_exe;
     std::optional<DiscoveryPlaces> _places;
+    ConfigEditor _configEditor;
 };
 
 // Interpreters in the order the helper proposes them: conda environments, shortest path

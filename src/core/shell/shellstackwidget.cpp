@@ -24,56 +24,6 @@ namespace ruva
 namespace
 {
 
-struct ActionEntry {
-    const char *text;    // translatable, with its tool tip after ":::"
-    const char *key;     // the menus' action key
-    const char *icon;
-    const char *command; // shell operation or debugger word
-};
-
-const ActionEntry ShellActionTable[] = {
-    {QT_TRANSLATE_NOOP("ShellStackWidget", "Clear screen ::: Clear the screen."),
-     "shell__clear_screen", "application_eraser", "clearScreen"},
-    {QT_TRANSLATE_NOOP("ShellStackWidget",
-                       "Interrupt ::: Interrupt the current running code (does not work for "
-                       "extension code)."),
-     "shell__interrupt", "application_lightning", "interrupt"},
-    {QT_TRANSLATE_NOOP("ShellStackWidget", "Pause ::: Pause the current running code."),
-     "shell__pause", "application_pause", "pause"},
-    {QT_TRANSLATE_NOOP("ShellStackWidget", "Restart ::: Terminate and restart the interpreter."),
-     "shell__restart", "application_refresh", "restart"},
-    {QT_TRANSLATE_NOOP("ShellStackWidget",
-                       "Close ::: Terminate the interpreter and close the shell."),
-     "shell__close", "cancel", "closeShell"},
-};
-
-const ActionEntry DebugActionTable[] = {
-    {QT_TRANSLATE_NOOP("ShellStackWidget", "Debug next: proceed until next line"),
-     "shell__debug_next_proceed_until_next_line", "debug_next", "NEXT"},
-    {QT_TRANSLATE_NOOP("ShellStackWidget", "Debug step into: proceed one step"),
-     "shell__debug_step_into_proceed_one_step", "debug_step", "STEP"},
-    {QT_TRANSLATE_NOOP("ShellStackWidget", "Debug return: proceed until returns"),
-     "shell__debug_return_proceed_until_returns", "debug_return", "RETURN"},
-    {QT_TRANSLATE_NOOP("ShellStackWidget",
-                       "Debug jump: set the next line to be executed ::: Sets the next line to "
-                       "be executed to the current selected line in the editor."),
-     "shell__debug_jump_set_the_next_line_to_be_executed", "arrow_in", "JUMP"},
-    {QT_TRANSLATE_NOOP("ShellStackWidget", "Debug continue: proceed to next breakpoint"),
-     "shell__debug_continue_proceed_to_next_breakpoint", "debug_continue", "CONTINUE"},
-    {QT_TRANSLATE_NOOP("ShellStackWidget", "Stop debugging"), "shell__stop_debugging",
-     "debug_quit", "STOP"},
-};
-
-QAction *makeAction(QObject *parent, const ActionEntry &entry)
-{
-    const Translation t = translate("ShellStackWidget", QString::fromUtf8(entry.text));
-    auto *action = new QAction(namedIcon(QString::fromLatin1(entry.icon)), t, parent);
-    action->setToolTip(t.tt.isEmpty() ? QString(t) : t.tt);
-    action->setData(QString::fromLatin1(entry.key));
-    action->setProperty("command", QString::fromLatin1(entry.command));
-    return action;
-}
-
 // Opens a file in the editor tabs with the whole line (from 1) selected; false when it
 // cannot be opened.
 bool showFileLine(const QString &path, int line)
@@ -119,8 +69,8 @@ ShellStackWidget::ShellStackWidget(QWidget *parent) : QWidget(parent)
         }
     };
     _dbs->setHooks(std::move(hooks));
-
-    _makeActions();
+    // The shell and debugger actions come in before it (addToolbarActions).
+    _dbsAction = _toolbar->addWidget(_dbs);
 
     _interpreterhelp = new InterpreterHelper(this);
     connect(_interpreterhelp, &InterpreterHelper::hideRequested, this,
@@ -140,27 +90,20 @@ ShellStackWidget::ShellStackWidget(QWidget *parent) : QWidget(parent)
     connect(_shellButton, &ShellControl::shellSelected, this,
             [](PythonShell *shell) { shell->setFocus(); });
 
-    app().shells.set(this);
     // The file editors ask the current shell for what their own text cannot answer (names,
     // call tips) and run "open" there.
-    RuvaEditor::setShellProvider(&ShellStackWidget::_currentShellForEditors);
-    // Nothing to act on before the first shell.
-    for (QAction *action : _shellActions + _debugActions)
-        action->setEnabled(false);
+    app().shells.set(this);
     showInterpreterHelper(true);
 }
 
 ShellStackWidget::~ShellStackWidget()
 {
-    if (app().shells.get() == this)
-        RuvaEditor::setShellProvider({});
     app().shells.clear(this);
 }
 
-std::optional<EditorShell> ShellStackWidget::_currentShellForEditors()
+std::optional<EditorShell> ShellStackWidget::shellForEditors() const
 {
-    ShellStackWidget *stack = app().shells.get();
-    PythonShell *current = stack ? stack->getCurrentShell() : nullptr;
+    PythonShell *current = getCurrentShell();
     if (!current)
         return std::nullopt;
     const QPointer<PythonShell> shell(current);
@@ -184,24 +127,20 @@ std::optional<EditorShell> ShellStackWidget::_currentShellForEditors()
     return hooks;
 }
 
-void ShellStackWidget::_makeActions()
+void ShellStackWidget::addToolbarActions(const QList<QAction *> &shellActions,
+                                         const QList<QAction *> &debugActions)
 {
-    for (const ActionEntry &entry : ShellActionTable) {
-        QAction *action = makeAction(this, entry);
-        const QString name = action->property("command").toString();
-        connect(action, &QAction::triggered, this, [this, name] { onShellAction(name); });
-        _shellActions.append(action);
-        _toolbar->addAction(action);
-    }
-    _toolbar->addSeparator();
-    for (const ActionEntry &entry : DebugActionTable) {
-        QAction *action = makeAction(this, entry);
-        const QString word = action->property("command").toString();
-        connect(action, &QAction::triggered, this, [this, word] { debugCommand(word); });
-        _debugActions.append(action);
-        _toolbar->addAction(action);
-    }
-    _toolbar->addWidget(_dbs);
+    _toolbar->insertActions(_dbsAction, shellActions);
+    _toolbar->insertSeparator(_dbsAction);
+    _toolbar->insertActions(_dbsAction, debugActions);
+    _shellActions += shellActions;
+    _debugActions += debugActions;
+    _hint = QSize();
+    // Enabled as the current shell allows (nothing to act on before the first shell).
+    PythonShell *shell = getCurrentShell();
+    for (QAction *action : shellActions)
+        action->setEnabled(shell != nullptr);
+    _onShellDebugStateChange(shell);
 }
 
 QSize ShellStackWidget::sizeHint() const

@@ -66,10 +66,17 @@ public:
     // The current shell's debug mode: 0 off, 1 on, 2 stopped.
     int debugMode() const { return _debugmode; }
 
-    // The actions the menus share: clear screen, interrupt, pause, restart, close; and the
-    // debugger's next, step, return, jump, continue, stop. Each knows its key (data()).
+    // Puts the shell actions (clear screen, interrupt, pause, restart, close) and the
+    // debugger's (next, step, return, jump, continue, stop) on the toolbar, in that order.
+    // They are the program's commands, shared with the menus; the stack enables them as
+    // the current shell allows.
+    void addToolbarActions(const QList<QAction *> &shellActions,
+                           const QList<QAction *> &debugActions);
     const QList<QAction *> &shellActions() const { return _shellActions; }
     const QList<QAction *> &debugActions() const { return _debugActions; }
+
+    // What the file editors reach of the current shell, or nothing without one.
+    std::optional<EditorShell> shellForEditors() const;
 
     // Wide enough for the whole toolbar, also while the stack button shows a trace.
     QSize sizeHint() const override;
@@ -91,18 +98,16 @@ signals:
     void currentShellStateChanged();
 
 private:
-    // What the file editors reach of the current shell, or nothing without one.
-    static std::optional<EditorShell> _currentShellForEditors();
     void _onCurrentChanged(int index);
     void _onShellStateChange(PythonShell *shell);
     void _onShellDebugStateChange(PythonShell *shell);
-    void _makeActions();
     void _fillNewShellMenu(QMenu *menu);
 
     QToolBar *_toolbar = nullptr;
     QStackedWidget *_stack = nullptr;
     ShellControl *_shellButton = nullptr;
     DebugStack *_dbs = nullptr;
+    QAction *_dbsAction = nullptr; // the debug stack's place on the toolbar
     InterpreterHelper *_interpreterhelp = nullptr;
     int _debugmode = 0;
     QList<QAction *> _shellActions;

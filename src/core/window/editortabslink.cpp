@@ -1,5 +1,6 @@
 #include "core/window/editortabslink.h"
 
+#include "core/app.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/ruvaeditor.h"
@@ -12,12 +13,12 @@ namespace ruva
 EditorTabsLink::EditorTabsLink(EditorTabs *tabs, QObject *parent) : EditorLink(parent), _tabs(tabs)
 {
     connect(tabs, &EditorTabs::breakPointsChanged, this, &EditorLink::breakPointsChanged);
-    setEditorLink(this);
+    app().editorLink.set(this);
 }
 
 EditorTabsLink::~EditorTabsLink()
 {
-    clearEditorLink(this);
+    app().editorLink.clear(this);
 }
 
 QWidget *EditorTabsLink::currentEditor() const

@@ -15,7 +15,7 @@ class EditorTabsLink : public EditorLink
 {
     Q_OBJECT
 public:
-    // Registers itself as the shells' editor link while it lives.
+    // It is app().editorLink while it lives.
     explicit EditorTabsLink(EditorTabs *tabs, QObject *parent = nullptr);
     ~EditorTabsLink() override;
 

@@ -96,14 +96,8 @@ void FileMenu::build()
                             onTabs([](EditorTabs *t) { t->closeFile(); }));
     _editorItems << addItem(menuTr("Close all ::: Close all files."), menuIcon("page_delete_all"),
                             onTabs([](EditorTabs *t) { t->closeAllFiles(); }));
-    const Translation exportPdf =
-        menuTr("Export to PDF ::: Export current file to PDF (e.g. for printing).");
-    _editorItems << addItem(exportPdf, QIcon(), [title = QString(exportPdf)] {
-        if (menuHooks().exportPdf)
-            menuHooks().exportPdf(currentEditor());
-        else
-            explainNotAvailable(title);
-    });
+    if (QAction *exportPdf = addCommand(QStringLiteral("file__export_to_pdf")))
+        _editorItems << exportPdf;
     addSeparator();
 
     _indentation = makeMenu<IndentationMenu>(
@@ -140,9 +134,7 @@ void FileMenu::build()
     _editorItems << addMenu(_lineEndings, menuIcon("page_white_gear"))->menuAction();
     addSeparator();
 
-    const Translation restart = menuTr("Restart Ruva ::: Restart the application.");
-    addItem(restart, menuIcon("arrow_rotate_clockwise"),
-            [title = QString(restart)] { runHookOrExplain(menuHooks().restart, title); });
+    addCommand(QStringLiteral("file__restart_ruva"));
     addItem(menuTr("Quit Ruva ::: Close the application."), menuIcon("cancel"), [] {
         if (MainWindow *main = app().main.get())
             main->close();

@@ -43,14 +43,6 @@ const char *const releasesService = "https://api.ruva.dev/releases";
 // A check that gets no answer gives up after this long instead of staying pending.
 const int releasesTimeoutMs = 20000;
 
-void openUrl(const QString &address)
-{
-    if (menuHooks().openUrl)
-        menuHooks().openUrl(address);
-    else
-        QDesktopServices::openUrl(QUrl(address));
-}
-
 } // namespace
 
 QString latestVersionFromReleases(const QByteArray &json)
@@ -94,7 +86,7 @@ QString updateTitle()
     return QCoreApplication::translate("menu", "Check for the latest version.");
 }
 
-void offerLatest(const QByteArray &releases)
+void offerLatest(const QPointer<HelpMenu> &menu, const QByteArray &releases)
 {
     const QString text =
         QCoreApplication::translate("menu", ("Your version of Ruva is: {}\n"))
@@ -105,8 +97,8 @@ void offerLatest(const QByteArray &releases)
     const auto answer =
         ask::message(app().main.get(), QMessageBox::Information, updateTitle(), text,
                      QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer == QMessageBox::Yes)
-        openUrl(downloadPage());
+    if (answer == QMessageBox::Yes && menu)
+        menu->openUrl(downloadPage());
 }
 
 void reportFailure(const QString &reason)
@@ -135,10 +127,17 @@ QNetworkAccessManager *network()
 
 } // namespace
 
-QString HelpMenu::releasesUrl()
+QString HelpMenu::releasesUrl() const
 {
-    return menuHooks().releasesUrl.isEmpty() ? QString::fromLatin1(releasesService)
-                                             : menuHooks().releasesUrl;
+    return _releasesUrl.isEmpty() ? QString::fromLatin1(releasesService) : _releasesUrl;
+}
+
+void HelpMenu::openUrl(const QString &address) const
+{
+    if (_urlOpener)
+        _urlOpener(address);
+    else
+        QDesktopServices::openUrl(QUrl(address));
 }
 
 bool HelpMenu::checkRunning()
@@ -159,37 +158,34 @@ void HelpMenu::checkForUpdates()
     request.setRawHeader("Accept", "application/json");
     QNetworkReply *reply = network()->get(request);
     pendingCheck() = reply;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+    const QPointer<HelpMenu> menu(this);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, menu] {
         reply->deleteLater();
         pendingCheck() = nullptr;
         if (reply->error() != QNetworkReply::NoError)
             reportFailure(reply->errorString());
         else
-            offerLatest(reply->readAll());
+            offerLatest(menu, reply->readAll());
     });
 }
 
 void HelpMenu::build()
 {
     addItem(menuTr("Ruva website ::: Open the Ruva website in your browser."), menuIcon("help"),
-            [] { openUrl(homePage()); });
+            [this] { openUrl(homePage()); });
     addItem(menuTr("Ruva guide ::: Open the Ruva guide in your browser."), menuIcon("help"),
-            [] { openUrl(guidePage()); });
-    const Translation wizard = menuTr("Ruva wizard ::: Get started quickly.");
-    addItem(wizard, menuIcon("wand"),
-            [title = QString(wizard)] { runHookOrExplain(menuHooks().showWizard, title); });
+            [this] { openUrl(guidePage()); });
+    addCommand(QStringLiteral("help__ruva_wizard"));
     addSeparator();
     addItem(menuTr("Ask a question ::: Need help?"), menuIcon("comments"),
-            [] { openUrl(QString::fromLatin1(forumPage)); });
+            [this] { openUrl(QString::fromLatin1(forumPage)); });
     addItem(menuTr("Report an issue ::: Did you find a bug in Ruva, or do you have a feature "
                    "request?"),
-            menuIcon("error_add"), [] { openUrl(issuesPage()); });
+            menuIcon("error_add"), [this] { openUrl(issuesPage()); });
     addSeparator();
     addItem(menuTr("Check for updates ::: Are you using the latest version?"),
-            menuIcon("application_go"), [] { checkForUpdates(); });
-    const Translation about = menuTr("About Ruva ::: More information about Ruva.");
-    addItem(about, menuIcon("information"),
-            [title = QString(about)] { runHookOrExplain(menuHooks().showAbout, title); });
+            menuIcon("application_go"), [this] { checkForUpdates(); });
+    addCommand(QStringLiteral("help__about_ruva"));
 }
 
 } // namespace ruva

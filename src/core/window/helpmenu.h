@@ -3,6 +3,8 @@
 
 #include "core/window/menu.h"
 
+#include <functional>
+
 namespace ruva
 {
 
@@ -14,14 +16,27 @@ public:
 
     // Fetches the release list in the background; when it arrives, shows the latest version
     // and offers the download page, or tells why the list could not be fetched.
-    static void checkForUpdates();
+    void checkForUpdates();
     // Whether a check is waiting for its answer.
     static bool checkRunning();
-    // The release list's address: menuHooks().releasesUrl, or the product's service.
-    static QString releasesUrl();
+
+    // The release list's address: the product's service unless another was set (tests
+    // point it at a local server).
+    QString releasesUrl() const;
+    void setReleasesUrl(const QString &url) { _releasesUrl = url; }
+
+    // Opens a web address: in the system's browser unless another opener was set (tests
+    // record the addresses instead).
+    using UrlOpener = std::function<void(const QString &)>;
+    void setUrlOpener(UrlOpener opener) { _urlOpener = std::move(opener); }
+    void openUrl(const QString &address) const;
 
 protected:
     void build() override;
+
+private:
+    QString _releasesUrl;
+    UrlOpener _urlOpener;
 };
 
 // The greatest version among the releases of a JSON array whose `tag_name` is "v" and

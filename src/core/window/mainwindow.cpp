@@ -12,14 +12,12 @@
 #include "core/shell/shellstackwidget.h"
 #include "core/window/editortabslink.h"
 #include "core/window/keymapper.h"
-#include "core/window/menuhelpers.h"
 #include "core/window/menus.h"
 #include "core/window/splashwidget.h"
 #include "core/window/statusbar.h"
 #include "core/window/toolsmenu.h"
 #include "core/window/viewmanager.h"
-#include "core/dialogs/viewmanagerdialog.h"
-#include "core/dialogs/aboutdialog.h"
+#include "core/window/wiring.h"
 #include "core/editor/codeparser.h"
 #include "core/shell/history.h"
 #include "core/toolcontract.h"
@@ -203,11 +201,6 @@ MainWindow::MainWindow(QWidget *parent, const QLocale &locale) : QMainWindow(par
     }
 
     _viewManager = new ViewManager(this);
-    MenuHooks &hooks = menuHooks();
-    if (!hooks.showViews)
-        hooks.showViews = [] { showViewsDialog(); };
-    if (KeyMapper *keys = app().keyMapper.get())
-        ViewManagerDialog::registerMenuAction(keys->commands().action(QStringLiteral("view__views")));
 
     // There is always a configuration for the first shell to start with.
     kel::Value configs = config()->getPath("shellConfigs2");
@@ -265,6 +258,10 @@ void MainWindow::_populate()
         app().parser.set(_parser.get());
     }
 
+    // The key mapper (app().keyMapper while it lives) holds the program's commands, which the
+    // shell toolbar and then the menus take by key.
+    _keyMapper = new KeyMapper(this);
+
     _editors = new EditorTabs(this);
     setCentralWidget(_editors);
     // The shells reach the documents through it.
@@ -283,38 +280,14 @@ void MainWindow::_populate()
     _statusBar->followEditors(_editors);
     _statusBar->setVisible(config()->getPath("view.showStatusbar", 1).truthy());
 
-    // The key mapper (app().keyMapper while it lives) gives the menus' items their keys;
-    // the menus attach the context menus of the editors and shells.
-    _keyMapper = new KeyMapper(this);
+    // The window's commands first; the menus add them by key and attach the context menus
+    // of the editors and shells.
+    wireWindow(_keyMapper->commands(), this);
     buildMenus(menuBar());
-    MenuHooks &hooks = menuHooks();
-    if (!hooks.restart)
-        hooks.restart = [] {
-            if (MainWindow *main = app().main.get())
-                main->restart();
-        };
-    if (!hooks.setQtStyle)
-        hooks.setQtStyle = [](const QString &name) {
-            if (MainWindow *main = app().main.get())
-                main->setQtStyle(name);
-        };
-    if (!hooks.showAbout)
-        hooks.showAbout = [] {
-            // One dialog for the window's life, modal but shown without a nested event
-            // loop; asking again (a shortcut while it is open) brings it to the front.
-            static QPointer<AboutDialog> about;
-            if (!about || about->parent() != app().main.get()) {
-                about = new AboutDialog(app().main.get());
-                about->setWindowModality(Qt::ApplicationModal);
-            }
-            about->show();
-            about->raise();
-            about->activateWindow();
-        };
 
     // Tools: the structure and the file browser side by side on a first start, else the
     // tools of the last run.
-    if (ToolManager *tools = app().toolManager.get())
+    if (ToolHost *tools = app().toolHost.get())
         tools->loadStartTools();
 }
 
@@ -331,6 +304,7 @@ void MainWindow::_populateShells()
     else
         _shellDock->setFeatures(QDockWidget::DockWidgetMovable);
     _shellStack = new ShellStackWidget(_shellDock);
+    wireShellStack(_keyMapper->commands(), _shellStack);
     _shellDock->setWidget(_shellStack);
     // The menus are not there yet: the selector offers new shells by itself.
     _shellStack->addContextMenu();
@@ -373,18 +347,6 @@ QStyle *MainWindow::setQtStyle(const QString &stylename)
     app().flags.darkQt =
         palette.color(QPalette::Window).lightnessF() < palette.color(QPalette::WindowText).lightnessF();
     return style;
-}
-
-void MainWindow::restoreTools()
-{
-    if (ToolManager *tools = app().toolManager.get())
-        tools->restoreTools();
-}
-
-void MainWindow::restoreTools(const QStringList &ids)
-{
-    if (ToolManager *tools = app().toolManager.get())
-        tools->restoreTools(ids);
 }
 
 QMenu *MainWindow::createPopupMenu()
@@ -460,7 +422,7 @@ void MainWindow::setMainTitle(const QString &path)
 QVariantMap MainWindow::getWindowState() const
 {
     QStringList tools;
-    if (ToolManager *manager = app().toolManager.get()) {
+    if (ToolHost *manager = app().toolHost.get()) {
         tools = manager->getLoadedTools();
     } else {
         // Without a tool manager the stored list stays as it was.
@@ -612,7 +574,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         history->save();
     stop_our_server();
     _shutDownKernels();
-    if (ToolManager *tools = app().toolManager.get())
+    if (ToolHost *tools = app().toolHost.get())
         tools->cleanUpTools();
     _stopThreads();
     // Every document was saved or given up on purpose: no copies to offer next time.

@@ -60,10 +60,6 @@ public:
     // the style, or null when none could be made.
     QStyle *setQtStyle(const QString &stylename = QString());
 
-    // Makes the loaded tools those of `ids` (by default `state.loadedTools`).
-    void restoreTools(const QStringList &ids);
-    void restoreTools();
-
     // Closes the window and, when the close is accepted, asks the launcher to start the
     // program again with the same arguments.
     void restart();

@@ -130,26 +130,6 @@ bool callEditOperation(QWidget *widget, const QString &op)
     return QMetaObject::invokeMethod(widget, op.toLatin1().constData());
 }
 
-MenuHooks &menuHooks()
-{
-    static MenuHooks hooks;
-    return hooks;
-}
-
-void explainNotAvailable(const QString &title)
-{
-    ask::information(app().main.get(), title,
-                     QCoreApplication::translate("menu", "This dialog is not available yet."));
-}
-
-void runHookOrExplain(const std::function<void()> &hook, const QString &title)
-{
-    if (hook)
-        hook();
-    else
-        explainNotAvailable(title);
-}
-
 BaseShell *currentShell()
 {
     if (ShellStackWidget *stack = app().shells.get())

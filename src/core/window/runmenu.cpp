@@ -30,12 +30,6 @@ Translation trRun(const char *text)
     return translate("menu", QString::fromUtf8(text));
 }
 
-std::function<void(const QString &)> &wizardOpener()
-{
-    static std::function<void(const QString &)> opener;
-    return opener;
-}
-
 QString withLineFeeds(QString text)
 {
     text.replace(QChar(0x2029), QLatin1Char('\n'));
@@ -74,11 +68,6 @@ void flushHighlighting(RuvaEditor *editor)
 bool usesPythonTokens(const RuvaEditor *editor)
 {
     return editor && editor->parserName().startsWith(QLatin1String("python"));
-}
-
-void RunMenu::setWizardOpener(std::function<void(const QString &)> opener)
-{
-    wizardOpener() = std::move(opener);
 }
 
 RunMenu::RunMenu(QWidget *parent, const MenuText &name) : Menu(parent, name)
@@ -125,9 +114,7 @@ void RunMenu::build()
         trRun("Change directory when executing file ::: like Run File As Script does"), QIcon(),
         [](bool checked) { config()->setPath("settings.changeDirOnFileExec", checked ? 1 : 0); },
         config()->getPath("settings.changeDirOnFileExec", 0).truthy());
-    addItem(trRun("Help on running code ::: Open the ruva wizard at the page about running "
-                  "code."),
-            namedIcon("information"), [this] { _helpOnRunningCode(); });
+    addCommand(QStringLiteral("run__help_on_running_code"));
 }
 
 QPair<PythonShell *, RuvaEditor *> RunMenu::_getShellAndEditor(const QString &what, bool mainEditor)
@@ -272,20 +259,6 @@ void RunMenu::_runScript(RuvaEditor *editor, PythonShell *shell)
     } else {
         shell->restart(fname);
     }
-}
-
-void RunMenu::_helpOnRunningCode()
-{
-    if (wizardOpener()) {
-        wizardOpener()(QStringLiteral("RuncodeWizardPage1"));
-        return;
-    }
-    ask::information(
-        dialogParent(this), trRun("Help on running code"),
-        trRun("Run a selection or the current line with \"Execute selection\", the cell around "
-              "the cursor (the lines between two lines that start with ##, #%% or # %%) with "
-              "\"Execute cell\", and the whole file with \"Execute file\". \"Run file as "
-              "script\" saves the file and runs it in a restarted shell."));
 }
 
 } // namespace ruva

@@ -20,14 +20,15 @@ class RunMenu : public Menu
 public:
     explicit RunMenu(QWidget *parent, const MenuText &name = QStringLiteral("Run"));
 
-    // Opens the wizard at a page; without it "Help on running code" explains in a box.
-    static void setWizardOpener(std::function<void(const QString &page)> opener);
-
     struct RunMode {
         bool asScript = false;
         bool mainFile = false;
     };
 
+protected:
+    void build() override;
+
+private:
     void _runSelected(bool advance = false, bool runCurrentLineAndPrintResult = false);
     void _runSelectedAdvance() { _runSelected(true); }
     void _runCurrentLineAndPrintResult() { _runSelected(false, true); }
@@ -36,13 +37,8 @@ public:
     void _runFile(RunMode runMode, RuvaEditor *givenEditor = nullptr);
     void _runScript(RuvaEditor *editor, PythonShell *shell);
 
-protected:
-    void build() override;
-
-private:
     // The current shell and the current (or main) editor; warns about what is missing.
     QPair<PythonShell *, RuvaEditor *> _getShellAndEditor(const QString &what, bool mainEditor);
-    void _helpOnRunningCode();
 };
 
 // Whether the editor's parser is one of the python parsers (cells and results use tokens).

@@ -141,10 +141,7 @@ void SettingsMenu::build()
                 KeymappingDialog dialog(menuBarMenus(main->menuBar()), main);
                 dialog.exec();
             });
-    const Translation styles =
-        menuTr("Edit syntax styles... ::: Change the coloring of your code.");
-    addItem(styles, menuIcon("style"),
-            [title = QString(styles)] { runHookOrExplain(menuHooks().editSyntaxStyles, title); });
+    addCommand(QStringLiteral("settings__edit_syntax_styles"));
 
     QStringList names;
     for (const Language &language : languages())
@@ -175,9 +172,7 @@ void SettingsMenu::build()
                 languageName(settingText("language"), QLocale::system().name()));
     addMenu(language, menuIcon("flag_green"));
 
-    const Translation advanced = menuTr("Advanced settings... ::: Configure Ruva even further.");
-    addItem(advanced, menuIcon("cog"),
-            [title = QString(advanced)] { runHookOrExplain(menuHooks().advancedSettings, title); });
+    addCommand(QStringLiteral("settings__advanced_settings"));
 }
 
 } // namespace ruva

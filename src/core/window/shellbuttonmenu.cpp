@@ -1,6 +1,7 @@
 #include "core/window/shellbuttonmenu.h"
 
 #include "core/editor/iconartist.h"
+#include "core/window/menuhelpers.h"
 #include "core/window/shellmenu.h"
 
 namespace ruva
@@ -33,9 +34,12 @@ ShellButtonMenu::ShellButtonMenu(QWidget *parent, const MenuText &name) : Menu(p
 
 void ShellButtonMenu::build()
 {
+    // The Shell menu's command, under this menu's own key.
     _configItem = addItem(trShellMenu("Edit shell configurations... ::: Add new shell configs "
                                       "and edit interpreter properties."),
-                          namedIcon("application_wrench"), [] { editShellConfigurations(); });
+                          namedIcon("application_wrench"), [] {
+                              triggerCommand(QStringLiteral("shell__edit_shell_configurations"));
+                          });
     _newShellMenu = addMenu(
         new NewShellMenu(this, trShellMenu("New shell ... ::: Create new shell to run code in.")),
         namedIcon("application_add"));

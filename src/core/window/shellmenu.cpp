@@ -13,17 +13,6 @@
 namespace ruva
 {
 
-namespace
-{
-
-std::function<void()> &configEditor()
-{
-    static std::function<void()> editor;
-    return editor;
-}
-
-} // namespace
-
 Translation trShellMenu(const char *text)
 {
     return translate("menu", QString::fromUtf8(text));
@@ -63,24 +52,35 @@ const QList<ShellActionSpec> &shellActionSpecs()
     return specs;
 }
 
+const QList<ShellActionSpec> &debugActionSpecs()
+{
+    static const QList<ShellActionSpec> specs = {
+        {"NEXT", QT_TRANSLATE_NOOP("menu", "Debug next: proceed until next line"), "debug_next"},
+        {"STEP", QT_TRANSLATE_NOOP("menu", "Debug step into: proceed one step"), "debug_step"},
+        {"RETURN", QT_TRANSLATE_NOOP("menu", "Debug return: proceed until returns"),
+         "debug_return"},
+        {"JUMP",
+         QT_TRANSLATE_NOOP("menu", "Debug jump: set the next line to be executed ::: Sets the "
+                                   "next line to be executed to the current selected line in "
+                                   "the editor."),
+         "arrow_in"},
+        {"CONTINUE", QT_TRANSLATE_NOOP("menu", "Debug continue: proceed to next breakpoint"),
+         "debug_continue"},
+        {"STOP", QT_TRANSLATE_NOOP("menu", "Stop debugging"), "debug_quit"},
+    };
+    return specs;
+}
+
+QString shellCommandKey(const ShellActionSpec &spec)
+{
+    return QStringLiteral("shell__") + menuNameComponent(MenuText(trShellMenu(spec.text)));
+}
+
 QWidget *dialogParent(QWidget *fallback)
 {
     if (QWidget *main = app().main.get())
         return main;
     return fallback;
-}
-
-void setShellConfigEditor(std::function<void()> editor)
-{
-    configEditor() = std::move(editor);
-}
-bool hasShellConfigEditor()
-{
-    return bool(configEditor());
-}
-void editShellConfigurations()
-{
-    runHookOrExplain(configEditor(), trShellMenu("Edit shell configurations..."));
 }
 
 QStringList fillCreateShellItems(Menu *menu, const QStringList &previousKeys)
@@ -135,14 +135,10 @@ ShellStackWidget *ShellMenu::_stack() const
 
 void ShellMenu::build()
 {
-    for (const ShellActionSpec &spec : shellActionSpecs()) {
-        const QString op = QString::fromLatin1(spec.operation);
-        QAction *a = addItem(trShellMenu(spec.text), namedIcon(spec.icon), [this, op] {
-            if (ShellStackWidget *stack = _stack())
-                stack->onShellAction(op);
-        });
-        _shellActions << a;
-    }
+    // The shell and debugger commands are the shell toolbar's own actions.
+    for (const ShellActionSpec &spec : shellActionSpecs())
+        if (QAction *a = addCommand(shellCommandKey(spec)))
+            _shellActions << a;
     addSeparator();
     // Its text is set before every showing; created empty, so its key is "shell__".
     _breakpointItem = addItem(QString(), namedIcon("bug_delete"), [] {
@@ -150,51 +146,18 @@ void ShellMenu::build()
             for (RuvaEditor *editor : tabs->editors())
                 editor->clearBreakPoints();
     });
-    auto debug = [this](const char *text, const char *icon, const char *word) {
-        const QString w = QString::fromLatin1(word);
-        return addItem(trShellMenu(text), namedIcon(icon), [this, w] {
-            if (ShellStackWidget *stack = _stack())
-                stack->debugCommand(w);
-        });
-    };
-    _postmortemItem = debug("Postmortem: debug from last traceback", "bug_delete", "START");
-    _debugItems << debug("Debug next: proceed until next line", "debug_next", "NEXT");
-    _debugItems << debug("Debug step into: proceed one step", "debug_step", "STEP");
-    _debugItems << debug("Debug return: proceed until returns", "debug_return", "RETURN");
-    _debugItems << debug(
-        "Debug jump: set the next line to be executed ::: Sets the next line to be executed "
-        "to the current selected line in the editor.",
-        "arrow_in", "JUMP");
-    _debugItems << debug("Debug continue: proceed to next breakpoint", "debug_continue",
-                         "CONTINUE");
-    _debugItems << debug("Stop debugging", "debug_quit", "STOP");
+    _postmortemItem = addItem(trShellMenu("Postmortem: debug from last traceback"),
+                              namedIcon("bug_delete"), [this] {
+                                  if (ShellStackWidget *stack = _stack())
+                                      stack->debugCommand(QStringLiteral("START"));
+                              });
+    for (const ShellActionSpec &spec : debugActionSpecs())
+        addCommand(shellCommandKey(spec));
     addSeparator();
-    _configItem = addItem(trShellMenu("Edit shell configurations... ::: Add new shell configs "
-                                      "and edit interpreter properties."),
-                          namedIcon("application_wrench"), [] { editShellConfigurations(); });
+    _configItem = addCommand(QStringLiteral("shell__edit_shell_configurations"));
     addSeparator();
     _createKeys = fillCreateShellItems(this, {});
     onCurrentShellChanged();
-}
-
-void ShellMenu::followStack(ShellStackWidget *stack)
-{
-    if (!stack)
-        return;
-    for (QAction *source : stack->debugActions()) {
-        const QString key = source->data().toString();
-        for (const QPointer<QAction> &item : _debugItems) {
-            if (!item || item->property("menuPath").toString() != key)
-                continue;
-            QPointer<QAction> target = item;
-            auto sync = [source, target] {
-                if (target)
-                    target->setEnabled(source->isEnabled());
-            };
-            connect(source, &QAction::changed, this, sync);
-            sync();
-        }
-    }
 }
 
 void ShellMenu::onCurrentShellChanged()

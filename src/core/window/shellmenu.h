@@ -22,6 +22,11 @@ struct ShellActionSpec {
     const char *icon;
 };
 const QList<ShellActionSpec> &shellActionSpecs();
+// The debugger's commands of the Shell menu and the shell toolbar, by debugger word (NEXT,
+// STEP, RETURN, JUMP, CONTINUE, STOP).
+const QList<ShellActionSpec> &debugActionSpecs();
+// The command key of a shell or debugger command ("shell__clear_screen").
+QString shellCommandKey(const ShellActionSpec &spec);
 Translation trShellMenu(const char *text);
 // The pattern with each "{}" replaced by the next value.
 QString fillPlaceholders(const QString &pattern, const QStringList &values);
@@ -29,11 +34,6 @@ QString fillPlaceholders(const QString &pattern, const QStringList &values);
 // The main window when there is one (a box parented to a closed popup menu would float
 // loose), else `fallback`.
 QWidget *dialogParent(QWidget *fallback);
-
-// Opens the shell configuration dialog; until one is installed, says it is not available.
-void setShellConfigEditor(std::function<void()> editor);
-bool hasShellConfigEditor();
-void editShellConfigurations();
 
 // Replaces the "Create shell" items after the last separator of `menu` with one per entry of
 // shellConfigs2; returns the keys of the new items.
@@ -44,10 +44,6 @@ class ShellMenu : public Menu
     Q_OBJECT
 public:
     explicit ShellMenu(QWidget *parent, const MenuText &name = QStringLiteral("Shell"));
-
-    // The debugger items follow the enabled state of the stack's debugger actions (a
-    // stepping shortcut does nothing while no code is being debugged).
-    void followStack(ShellStackWidget *stack);
 
 public slots:
     // Enables the shell actions exactly when there is a current shell.
@@ -61,7 +57,6 @@ private:
     ShellStackWidget *_stack() const;
 
     QList<QAction *> _shellActions;
-    QList<QPointer<QAction>> _debugItems; // next, step, return, jump, continue, stop
     QPointer<QAction> _breakpointItem;
     QPointer<QAction> _postmortemItem;
     QPointer<QAction> _configItem;

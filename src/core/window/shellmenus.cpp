@@ -26,7 +26,6 @@ void buildShellMenus(QMenuBar *menuBar, ShellStackWidget *stack)
         QObject::connect(stack, &ShellStackWidget::currentShellChanged, shell,
                          &ShellMenu::onCurrentShellChanged);
         shell->onCurrentShellChanged();
-        shell->followStack(stack);
         installShellContextMenus(stack);
     }
 }

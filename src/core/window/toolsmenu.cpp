@@ -17,7 +17,7 @@ void ToolsMenu::build()
     _reload = addItem(translate("menu", QStringLiteral("Reload tools ::: For people who develop "
                                                        "tools.")),
                       namedIcon("plugin_refresh"), [] {
-                          if (ToolManager *manager = app().toolManager.get())
+                          if (ToolHost *manager = app().toolHost.get())
                               manager->reloadTools();
                       });
     addSeparator();
@@ -26,11 +26,11 @@ void ToolsMenu::build()
 
 void ToolsMenu::updateToolItems()
 {
-    ToolManager *manager = app().toolManager.get();
+    ToolHost *manager = app().toolHost.get();
     if (manager && _watched != manager) {
         _watched = manager;
         // Queued: the change may come from an item's own trigger, and rebuilding deletes it.
-        connect(manager, &ToolManager::toolInstanceChange, this, &ToolsMenu::updateToolItems,
+        connect(manager, &ToolHost::toolInstanceChange, this, &ToolsMenu::updateToolItems,
                 Qt::QueuedConnection);
     }
     for (const QString &key : _toolKeys)
@@ -52,7 +52,7 @@ void ToolsMenu::updateToolItems()
         info.kind = CommandKind::Check;
         info.checked = entry.loaded;
         info.onToggle = [id](bool checked, const QVariant &) {
-            if (ToolManager *m = app().toolManager.get())
+            if (ToolHost *m = app().toolHost.get())
                 m->launchTool(id, checked);
         };
         _toolKeys << info.key;
@@ -63,7 +63,7 @@ void ToolsMenu::updateToolItems()
 QMenu *createToolsPopupMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    ToolManager *manager = app().toolManager.get();
+    ToolHost *manager = app().toolHost.get();
     if (!manager)
         return menu;
     for (const ToolEntry &entry : manager->toolEntries()) {
@@ -73,7 +73,7 @@ QMenu *createToolsPopupMenu(QWidget *parent)
         action->setToolTip(plainToolTip(entry.summary));
         const QString id = entry.id;
         QObject::connect(action, &QAction::toggled, menu, [id](bool checked) {
-            if (ToolManager *m = app().toolManager.get())
+            if (ToolHost *m = app().toolHost.get())
                 m->launchTool(id, checked);
         });
     }

@@ -1,6 +1,7 @@
 #include "core/window/viewmanager.h"
 
 #include "core/app.h"
+#include "core/toolcontract.h"
 #include "core/window/mainwindow.h"
 #include "util/config.h"
 
@@ -112,7 +113,8 @@ void ViewManager::selectView(const QString &viewName)
             if (tools.isList())
                 for (const kel::Value &v : *tools.toList())
                     ids << QString::fromStdString(v.stringOr(std::string()));
-            main->restoreTools(ids);
+            if (ToolHost *manager = app().toolHost.get())
+                manager->restoreTools(ids);
             const QByteArray g = decoded(geometry), s = decoded(state);
             QPointer<MainWindow> window(main);
             // The docks of newly loaded tools settle first.

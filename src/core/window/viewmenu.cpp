@@ -175,10 +175,7 @@ void ViewMenu::build()
                     editor->setFocus();
             });
     addSeparator();
-    const Translation views =
-        menuTr("Views ::: Switch between defined window and panel geometries");
-    addItem(views, menuIcon("application_cascade"),
-            [title = QString(views)] { runHookOrExplain(menuHooks().showViews, title); });
+    addCommand(QStringLiteral("view__views"));
     addSeparator();
 
     auto option = [this](const char *text, const char *name, bool shellsToo) {
@@ -258,8 +255,8 @@ void ViewMenu::build()
         [](const QVariant &value) {
             const QString name = value.toString();
             config()->setPath("view.qtstyle", name.toStdString());
-            if (menuHooks().setQtStyle)
-                menuHooks().setQtStyle(name);
+            if (MainWindow *main = app().main.get())
+                main->setQtStyle(name);
             else if (QStyle *style = QStyleFactory::create(name))
                 QApplication::setStyle(style);
         },
