@@ -19,10 +19,32 @@ from .streams import guard
 from .interpreter import Interpreter, strip_kernel_frames
 
 IDLE, RUNNING, INPUT = "idle", "running", "input"
-IS_WINDOWS = sys.platform.startswith("win")
 CONFIG_TIMEOUT = 5.0
 # How long a script waits for the shell's breakpoints; spent only with a peer that sends none.
 BREAKPOINTS_TIMEOUT = 2.0
+
+
+def split_arguments(text, platform):
+    """The script's arguments from the configured text, split by the rules of the system named
+    by sys.platform: POSIX rules, except on Windows, where a backslash is no escape and quotes
+    only group (they are then removed from around an argument)."""
+    import shlex
+    windows = platform.startswith("win")
+    try:
+        args = shlex.split(text, posix=not windows)
+    except ValueError:
+        return text.split()
+    if windows:
+        # Non-POSIX splitting keeps the quotes around an argument with spaces.
+        args = [a[1:-1] if len(a) >= 2 and a[0] == a[-1] == '"' else a for a in args]
+    return args
+
+
+def interrupts_by_signal(platform, has_pause_signal):
+    """Whether the kernel interrupts (or pauses) its own main thread by sending itself a
+    signal. Windows delivers no signals between processes, and there is no pause signal:
+    the main thread is interrupted in place, and a pause travels as a flag."""
+    return has_pause_signal and not platform.startswith("win")
 
 
 class WakingSubChannel(SubChannel):
@@ -199,16 +221,7 @@ class Kernel:
         """Module path, arguments and start directory from the configuration."""
         script = self.cfg("scriptFile")
         argv = self.cfg("argv")
-        args = []
-        if argv.strip():
-            import shlex
-            try:
-                args = shlex.split(argv, posix=not IS_WINDOWS)
-            except ValueError:
-                args = argv.split()
-            if IS_WINDOWS:
-                # Non-POSIX splitting keeps the quotes around an argument with spaces.
-                args = [a[1:-1] if len(a) >= 2 and a[0] == a[-1] == '"' else a for a in args]
+        args = split_arguments(argv, sys.platform) if argv.strip() else []
         # Neither the kernel's folder nor the installation folder that the broker puts first
         # on PYTHONPATH (so that this package imports) may shadow the user's modules.
         here = os.path.dirname(os.path.abspath(__file__))
@@ -743,7 +756,8 @@ class Kernel:
     def check_breakpoints(self):
         """Breakpoints set while code runs take effect in that run: the main thread is asked,
         through the pause signal, to trace the running code (called by the flusher)."""
-        if self._state != RUNNING or not hasattr(signal, "SIGFPE") or IS_WINDOWS:
+        if self._state != RUNNING or not interrupts_by_signal(sys.platform,
+                                                               hasattr(signal, "SIGFPE")):
             return
         mapping = self._stat_breakpoints.recv()
         if mapping is self._seen_breakpoints:
@@ -791,7 +805,7 @@ class Kernel:
     def request_interrupt(self, signum=None):
         """Interrupt (or, with the pause signal number, pause) from another thread."""
         pause = signum == 8
-        if IS_WINDOWS or not hasattr(signal, "SIGFPE"):
+        if not interrupts_by_signal(sys.platform, hasattr(signal, "SIGFPE")):
             import _thread
             self._pause_requested = pause
             _thread.interrupt_main()

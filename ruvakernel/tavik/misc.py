@@ -344,9 +344,22 @@ def getpid():
     return os.getpid()
 
 
-# --- owners of local sockets, from the system's tables (Linux: /proc/net/tcp and tcp6)
+# --- owners of local sockets. Linux lists them in its socket tables (tcp and tcp6 of the
+# process file system), Windows in its TCP table by owning process, macOS among the open
+# files of this user's processes (as lsof reports them). An owner that cannot be told is
+# refused on every system.
 
-CHECKS_PEERS = sys.platform.startswith("linux")
+
+def owner_lookup_for(platform):
+    """How the owner of a peer is found on the system named by sys.platform: "tables",
+    "windows", "lsof", or None where this port knows no way (every peer is refused)."""
+    if platform.startswith("linux"):
+        return "tables"
+    if platform.startswith("win"):
+        return "windows"
+    if platform == "darwin":
+        return "lsof"
+    return None
 
 
 def proc_net_tcp_address(packed, port):
@@ -419,15 +432,193 @@ def socket_peer_uid(sock, tcp=None, tcp6=None):
     return proc_net_tcp_find_uid(tcp6, theirs[1], ours[1])
 
 
+def _endpoint(address, family):
+    """(16 packed bytes, IPv4 in the mapped form; port) of one end of a connection."""
+    host, port = address[:2]
+    if family == socket.AF_INET:
+        return b"\0" * 10 + b"\xff\xff" + socket.inet_pton(socket.AF_INET, host), port
+    return socket.inet_pton(socket.AF_INET6, host.split("%")[0]), port
+
+
+def table_find_pid(rows, local, remote):
+    """The process holding the socket with these ends in rows of (local, remote, pid); rows
+    without a process (pid 0: a socket its owner has closed) tell nobody."""
+    for row_local, row_remote, pid in rows:
+        if row_local == local and row_remote == remote and pid > 0:
+            return pid
+    return None
+
+
+def _windows_tcp_rows():
+    """(local, remote, pid) of every connection in Windows's TCP tables, both families."""
+    import ctypes
+    from ctypes import wintypes
+    iphlpapi = ctypes.WinDLL("iphlpapi")
+    iphlpapi.GetExtendedTcpTable.argtypes = [ctypes.c_void_p, ctypes.POINTER(wintypes.DWORD),
+                                             wintypes.BOOL, wintypes.ULONG, ctypes.c_int,
+                                             wintypes.ULONG]
+    rows = []
+    for family, row_size in ((socket.AF_INET, 24), (socket.AF_INET6, 56)):
+        size = wintypes.DWORD(0)
+        buf = None
+        for _ in range(4):
+            buf = ctypes.create_string_buffer(size.value or 65536)
+            size.value = len(buf)
+            # TCP_TABLE_OWNER_PID_ALL = 5
+            r = iphlpapi.GetExtendedTcpTable(buf, ctypes.byref(size), False, family, 5, 0)
+            if r != 122:  # ERROR_INSUFFICIENT_BUFFER
+                break
+        if r != 0:
+            continue
+        raw = buf.raw
+        count = struct.unpack_from("<I", raw, 0)[0]
+        for i in range(count):
+            off = 4 + i * row_size
+            if family == socket.AF_INET:
+                # state, local address, local port, remote address, remote port, pid
+                _, la, lp, ra, rp, pid = struct.unpack_from("<I4sI4sII", raw, off)
+                mapped = b"\0" * 10 + b"\xff\xff"
+                local, remote = (mapped + la, _port(lp)), (mapped + ra, _port(rp))
+            else:
+                # local address, scope, port, remote address, scope, port, state, pid
+                la, _, lp, ra, _, rp, _, pid = struct.unpack_from("<16sII16sIIII", raw, off)
+                local, remote = (la, _port(lp)), (ra, _port(rp))
+            rows.append((local, remote, pid))
+    return rows
+
+
+def _port(dword):
+    """A port as the TCP table gives it: network byte order in the low 16 bits."""
+    return struct.unpack(">H", struct.pack("<H", dword & 0xFFFF))[0]
+
+
+def _windows_same_user(pid):
+    """True or False when the process's user is or is not ours; None when it cannot be
+    asked (a process of another user usually cannot be opened at all)."""
+    import ctypes
+    from ctypes import wintypes
+    kernel32 = ctypes.WinDLL("kernel32", use_last_error=True)
+    advapi32 = ctypes.WinDLL("advapi32", use_last_error=True)
+    kernel32.GetCurrentProcess.restype = wintypes.HANDLE
+    kernel32.OpenProcess.restype = wintypes.HANDLE
+    kernel32.OpenProcess.argtypes = [wintypes.DWORD, wintypes.BOOL, wintypes.DWORD]
+    kernel32.CloseHandle.argtypes = [wintypes.HANDLE]
+    advapi32.OpenProcessToken.argtypes = [wintypes.HANDLE, wintypes.DWORD,
+                                          ctypes.POINTER(wintypes.HANDLE)]
+    advapi32.GetTokenInformation.argtypes = [wintypes.HANDLE, ctypes.c_int, ctypes.c_void_p,
+                                             wintypes.DWORD, ctypes.POINTER(wintypes.DWORD)]
+    advapi32.GetLengthSid.restype = wintypes.DWORD
+    advapi32.GetLengthSid.argtypes = [ctypes.c_void_p]
+
+    def user_sid(process):
+        token = wintypes.HANDLE()
+        if not advapi32.OpenProcessToken(process, 0x0008, ctypes.byref(token)):  # TOKEN_QUERY
+            return None
+        try:
+            size = wintypes.DWORD(0)
+            advapi32.GetTokenInformation(token, 1, None, 0, ctypes.byref(size))  # TokenUser
+            info = ctypes.create_string_buffer(size.value)
+            if not size.value or not advapi32.GetTokenInformation(
+                    token, 1, info, size, ctypes.byref(size)):
+                return None
+            sid = ctypes.cast(info, ctypes.POINTER(ctypes.c_void_p))[0]
+            return ctypes.string_at(sid, advapi32.GetLengthSid(sid))
+        finally:
+            kernel32.CloseHandle(token)
+
+    ours = user_sid(kernel32.GetCurrentProcess())
+    if ours is None:
+        return None
+    if pid == os.getpid():
+        return True
+    process = kernel32.OpenProcess(0x1000, False, pid)  # PROCESS_QUERY_LIMITED_INFORMATION
+    if not process:
+        return None
+    try:
+        theirs = user_sid(process)
+    finally:
+        kernel32.CloseHandle(process)
+    return None if theirs is None else theirs == ours
+
+
+def lsof_connections(text):
+    """(local, remote, pid) of each TCP connection in lsof's field output (-F pn): a "p"
+    line names a process, the "n" lines that follow name its sockets as
+    "LOCALHOST:PORT->REMOTEHOST:PORT" ("[addr]:port" for IPv6)."""
+    rows = []
+    pid = 0
+
+    def end(text):
+        host, _, port = text.rpartition(":")
+        host = host.strip("[]")
+        try:
+            if ":" in host:
+                return socket.inet_pton(socket.AF_INET6, host.split("%")[0]), int(port)
+            return b"\0" * 10 + b"\xff\xff" + socket.inet_pton(socket.AF_INET, host), int(port)
+        except (OSError, ValueError):
+            return None
+
+    for line in text.splitlines():
+        if line.startswith("p"):
+            pid = int(line[1:]) if line[1:].isdigit() else 0
+        elif line.startswith("n") and "->" in line:
+            a, _, b = line[1:].partition("->")
+            local, remote = end(a), end(b)
+            if local and remote:
+                rows.append((local, remote, pid))
+    return rows
+
+
+def _lsof_rows(port):
+    """The TCP connections at `port` of this user's processes (the only ones lsof may look
+    into), or no rows when lsof cannot be run."""
+    import subprocess
+    for lsof in ("/usr/sbin/lsof", "/usr/bin/lsof"):
+        if os.path.exists(lsof):
+            break
+    else:
+        return []
+    try:
+        out = subprocess.run(
+            [lsof, "-n", "-P", "-F", "pn", "-a", "-u", str(os.getuid()), "-iTCP:%i" % port],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=5).stdout
+    except (OSError, subprocess.SubprocessError):
+        return []
+    return lsof_connections(out.decode("utf-8", "replace"))
+
+
+def peer_owner(sock, platform=None):
+    """"ours", "other" or None (not known) for the other end of a connected TCP socket."""
+    how = owner_lookup_for(platform or sys.platform)
+    if how == "tables":
+        uid = socket_peer_uid(sock)
+        return None if uid is None else ("ours" if uid == os.geteuid() else "other")
+    if how is None:
+        return None
+    try:
+        ours = _endpoint(sock.getsockname(), sock.family)
+        theirs = _endpoint(sock.getpeername(), sock.family)
+    except (OSError, ValueError):
+        return None
+    try:
+        if how == "windows":
+            pid = table_find_pid(_windows_tcp_rows(), theirs, ours)
+            same = None if pid is None else _windows_same_user(pid)
+        else:
+            # Only this user's processes are listed: a process found there is this user's.
+            pid = table_find_pid(_lsof_rows(theirs[1]), theirs, ours)
+            same = None if pid is None else True
+    except Exception:
+        return None
+    return None if same is None else ("ours" if same else "other")
+
+
 def peer_is_trusted(sock):
     """True only when the other end is known to belong to this process's user; an owner that
-    cannot be told is refused too, with a log line. Systems without the socket tables offer
-    no way to tell, and there every peer is let in."""
-    if not CHECKS_PEERS:
-        return True
-    uid = socket_peer_uid(sock)
-    if uid is not None:
-        return uid == os.geteuid()
+    cannot be told is refused too, with a log line."""
+    owner = peer_owner(sock)
+    if owner is not None:
+        return owner == "ours"
     try:
         who = "%s:%s" % sock.getpeername()[:2]
     except OSError:

@@ -6,13 +6,12 @@
 #include "core/shell/shellstackwidget.h"
 #include "core/window/mainwindow.h"
 #include "tavik/misc.h"
+#include "tavik/peer_owner.h"
 #include "util/pyliteral.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
-
-#include <arpa/inet.h>
 
 #include <algorithm>
 #include <functional>
@@ -22,7 +21,6 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
-#include <unistd.h>
 
 namespace ruva
 {
@@ -68,8 +66,8 @@ std::string rstripped(const std::string &s)
 // The port is the same for every user of the machine, and a request carries file names.
 bool listenerIsOurs(const std::string &address)
 {
-    const auto owner = listenerOwner(tavik::split_address(address).port);
-    return !owner || *owner == ::geteuid();
+    const auto owner = tavik::listener_owner(tavik::split_address(address).port);
+    return owner == tavik::ListenerOwner::Nobody || owner == tavik::ListenerOwner::ThisUser;
 }
 
 // Closing a window that is still being built (deferred calls may run while its constructor
@@ -119,27 +117,6 @@ std::string commandServerAddress()
 {
     const QByteArray env = qgetenv("RUVA_SERVER_ADDRESS");
     return env.isEmpty() ? std::string(ADDRESS) : env.toStdString();
-}
-
-std::optional<uid_t> listenerOwner(int port)
-{
-    const std::string portPart = tavik::proc_net_tcp_address(0, port).substr(8);
-    const std::string v4 = tavik::read_socket_table("/proc/net/tcp");
-    const std::string v4Remote = "00000000:0000";
-    for (const std::string &local : {tavik::proc_net_tcp_address(htonl(INADDR_LOOPBACK), port),
-                                    tavik::proc_net_tcp_address(0, port)}) {
-        if (auto uid = tavik::proc_net_tcp_find_uid(v4, local, v4Remote))
-            return uid;
-    }
-    // A socket of both families on the wildcard address takes 127.0.0.1 as well.
-    const std::string v6 = tavik::read_socket_table("/proc/net/tcp6");
-    const std::string zeros(32, '0');
-    for (const std::string &local :
-         {zeros + portPart, std::string("0000000000000000FFFF00000100007F") + portPart}) {
-        if (auto uid = tavik::proc_net_tcp_find_uid(v6, local, zeros + ":0000"))
-            return uid;
-    }
-    return std::nullopt;
 }
 
 // --- the server

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 namespace ruva
 {
@@ -70,9 +69,5 @@ void stop_our_server();
 // path per file, or the whole line when it begins with one of the server's commands (and
 // that is no file here). Empty when there is nothing to send.
 QStringList commandLineRequests(const QStringList &arguments);
-
-// The owner of a socket listening at 127.0.0.1 (or any address) on `port`, read from the
-// system's socket tables; nothing when none is listed or the system cannot tell.
-std::optional<uid_t> listenerOwner(int port);
 
 } // namespace ruva

@@ -12,6 +12,7 @@
 #include "util/config.h"
 #include "util/folders.h"
 #include "util/locale.h"
+#include "util/platform.h"
 #include "util/privatefiles.h"
 #include "util/themes.h"
 
@@ -91,9 +92,9 @@ void setProcessLocale()
 
 QString executablePath(const char *argv0)
 {
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    if (self.exists())
-        return self.canonicalFilePath();
+    const QString self = platform::ownExecutablePath();
+    if (!self.isEmpty())
+        return self;
     return QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath();
 }
 

@@ -3,13 +3,8 @@
 #include "tavik/errors.h"
 #include "tavik/misc.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace tavik
 {
@@ -20,14 +15,13 @@ RequestServer::RequestServer(const std::string &address, bool asynchronous, bool
     Address a = split_address(address);
     _host = a.host;
     sockaddr_in sa = make_address(a.host, a.port);
-    _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    _fd = net::open_tcp();
     if (_fd < 0)
-        throw SocketError(std::strerror(errno));
-    int one = 1;
-    ::setsockopt(_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        throw SocketError(net::error_text(net::last_error()));
+    net::set_option(_fd, SOL_SOCKET, SO_REUSEADDR, 1);
     if (::bind(_fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
-        std::string err = std::strerror(errno);
-        ::close(_fd);
+        std::string err = net::error_text(net::last_error());
+        net::close_socket(_fd);
         _fd = -1;
         throw SocketError(err);
     }
@@ -47,7 +41,7 @@ RequestServer::~RequestServer()
     while (_handlers.load() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (_fd >= 0)
-        ::close(_fd);
+        net::close_socket(_fd);
 }
 
 void RequestServer::start()
@@ -91,7 +85,7 @@ void RequestServer::run()
             continue;
         sockaddr_in peer{};
         socklen_t len = sizeof peer;
-        int s = ::accept4(_fd, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_CLOEXEC);
+        int s = net::accept_connection(_fd, reinterpret_cast<sockaddr *>(&peer), &len);
         if (s < 0)
             continue;
         if (_verbose) {
@@ -112,7 +106,7 @@ void RequestServer::run()
     }
     // The listening socket is closed here so that the port is free once the loop ends.
     if (_fd >= 0) {
-        ::close(_fd);
+        net::close_socket(_fd);
         _fd = -1;
     }
 }
@@ -121,12 +115,12 @@ void RequestServer::_handle_connection(int sock)
 {
     try {
         if (!peer_is_trusted(sock)) {
-            ::close(sock);
+            net::close_socket(sock);
             return;
         }
         auto request = recv_all(sock, 1.0, true, MAX_REQUEST);
         if (!request) {
-            ::close(sock);
+            net::close_socket(sock);
             return;
         }
         std::string reply = handle_request(*request);
@@ -134,7 +128,7 @@ void RequestServer::_handle_connection(int sock)
     } catch (const std::exception &e) {
         print_line(std::string("Error handling request:\n") + getErrorMsg(e));
     }
-    ::close(sock);
+    net::close_socket(sock);
 }
 
 std::optional<std::string> do_request(const std::string &address, const std::string &request,
@@ -142,24 +136,24 @@ std::optional<std::string> do_request(const std::string &address, const std::str
 {
     Address a = split_address(address);
     sockaddr_in sa = make_address(a.host, a.port);
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = net::open_tcp();
     if (fd < 0)
-        throw SocketError(std::strerror(errno));
+        throw SocketError(net::error_text(net::last_error()));
     if (::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
-        ::close(fd);
+        net::close_socket(fd);
         throw Error("No server is listening at the given port.");
     }
     // The port is open to every user of the machine: a request goes only to this user's server.
     if (!peer_is_trusted(fd)) {
-        ::close(fd);
+        net::close_socket(fd);
         throw Error("The server at the given port does not belong to this user.");
     }
     if (send_all(fd, request, true) < 0) {
-        ::close(fd);
+        net::close_socket(fd);
         return std::nullopt;
     }
     auto reply = recv_all(fd, timeout, true, RequestServer::MAX_REQUEST);
-    ::close(fd);
+    net::close_socket(fd);
     return reply;
 }
 

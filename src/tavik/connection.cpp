@@ -2,8 +2,9 @@
 
 #include "tavik/context.h"
 
+#include "tavik/platform_socket.h"
+
 #include <cstdio>
-#include <unistd.h>
 
 namespace tavik
 {
@@ -80,7 +81,7 @@ uint64_t Connection::id2() const
 
 long Connection::pid1() const
 {
-    return static_cast<long>(::getpid());
+    return sys::current_pid();
 }
 
 long Connection::pid2() const

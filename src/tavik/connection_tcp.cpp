@@ -2,19 +2,11 @@
 
 #include "tavik/context.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
+#include "tavik/platform_socket.h"
+
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <pthread.h>
-#include <sys/socket.h>
-#include <sys/uio.h>
 #include <thread>
-#include <unistd.h>
 
 namespace tavik
 {
@@ -33,13 +25,13 @@ struct StopReason {
 
 int newSocket()
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = net::open_tcp();
     if (fd < 0)
-        throw SocketError(std::strerror(errno));
+        throw SocketError(net::error_text(net::last_error()));
     int size = SOCKET_BUFFER_SIZE;
     if (size > 0) {
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        net::set_option(fd, SOL_SOCKET, SO_SNDBUF, size);
+        net::set_option(fd, SOL_SOCKET, SO_RCVBUF, size);
     }
     return fd;
 }
@@ -68,25 +60,16 @@ bool isSelfConnected(int fd)
     return self.sin_port == peer.sin_port && self.sin_addr.s_addr == peer.sin_addr.s_addr;
 }
 
-void setBlocking(int fd, bool blocking)
-{
-    int flags = ::fcntl(fd, F_GETFL, 0);
-    ::fcntl(fd, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK));
-}
+void setBlocking(int fd, bool blocking) { net::set_blocking(fd, blocking); }
 
-void nameThread(const char *name)
-{
-    // The system keeps 15 characters of a thread name.
-    std::string shortName = std::string(name).substr(0, 15);
-    ::pthread_setname_np(::pthread_self(), shortName.c_str());
-}
+void nameThread(const char *name) { sys::name_this_thread(name); }
 
 } // namespace
 
 SocketHandle::~SocketHandle()
 {
     if (fd >= 0)
-        ::close(fd);
+        net::close_socket(fd);
 }
 
 // --- handshake
@@ -95,7 +78,7 @@ std::string handshake_as_client(int sock, uint64_t ownId, uint64_t &otherId, lon
 {
     if (!peer_is_trusted(sock))
         return UNTRUSTED;
-    send_all(sock, handshake_line(ownId, static_cast<long>(::getpid())), false);
+    send_all(sock, handshake_line(ownId, sys::current_pid()), false);
     auto answer = recv_all(sock, 2.0, true, MAX_HANDSHAKE_LINE);
     uint64_t id = 0;
     long pid = 0;
@@ -134,7 +117,7 @@ std::string handshake_as_host(int sock, uint64_t ownId, uint64_t &otherId, long 
     case HandshakeParse::Ok:
         break;
     }
-    send_all(sock, handshake_line(ownId, static_cast<long>(::getpid())), false);
+    send_all(sock, handshake_line(ownId, sys::current_pid()), false);
     if (id == ownId)
         return "Handshake failed (context cannot connect to self).";
     otherId = id;
@@ -158,14 +141,13 @@ TcpConnection::Ptr TcpConnection::create(const std::shared_ptr<Context> &context
 TcpConnection::~TcpConnection()
 {
     if (_sock)
-        ::shutdown(_sock->fd, SHUT_RDWR);
+        net::shutdown_both(_sock->fd);
 }
 
 void TcpConnection::_bind(const std::string &host, int port, int max_tries)
 {
     int fd = newSocket();
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    net::reuse_address_unless_shared(fd);
     int tries = std::max(1, max_tries);
     int bound = -1;
     std::string lastError;
@@ -177,17 +159,17 @@ void TcpConnection::_bind(const std::string &host, int port, int max_tries)
         try {
             a = make_address(host, p);
         } catch (...) {
-            ::close(fd);
+            net::close_socket(fd);
             throw;
         }
         if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
             bound = p;
             break;
         }
-        lastError = std::strerror(errno);
+        lastError = net::error_text(net::last_error());
     }
     if (bound < 0) {
-        ::close(fd);
+        net::close_socket(fd);
         if (tries == 1)
             throw SocketError(lastError);
         char buf[120];
@@ -197,8 +179,8 @@ void TcpConnection::_bind(const std::string &host, int port, int max_tries)
         throw Error(buf);
     }
     if (::listen(fd, 1) != 0) {
-        std::string err = std::strerror(errno);
-        ::close(fd);
+        std::string err = net::error_text(net::last_error());
+        net::close_socket(fd);
         throw SocketError(err);
     }
     {
@@ -224,39 +206,40 @@ void TcpConnection::_host_thread(int listenFd)
         }
         if (!ready)
             continue;
-        int s = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        int s = net::accept_connection(listenFd);
         if (s < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED)
+            const int err = net::last_error();
+            if (net::is_interrupted(err) || net::is_would_block(err) ||
+                net::is_connection_aborted(err))
                 continue;
             break;
         }
         if (status() != STATUS_WAITING) {
-            ::close(s);
+            net::close_socket(s);
             break;
         }
-        int one = 1;
-        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        net::set_option(s, IPPROTO_TCP, TCP_NODELAY, 1);
         uint64_t id2 = 0;
         long pid2 = 0;
         std::string reason = handshake_as_host(s, ownId, id2, pid2);
         if (reason.empty()) {
             std::lock_guard<std::recursive_mutex> lock(_lock);
             if (status() != STATUS_WAITING) {
-                ::close(s);
+                net::close_socket(s);
                 break;
             }
             _id2 = id2;
             _pid2 = pid2;
-            ::close(listenFd);
+            net::close_socket(listenFd);
             listenFd = -1;
             _set_status(STATUS_HOSTING, s);
             return;
         }
         print_line("Tavik: Handshake failed: " + reason);
-        ::close(s);
+        net::close_socket(s);
     }
     if (listenFd >= 0)
-        ::close(listenFd);
+        net::close_socket(listenFd);
 }
 
 void TcpConnection::_connect(const std::string &host, int port, double timeout)
@@ -270,30 +253,29 @@ void TcpConnection::_connect(const std::string &host, int port, double timeout)
         fd = newSocket();
         setBlocking(fd, false);
         int r = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        if (r != 0 && errno == EINPROGRESS) {
+        int error = r == 0 ? 0 : net::last_error();
+        if (r != 0 && net::is_connect_pending(error)) {
             double left = std::max(0.0, deadline - now());
-            pollfd p{fd, POLLOUT, 0};
             int pr;
             do {
-                pr = ::poll(&p, 1, static_cast<int>(left * 1000) + 1);
-            } while (pr < 0 && errno == EINTR);
-            int err = 0;
-            socklen_t len = sizeof err;
-            if (pr > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+                pr = net::poll_one(fd, POLLOUT, static_cast<int>(left * 1000) + 1);
+            } while (pr < 0 && net::is_interrupted(net::last_error()));
+            const int err = pr > 0 ? net::pending_error(fd) : 0;
+            if (pr > 0 && err == 0)
                 r = 0;
             else
-                errno = pr > 0 ? err : ETIMEDOUT;
+                error = pr > 0 ? err : net::timed_out_error();
         }
         if (r == 0 && isSelfConnected(fd)) {
             // A port nobody listens on can be picked as this socket's own local port, and the
             // socket then connects to itself: that is no peer.
             r = -1;
-            errno = ECONNREFUSED;
+            error = net::refused_error();
         }
         if (r == 0)
             break;
-        lastError = std::strerror(errno);
-        ::close(fd);
+        lastError = net::error_text(error);
+        net::close_socket(fd);
         fd = -1;
         if (now() >= deadline)
             break;
@@ -308,13 +290,12 @@ void TcpConnection::_connect(const std::string &host, int port, double timeout)
         throw Error(buf);
     }
     setBlocking(fd, true);
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    net::set_option(fd, IPPROTO_TCP, TCP_NODELAY, 1);
     uint64_t id2 = 0;
     long pid2 = 0;
     std::string reason = handshake_as_client(fd, _id1, id2, pid2);
     if (!reason.empty()) {
-        ::close(fd);
+        net::close_socket(fd);
         {
             std::lock_guard<std::recursive_mutex> lock(_lock);
             _status = STATUS_CLOSED;
@@ -333,7 +314,7 @@ void TcpConnection::_set_status(int newStatus, int sock)
     if (newStatus == STATUS_CLOSED) {
         _status = STATUS_CLOSED;
         if (_sock) {
-            ::shutdown(_sock->fd, SHUT_RDWR);
+            net::shutdown_both(_sock->fd);
             _sock.reset();
         }
         return;
@@ -399,15 +380,12 @@ bool TcpConnection::_try_direct_write(const PackagePtr &package)
         return false;
     char header[HEADER_SIZE];
     package->write_header(header);
-    iovec iov[2] = {{header, HEADER_SIZE},
-                    {const_cast<char *>(package->data.data()), package->data.size()}};
-    msghdr msg{};
-    msg.msg_iov = iov;
-    msg.msg_iovlen = package->data.empty() ? 1 : 2;
-    ssize_t n;
+    IoSlice iov[2] = {io_slice(header, HEADER_SIZE),
+                      io_slice(package->data.data(), package->data.size())};
+    long n;
     do {
-        n = ::sendmsg(sock->fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
-    } while (n < 0 && errno == EINTR);
+        n = net::send_slices(sock->fd, iov, package->data.empty() ? 1 : 2, true);
+    } while (n < 0 && net::is_interrupted(net::last_error()));
     if (n <= 0)
         return false; // would block, or an error the io threads will report
     _lastWrite = now();
@@ -457,49 +435,44 @@ template <class F> void runIoThread(Connection &conn, const char *threadName, F 
 void TcpConnection::_write_all(int fd, const std::vector<PackagePtr> &batch)
 {
     std::vector<char> headers(batch.size() * HEADER_SIZE);
-    std::vector<iovec> iov;
+    std::vector<IoSlice> iov;
     iov.reserve(batch.size() * 2 + 1);
     char partialHeader[HEADER_SIZE];
     if (_partial) {
         _partial->write_header(partialHeader);
         if (_partialDone < HEADER_SIZE) {
-            iov.push_back({partialHeader + _partialDone, HEADER_SIZE - _partialDone});
+            iov.push_back(io_slice(partialHeader + _partialDone, HEADER_SIZE - _partialDone));
             if (!_partial->data.empty())
-                iov.push_back({const_cast<char *>(_partial->data.data()), _partial->data.size()});
+                iov.push_back(io_slice(_partial->data.data(), _partial->data.size()));
         } else {
             size_t off = _partialDone - HEADER_SIZE;
-            iov.push_back(
-                {const_cast<char *>(_partial->data.data()) + off, _partial->data.size() - off});
+            iov.push_back(io_slice(_partial->data.data() + off, _partial->data.size() - off));
         }
     }
     for (size_t i = 0; i < batch.size(); ++i) {
         if (!batch[i])
             continue;
         batch[i]->write_header(&headers[i * HEADER_SIZE]);
-        iov.push_back({&headers[i * HEADER_SIZE], HEADER_SIZE});
+        iov.push_back(io_slice(&headers[i * HEADER_SIZE], HEADER_SIZE));
         if (!batch[i]->data.empty())
-            iov.push_back({const_cast<char *>(batch[i]->data.data()), batch[i]->data.size()});
+            iov.push_back(io_slice(batch[i]->data.data(), batch[i]->data.size()));
     }
     size_t first = 0;
     while (first < iov.size()) {
-        msghdr msg{};
-        msg.msg_iov = &iov[first];
-        msg.msg_iovlen = std::min<size_t>(iov.size() - first, 1024);
-        ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+        long n = net::send_slices(fd, &iov[first], std::min<size_t>(iov.size() - first, 1024));
         if (n < 0) {
-            if (errno == EINTR)
+            const int err = net::last_error();
+            if (net::is_interrupted(err))
                 continue;
-            throw SocketError(std::strerror(errno));
+            throw SocketError(net::error_text(err));
         }
         size_t left = static_cast<size_t>(n);
-        while (first < iov.size() && left >= iov[first].iov_len) {
-            left -= iov[first].iov_len;
+        while (first < iov.size() && left >= io_slice_size(iov[first])) {
+            left -= io_slice_size(iov[first]);
             ++first;
         }
-        if (left > 0) {
-            iov[first].iov_base = static_cast<char *>(iov[first].iov_base) + left;
-            iov[first].iov_len -= left;
-        }
+        if (left > 0)
+            io_slice_advance(iov[first], left);
     }
     _partial.reset();
     _partialDone = 0;
@@ -620,7 +593,7 @@ void TcpConnection::_receiving_thread(std::shared_ptr<SocketHandle> sock)
                 start = 0;
             }
             // Read what is there; wait (at most `timeout`) only when nothing is.
-            ssize_t n = ::recv(sock->fd, &buf[end], bufSize - end, MSG_DONTWAIT);
+            long n = net::recv_bytes(sock->fd, &buf[end], bufSize - end, true);
             if (n > 0) {
                 end += static_cast<size_t>(n);
                 if (timedOutFlag) {
@@ -631,10 +604,11 @@ void TcpConnection::_receiving_thread(std::shared_ptr<SocketHandle> sock)
             }
             if (n == 0)
                 throw StopReason{"Other end dropped the connection."};
-            if (errno == EINTR)
+            const int err = net::last_error();
+            if (net::is_interrupted(err))
                 continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                throw SocketError(std::strerror(errno));
+            if (!net::is_would_block(err))
+                throw SocketError(net::error_text(err));
             bool readable;
             try {
                 readable = can_recv(sock->fd, timeout());

@@ -3,23 +3,20 @@
 #include "tavik/core.h"
 #include "tavik/errors.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sstream>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#ifndef _WIN32
+#include <netdb.h>
+#include <unistd.h>
+#endif
 
 namespace tavik
 {
@@ -65,6 +62,7 @@ long parsePort(const std::string &s)
 std::vector<std::string> publicAddresses()
 {
     std::vector<std::string> out;
+    net::startup();
     char name[256] = {0};
     if (gethostname(name, sizeof name - 1) != 0)
         return out;
@@ -102,12 +100,12 @@ bool waitReady(int sock, short events, double timeout)
     for (;;) {
         double left = deadline - nowSeconds();
         int ms = left > 0 ? static_cast<int>(left * 1000 + 0.999) : 0;
-        pollfd p{sock, events, 0};
-        int r = ::poll(&p, 1, ms);
+        int r = net::poll_one(sock, events, ms);
         if (r < 0) {
-            if (errno == EINTR)
+            const int err = net::last_error();
+            if (net::is_interrupted(err))
                 continue;
-            throw SocketError(std::strerror(errno));
+            throw SocketError(net::error_text(err));
         }
         return r > 0;
     }
@@ -192,16 +190,16 @@ long send_all(int sock, std::string text, bool shutdown_after_sending)
         text += "\r\n";
     size_t sent = 0;
     while (sent < text.size()) {
-        ssize_t n = ::send(sock, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        long n = net::send_bytes(sock, text.data() + sent, text.size() - sent);
         if (n < 0) {
-            if (errno == EINTR)
+            if (net::is_interrupted(net::last_error()))
                 continue;
             return -1;
         }
         sent += static_cast<size_t>(n);
     }
     if (shutdown_after_sending)
-        ::shutdown(sock, SHUT_WR);
+        net::shutdown_sending(sock);
     return static_cast<long>(sent);
 }
 
@@ -216,7 +214,7 @@ std::optional<std::string> recv_all(int sock, double timeout, bool end_at_crlf, 
         size_t want = std::min(sizeof buf, max_bytes - bytes.size());
         // Ending at CR LF must not consume what follows the line (the stream may go on with
         // packages): peek, then take exactly up to the line end.
-        ssize_t n = ::recv(sock, buf, want, MSG_DONTWAIT | (end_at_crlf ? MSG_PEEK : 0));
+        long n = net::recv_bytes(sock, buf, want, true, end_at_crlf);
         if (n > 0 && end_at_crlf) {
             size_t take = static_cast<size_t>(n);
             bool done = false;
@@ -232,7 +230,7 @@ std::optional<std::string> recv_all(int sock, double timeout, bool end_at_crlf, 
                     }
                 }
             }
-            n = ::recv(sock, buf, take, MSG_DONTWAIT);
+            n = net::recv_bytes(sock, buf, take, true);
             if (n > 0) {
                 bytes.append(buf, static_cast<size_t>(n));
                 if (done && static_cast<size_t>(n) == take)
@@ -245,15 +243,15 @@ std::optional<std::string> recv_all(int sock, double timeout, bool end_at_crlf, 
         }
         if (n == 0)
             break;
-        if (errno == EINTR)
+        const int err = net::last_error();
+        if (net::is_interrupted(err))
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
+        if (!net::is_would_block(err))
             return std::nullopt;
         if (nowSeconds() >= deadline)
             break;
         // Nothing ready: wait for input (at most 10 ms at a time) and check the deadline.
-        pollfd p{sock, POLLIN, 0};
-        ::poll(&p, 1, 10);
+        net::poll_one(sock, POLLIN, 10);
     }
     return utf8_clean(bytes);
 }
@@ -267,23 +265,9 @@ void print_line(const std::string &line)
     std::cout << line << std::endl;
 }
 
-namespace
-{
-// Taken before anything can redirect descriptor 2; closed on exec, so that kernels, other
-// children and a restarted program do not inherit a copy.
-const int originalStderr = ::fcntl(2, F_DUPFD_CLOEXEC, 0);
-} // namespace
-
 void print_original_stderr(const std::string &text)
 {
-    int fd = originalStderr >= 0 ? originalStderr : 2;
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
+    sys::write_original_stderr(text.data(), text.size());
 }
 
 std::string getErrorMsg(const std::exception &e)
@@ -477,36 +461,6 @@ std::string read_socket_table(const char *path)
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
-}
-
-std::optional<uid_t> socket_peer_uid(int sock)
-{
-    return socket_peer_uid(sock, read_socket_table("/proc/net/tcp"),
-                           read_socket_table("/proc/net/tcp6"));
-}
-
-bool peer_is_trusted(int sock)
-{
-    const auto uid = socket_peer_uid(sock);
-    if (uid)
-        return *uid == geteuid();
-    std::string who = "an unknown address";
-    sockaddr_storage peer{};
-    socklen_t len = sizeof peer;
-    char host[INET6_ADDRSTRLEN] = {0};
-    if (getpeername(sock, reinterpret_cast<sockaddr *>(&peer), &len) == 0) {
-        if (peer.ss_family == AF_INET) {
-            const auto &in = reinterpret_cast<const sockaddr_in &>(peer);
-            inet_ntop(AF_INET, &in.sin_addr, host, sizeof host);
-            who = std::string(host) + ":" + std::to_string(ntohs(in.sin_port));
-        } else if (peer.ss_family == AF_INET6) {
-            const auto &in6 = reinterpret_cast<const sockaddr_in6 &>(peer);
-            inet_ntop(AF_INET6, &in6.sin6_addr, host, sizeof host);
-            who = std::string(host) + ":" + std::to_string(ntohs(in6.sin6_port));
-        }
-    }
-    print_line("Tavik: Refused the peer at " + who + ": its owner is not known.");
-    return false;
 }
 
 } // namespace tavik

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "tavik/platform_socket.h"
+
 #include <cstdint>
 #include <exception>
-#include <netinet/in.h>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 namespace tavik
 {
@@ -60,13 +60,14 @@ HandshakeParse parse_handshake_line(const std::string &line, uint64_t &id, long 
 // Longest handshake line accepted; longer ones fail instead of being collected further.
 constexpr size_t MAX_HANDSHAKE_LINE = 256;
 
-// --- owners of local sockets, from the system's tables (/proc/net/tcp and /proc/net/tcp6)
+// --- owners of local sockets, from the texts of Linux's socket tables (tcp and tcp6 under
+// the process file system); the texts can be read and searched on every system
 
-// The text of a socket table such as /proc/net/tcp; empty when it cannot be read.
+// The text of a socket table; empty when it cannot be read.
 std::string read_socket_table(const char *path);
-// The "ADDR:PORT" form of an IPv4 address (network byte order) and port in /proc/net/tcp.
+// The "ADDR:PORT" form of an IPv4 address (network byte order) and port in the tcp table.
 std::string proc_net_tcp_address(uint32_t addr_network_order, int port);
-// The same for an IPv6 address in /proc/net/tcp6.
+// The same for an IPv6 address in the tcp6 table.
 std::string proc_net_tcp6_address(const in6_addr &addr, int port);
 // Finds the uid of the socket whose local address is `local` and remote address is `remote`
 // (both in the form above) in the text of a socket table. Entries that tell no owner (a
@@ -76,10 +77,15 @@ std::optional<uid_t> proc_net_tcp_find_uid(const std::string &table, const std::
 // The owner of the other end of a connected TCP socket, looked up in the texts of the two
 // tables; nothing when the other end is not listed there (another machine, a closed socket).
 std::optional<uid_t> socket_peer_uid(int sock, const std::string &tcp, const std::string &tcp6);
+#ifdef __linux__
 // The same with the system's tables.
 std::optional<uid_t> socket_peer_uid(int sock);
+// The owner of a socket listening at 127.0.0.1 (or any address) on `port`; nothing when none
+// is listed.
+std::optional<uid_t> listener_uid(int port);
+#endif
 // True only when the other end is known to belong to this process's user. An owner that
-// cannot be told is refused as well, with a log line.
+// cannot be told is refused as well, with a log line (see peer_owner.h).
 bool peer_is_trusted(int sock);
 
 } // namespace tavik

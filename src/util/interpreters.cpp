@@ -1,5 +1,6 @@
 #include "util/interpreters.h"
 
+#include "util/platform.h"
 #include "util/winregistry.h"
 
 #include <QCoreApplication>
@@ -268,8 +269,8 @@ QString executableDir()
 {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return self.isEmpty() ? QDir::currentPath() : self;
+    const QString self = platform::ownExecutablePath();
+    return self.isEmpty() ? QDir::currentPath() : QFileInfo(self).path();
 }
 
 // ---- PythonInterpreter ----------------------------------------------------------------------

@@ -35,7 +35,7 @@ struct DiscoveryPlaces {
 };
 
 // The folder of the running executable (the application's folder when a Qt
-// application exists, else the folder of /proc/self/exe or the current folder).
+// application exists, else the folder of the running executable or the current folder).
 QString executableDir();
 
 class PythonInterpreter

@@ -5,17 +5,13 @@
 #include "util/kelinternal.h"
 #include "util/kelprivate.h"
 
-#include <atomic>
-#include <cerrno>
+#include "util/kelfile.h"
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <ostream>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kel
 {
@@ -45,8 +41,7 @@ std::string asctimeNow()
     static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    const std::tm tm = sysfile::localTime(now);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%s %s %2d %02d:%02d:%02d %d", days[tm.tm_wday % 7],
                   months[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
@@ -247,75 +242,7 @@ namespace
 
 void saveFile(const std::string &path, const Dict &d, bool ownerOnly)
 {
-    std::string text = saves(d);
-    namespace fs = std::filesystem;
-    // Write beside the target and rename over it, so that a crash or a full disk
-    // leaves either the old file or the new one, never a cut one. A link is
-    // followed so that the file it points to is the one replaced.
-    std::error_code ec;
-    fs::path target = path;
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    mode_t mode = 0666; // narrowed by the umask, as for any new file
-    bool exactMode = false;
-    struct stat st {
-    };
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            throw Error("could not write " + path + ": it is a folder");
-        mode = st.st_mode & 07777;
-        exactMode = true; // the replaced file's permissions, despite the umask
-    }
-    if (ownerOnly) {
-        mode = 0600;
-        exactMode = true;
-    }
-    // A fresh name per call (threads may save the same file at once), never an
-    // existing file or link.
-    static std::atomic<unsigned> serial{0};
-    fs::path tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = target;
-        tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        throw Error("could not write " + path + ": " + std::strerror(errno));
-    if (exactMode)
-        ::fchmod(fd, mode);
-    const char *p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            int err = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            throw Error("could not write " + path + ": " + std::strerror(err));
-        }
-        p += n;
-        left -= size_t(n);
-    }
-    int err = ::fsync(fd) == 0 ? 0 : errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(tmp.c_str());
-        throw Error("could not write " + path + ": " + std::strerror(err));
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        throw Error("could not write " + path + ": " + std::strerror(err));
-    }
+    sysfile::replaceContents(path, saves(d), ownerOnly);
 }
 
 } // namespace

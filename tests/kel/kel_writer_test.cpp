@@ -262,6 +262,9 @@ TEST_F(KelFiles, LoadErrors)
 
 TEST_F(KelFiles, SaveKeepsPermissions)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps access rules on the folder, not in permission bits";
+#endif
     std::string path = (_dir / "private.nold").string();
     kel::save(path, Dict{{"a", 1}});
     std::filesystem::permissions(path, std::filesystem::perms::owner_read |
@@ -279,6 +282,9 @@ TEST_F(KelFiles, SaveErrors)
 
 TEST_F(KelFiles, SaveThroughALinkReplacesItsTarget)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "making a symbolic link on Windows needs a privilege";
+#endif
     std::string target = (_dir / "real.nold").string();
     std::string link = (_dir / "link.nold").string();
     kel::save(target, Dict{{"a", 1}});

@@ -10,6 +10,7 @@ import textwrap
 import pytest
 
 from ruvakernel.tavik import Context
+from ruvakernel.tavik import misc
 from ruvakernel.tavik.misc import peer_is_trusted, proc_net_tcp_address, socket_peer_uid
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -123,3 +124,39 @@ def test_owner_is_found_in_both_tables_mapped_addresses_too():
     assert peer_is_trusted(accepted) and peer_is_trusted(client)
     for s in (client, accepted, server):
         s.close()
+
+
+def test_every_system_finds_owners_its_own_way_or_refuses(monkeypatch, capsys):
+    assert [misc.owner_lookup_for(p) for p in ("linux", "win32", "darwin", "sunos5")] == \
+        ["tables", "windows", "lsof", None]
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen(1)
+    client = socket.create_connection(server.getsockname())
+    accepted, _ = server.accept()
+    assert misc.peer_owner(accepted, "sunos5") is None
+    # A system without a way to tell lets nobody in.
+    monkeypatch.setattr(misc.sys, "platform", "sunos5")
+    assert not peer_is_trusted(accepted)
+    assert "its owner is not known" in capsys.readouterr().out
+    for s in (client, accepted, server):
+        s.close()
+
+
+def test_owner_from_a_table_of_connections_and_from_lsof():
+    mapped = b"\0" * 10 + b"\xff\xff" + socket.inet_aton("127.0.0.1")
+    ours, theirs = (mapped, 50001), (mapped, 50002)
+    cases = [
+        ([(ours, theirs, 7), (theirs, ours, 42)], 42),
+        ([(theirs, ours, 0)], None),  # closed: no process holds it
+        ([(ours, theirs, 7)], None),  # our own end only
+        ([], None),
+    ]
+    for rows, pid in cases:
+        assert misc.table_find_pid(rows, theirs, ours) == pid, rows
+    # Windows gives ports in network byte order in the low 16 bits of a little-endian word.
+    assert misc._port(0x901F) == 8080
+    out = ("p42\nf7\nn127.0.0.1:50002->127.0.0.1:50001\nf8\nn*:50002\n"
+           "p43\nn[::1]:50002->[::1]:50003\nnnot an address->x\n")
+    loop6 = socket.inet_pton(socket.AF_INET6, "::1")
+    assert misc.lsof_connections(out) == [(theirs, ours, 42), ((loop6, 50002), (loop6, 50003), 43)]

@@ -10,6 +10,7 @@
 #include "core/editor/filetabwidget.h"
 #include "core/shell/shellstackwidget.h"
 #include "tavik/misc.h"
+#include "tavik/peer_owner.h"
 
 #include "support/files.h"
 #include "support/otheruser.h"
@@ -433,7 +434,8 @@ TEST(HandOver, ListenerOfAnotherUserIsNotOurServer)
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
 
-    EXPECT_EQ(listenerOwner(port).value_or(0), 65534u);
+    EXPECT_EQ(tavik::listener_uid(port).value_or(0), 65534u);
+    EXPECT_EQ(tavik::listener_owner(port), tavik::ListenerOwner::OtherUser);
     EXPECT_FALSE(is_ruva_server_running());
     testing::internal::CaptureStdout();
     EXPECT_TRUE(handle_cmd_args({"/tmp/secret.py"}).isNull());

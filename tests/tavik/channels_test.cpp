@@ -7,8 +7,10 @@
 #include "tavik/context.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace tavik;
 using tavik_test::settle;
@@ -354,6 +356,7 @@ TEST(FileWrapper, PiecesAndLinesCountCharacters)
     EXPECT_EQ(reader.read(), "");
 }
 
+#ifndef _WIN32
 TEST(FileWrapper, ForkedChildWritesToItsOwnStreamAndSendsNothing)
 {
     Net n;
@@ -387,3 +390,4 @@ TEST(FileWrapper, ForkedChildWritesToItsOwnStreamAndSendsNothing)
     out.write("from parent");
     EXPECT_EQ(sub->recv(10.0), Value("from parent"));
 }
+#endif

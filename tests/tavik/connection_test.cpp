@@ -5,8 +5,13 @@
 #include "tavik/channels/channels_pubsub.h"
 #include "tavik/channels/channels_state.h"
 #include "tavik/context.h"
+#include "tavik/peer_owner.h"
 
 #include <gtest/gtest.h>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 using namespace tavik;
 using tavik_test::settle;
@@ -57,7 +62,7 @@ TEST(Connection, ConnectsAndReportsBothEnds)
     EXPECT_EQ(p.cc->status_name(), "connected");
     EXPECT_EQ(p.hc->id2(), p.client->id());
     EXPECT_EQ(p.cc->id2(), p.host->id());
-    EXPECT_EQ(p.cc->pid2(), static_cast<long>(getpid()));
+    EXPECT_EQ(p.cc->pid2(), tavik::sys::current_pid());
     EXPECT_EQ(p.cc->port2(), p.hc->port1());
     EXPECT_EQ(p.cc->hostname2(), "127.0.0.1");
     EXPECT_EQ(p.host->connection_count(), 1u);
@@ -113,7 +118,7 @@ TEST(Connection, ForeignProtocolAndEndlessLineAreRefused)
     int web = tavik_test::rawConnect(bound->port1());
     tavik_test::sendRaw(web, "GET / HTTP/1.1\r\n");
     auto answer = recv_all(web, 3.0, true, 256);
-    ::close(web);
+    tavik::net::close_socket(web);
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(*answer, "ERROR: this is Tavik.\r\n");
 
@@ -122,16 +127,16 @@ TEST(Connection, ForeignProtocolAndEndlessLineAreRefused)
     int endless = tavik_test::rawConnect(bound->port1());
     std::thread feeder([&] {
         std::string chunk(4096, 'A');
-        while (::send(endless, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+        while (tavik::net::send_bytes(endless, chunk.data(), chunk.size()) > 0) {
         }
     });
     feeder.join();
-    ::close(endless);
+    tavik::net::close_socket(endless);
 
     int badId = tavik_test::rawConnect(bound->port1());
     tavik_test::sendRaw(badId, "TAVIK!nothex.12\r\n");
     auto parseErr = recv_all(badId, 3.0, true, 256);
-    ::close(badId);
+    tavik::net::close_socket(badId);
     EXPECT_EQ(parseErr.value_or(""), "ERROR: could not parse id.\r\n");
     settle(0.05);
     testing::internal::GetCapturedStdout();
@@ -147,7 +152,7 @@ TEST(Connection, BindTriesFurtherPorts)
     // Ports below the range the system hands out, so that neighbours are rarely in use.
     int checked = 0;
     for (int attempt = 0; attempt < 20 && checked == 0; ++attempt) {
-        int port = 20000 + static_cast<int>((getpid() * 7919 + attempt * 131) % 9000);
+        int port = 20000 + static_cast<int>((tavik::sys::current_pid() * 7919 + attempt * 131) % 9000);
         auto first = Context::create();
         try {
             first->bind(addr(port));
@@ -182,7 +187,7 @@ TEST(Connection, BindSkipsFurtherAfterEachFailedTry)
     // after each failure are 1, 1, 1, 2), not a port already tried.
     int checked = 0;
     for (int attempt = 0; attempt < 20 && checked == 0; ++attempt) {
-        int port = 21000 + static_cast<int>((getpid() * 7907 + attempt * 137) % 8000);
+        int port = 21000 + static_cast<int>((tavik::sys::current_pid() * 7907 + attempt * 137) % 8000);
         std::vector<Context::Ptr> taken;
         for (int i = 0; i < 4; ++i) {
             auto ctx = Context::create();
@@ -254,7 +259,7 @@ struct RawCase {
     ~RawCase()
     {
         if (fd >= 0)
-            ::close(fd);
+            tavik::net::close_socket(fd);
     }
     std::string closedReason()
     {
@@ -305,7 +310,7 @@ TEST(BrokenStreams, StreamEndingInsideDataIsADrop)
     RawCase r;
     tavik_test::sendRaw(
         r.fd, tavik_test::rawHeader(r.sub->slot_incoming_number(), 5, 1, 0, 0, 100) + "only ten..");
-    ::shutdown(r.fd, SHUT_WR);
+    tavik::net::shutdown_sending(r.fd);
     EXPECT_EQ(r.closedReason(), "Other end dropped the connection.");
     EXPECT_EQ(r.sub->pending(), 0u);
 }
@@ -488,7 +493,62 @@ TEST(PeerCheck, OwnerOfTheOtherEndFromBothTables)
         EXPECT_EQ(socket_peer_uid(fd, head + c.tcp, head + c.tcp6), c.uid) << c.what;
 
     // With the system's tables: ours, and so trusted.
+#ifdef __linux__
     EXPECT_EQ(socket_peer_uid(fd), std::optional<uid_t>(geteuid()));
+#endif
+#ifdef _WIN32
+    // Wine lists no owning processes: the real check cannot tell, and refuses.
+    if (ruva_test::runsUnderWine()) {
+        EXPECT_EQ(peer_owner(fd), PeerOwner::Unknown);
+        tavik::net::close_socket(fd);
+        return;
+    }
+#endif
+    EXPECT_EQ(peer_owner(fd), PeerOwner::ThisUser);
     EXPECT_TRUE(peer_is_trusted(fd));
-    ::close(fd);
+    tavik::net::close_socket(fd);
+}
+
+// The owner as Windows and macOS find it: the process holding the other end in the system's
+// table of connections, then that process's user. Every answer short of "this user" refuses.
+TEST(PeerCheck, OwnerFromTheTableOfConnections)
+{
+    const Endpoint self = ipv4_endpoint(htonl(INADDR_LOOPBACK), 50001),
+                   peer = ipv4_endpoint(htonl(INADDR_LOOPBACK), 50002);
+    Endpoint peer6; // the same address as an IPv6 socket lists it: mapped, so equal
+    peer6.address = peer.address;
+    peer6.port = 50002;
+    const std::optional<bool> ours = true, other = false, cannotAsk = std::nullopt;
+    const struct {
+        const char *what;
+        std::vector<TcpTableRow> rows;
+        std::optional<bool> sameUser;
+        PeerOwner owner;
+    } cases[] = {
+        {"this user's process", {{self, peer, 7}, {peer, self, 42}}, ours, PeerOwner::ThisUser},
+        {"another user's process", {{peer, self, 42}}, other, PeerOwner::OtherUser},
+        {"a process that cannot be asked", {{peer, self, 42}}, cannotAsk, PeerOwner::Unknown},
+        {"an IPv6 socket at the other end", {{peer6, self, 42}}, ours, PeerOwner::ThisUser},
+        {"closed: no process holds it", {{peer, self, 0}}, ours, PeerOwner::Unknown},
+        {"our own end only", {{self, peer, 7}}, ours, PeerOwner::Unknown},
+        {"not listed", {}, ours, PeerOwner::Unknown},
+    };
+    for (const auto &c : cases) {
+        std::vector<long> asked;
+        const PeerOwner owner = owner_from_table(c.rows, self, peer, [&](long pid) {
+            asked.push_back(pid);
+            return c.sameUser;
+        });
+        EXPECT_EQ(owner, c.owner) << c.what;
+        // Only the process found at the other end is asked about.
+        for (long pid : asked)
+            EXPECT_EQ(pid, 42) << c.what;
+    }
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(trust_owner(PeerOwner::Unknown, "127.0.0.1:50002"));
+    EXPECT_FALSE(trust_owner(PeerOwner::OtherUser, "127.0.0.1:50002"));
+    EXPECT_TRUE(trust_owner(PeerOwner::ThisUser, "127.0.0.1:50002"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Tavik: Refused the peer at 127.0.0.1:50002: its owner is not known.\n");
 }

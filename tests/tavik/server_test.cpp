@@ -66,7 +66,7 @@ TEST(RequestServer, TimeoutsAndSilentClients)
     // A client that sends nothing gets the reply to empty text after 1 s.
     int fd = tavik_test::rawConnect(server.port());
     auto reply = recv_all(fd, 5.0, true);
-    ::close(fd);
+    tavik::net::close_socket(fd);
     EXPECT_EQ(reply.value_or("?"), "got []\r\n");
 }
 
@@ -78,14 +78,14 @@ TEST(RequestServer, EndlessRequestIsCut)
     std::atomic<bool> stop{false};
     std::thread feeder([&] {
         std::string chunk(65536, 'z');
-        while (!stop && ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+        while (!stop && tavik::net::send_bytes(fd, chunk.data(), chunk.size()) > 0) {
         }
     });
     auto reply = recv_all(fd, 10.0, true);
     stop = true;
-    ::shutdown(fd, SHUT_RDWR);
+    tavik::net::shutdown_both(fd);
     feeder.join();
-    ::close(fd);
+    tavik::net::close_socket(fd);
     EXPECT_EQ(reply.value_or("?"), std::to_string(RequestServer::MAX_REQUEST) + "\r\n");
     // The server goes on serving.
     EXPECT_EQ(do_request(addr(server.port()), "bytes", 5.0).value_or("?"), "7\r\n");
@@ -94,7 +94,7 @@ TEST(RequestServer, EndlessRequestIsCut)
 TEST(RecvAll, PartialLineAtTimeoutAndCompleteLineAtOnce)
 {
     RequestServer listener("127.0.0.1:0");
-    int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int lfd = tavik::net::open_tcp();
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -103,7 +103,7 @@ TEST(RecvAll, PartialLineAtTimeoutAndCompleteLineAtOnce)
     socklen_t len = sizeof a;
     ::getsockname(lfd, reinterpret_cast<sockaddr *>(&a), &len);
     int client = tavik_test::rawConnect(ntohs(a.sin_port));
-    int server = ::accept(lfd, nullptr, nullptr);
+    int server = tavik::net::accept_connection(lfd);
     tavik_test::sendRaw(client, "x");
     EXPECT_EQ(recv_all(server, 0.2, true).value_or("?"), "x");
     tavik_test::sendRaw(client, "word\r\nnext");
@@ -114,7 +114,7 @@ TEST(RecvAll, PartialLineAtTimeoutAndCompleteLineAtOnce)
     EXPECT_EQ(recv_all(server, 5.0, true).value_or("?"), "nextok\r\n");
     EXPECT_EQ(send_all(client, "done", true), 6);
     EXPECT_EQ(recv_all(server, 5.0, false).value_or("?"), "done\r\n");
-    ::close(client);
-    ::close(server);
-    ::close(lfd);
+    tavik::net::close_socket(client);
+    tavik::net::close_socket(server);
+    tavik::net::close_socket(lfd);
 }

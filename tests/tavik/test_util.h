@@ -1,18 +1,15 @@
 #pragma once
 
 #include "support/rawsend.h"
+#include "support/wineowner.h"
 #include "tavik/events.h"
 #include "tavik/misc.h"
+#include "tavik/platform_socket.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <functional>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace tavik_test
 {
@@ -39,17 +36,16 @@ inline void settle(double seconds)
 
 inline int rawConnect(int port)
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int fd = tavik::net::open_tcp();
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        ::close(fd);
+        tavik::net::close_socket(fd);
         return -1;
     }
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    tavik::net::set_option(fd, IPPROTO_TCP, TCP_NODELAY, 1);
     return fd;
 }
 
@@ -64,7 +60,7 @@ inline int rawPeer(int port, uint64_t id = 0x1234567890abcdefULL)
     sendRaw(fd, tavik::handshake_line(id, 4242));
     auto answer = tavik::recv_all(fd, 2.0, true, 256);
     if (!answer || answer->compare(0, 6, "TAVIK!") != 0) {
-        ::close(fd);
+        tavik::net::close_socket(fd);
         return -1;
     }
     return fd;

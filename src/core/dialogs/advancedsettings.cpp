@@ -6,6 +6,7 @@
 #include "core/window/menuhelpers.h"
 #include "util/config.h"
 #include "util/locale.h"
+#include "util/platform.h"
 #include "util/pyliteral.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <sys/stat.h>
 
 namespace ruva
 {
@@ -61,12 +61,12 @@ QString itemText(const kel::Value &v)
 // The modification time as local date and time, with microseconds.
 QString modificationTime(const QString &path)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    const auto mtime = platform::fileModificationTime(path);
+    if (!mtime)
         return QString();
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(mtime->seconds);
     return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-           QStringLiteral(".%1").arg(st.st_mtim.tv_nsec / 1000, 6, 10, QLatin1Char('0'));
+           QStringLiteral(".%1").arg(mtime->nanoseconds / 1000, 6, 10, QLatin1Char('0'));
 }
 
 // Copies `from` over `to` in one step: the copy is made beside `to` and renamed into place,

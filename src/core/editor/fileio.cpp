@@ -1,5 +1,7 @@
 #include "core/editor/fileio.h"
 
+#include "util/platform.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,10 +11,6 @@
 #include <QTextCodec>
 
 #include <vector>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -959,21 +957,10 @@ QByteArray readFileBytes(const QString &path)
 
 double fileModifyTime(const QString &path)
 {
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    const auto mtime = platform::fileModificationTime(path);
+    if (!mtime)
         return 0;
-#if defined(Q_OS_MACOS)
-    return double(st.st_mtimespec.tv_sec) + st.st_mtimespec.tv_nsec * 1e-9;
-#else
-    return double(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec * 1e-9;
-#endif
-#else
-    const QFileInfo info(path);
-    if (!info.exists())
-        return 0;
-    return info.lastModified().toMSecsSinceEpoch() / 1000.0;
-#endif
+    return double(mtime->seconds) + mtime->nanoseconds * 1e-9;
 }
 
 } // namespace ruva

@@ -5,23 +5,17 @@
 #include "core/kernel/kernelterminator.h"
 #include "core/kernel/streamreader.h"
 #include "core/kernel/valueconversion.h"
+#include "tavik/platform_socket.h"
+#include "util/childprocess.h"
 #include "util/folders.h"
+#include "util/platform.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
-
-#include <arpa/inet.h>
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace ruva
 {
@@ -29,46 +23,12 @@ namespace ruva
 namespace
 {
 
-// A child whose standard output and error both go into a pipe of our own, read by the
-// StreamReader thread (QProcess's own pipes are read on the main thread only).
-class KernelProcess : public QProcess
-{
-public:
-    KernelProcess(int outFd, QObject *parent) : QProcess(parent), _outFd(outFd) {}
-
-protected:
-    void setupChildProcess() override
-    {
-        // Runs in the child between fork and exec: only async-signal-safe calls here.
-        ::dup2(_outFd, STDOUT_FILENO);
-        ::dup2(_outFd, STDERR_FILENO);
-    }
-
-private:
-    int _outFd;
-};
-
-// The parent of a process on Linux, or 0 when it cannot be told.
-long parentPid(long pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray stat = f.readAll();
-    // "pid (comm) state ppid ...": comm may hold spaces and parentheses.
-    const int close = stat.lastIndexOf(')');
-    if (close < 0)
-        return 0;
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    return fields.size() > 1 ? fields[1].toLong() : 0;
-}
-
 bool isSameOrDescendant(long pid, long ancestor)
 {
     for (int depth = 0; pid > 1 && depth < 8; ++depth) {
         if (pid == ancestor)
             return true;
-        pid = parentPid(pid);
+        pid = platform::parentProcessId(pid);
     }
     return false;
 }
@@ -78,28 +38,28 @@ void sendLineToLocalPort(int port, const std::string &line, double timeout)
 {
     if (port <= 0 || port > 65535)
         throw std::runtime_error("Invalid callback port " + std::to_string(port));
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    namespace net = tavik::net;
+    int fd = net::open_tcp();
     if (fd < 0)
-        throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+        throw std::runtime_error("socket: " + net::error_text(net::last_error()));
     struct Closer {
         int fd;
-        ~Closer() { ::close(fd); }
+        ~Closer() { net::close_socket(fd); }
     } closer{fd};
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    net::set_blocking(fd, false);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0) {
-        if (errno != EINPROGRESS)
-            throw std::runtime_error(std::string("connect: ") + std::strerror(errno));
+        const int error = net::last_error();
+        if (!net::is_connect_pending(error))
+            throw std::runtime_error("connect: " + net::error_text(error));
         if (!tavik::can_send(fd, timeout))
             throw std::runtime_error("connect: timed out");
-        int err = 0;
-        socklen_t len = sizeof(err);
-        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+        const int err = net::pending_error(fd);
         if (err != 0)
-            throw std::runtime_error(std::string("connect: ") + std::strerror(err));
+            throw std::runtime_error("connect: " + net::error_text(err));
     }
     // The line tells where the kernel port is; only a listener of this user may learn it.
     if (!tavik::peer_is_trusted(fd))
@@ -108,17 +68,18 @@ void sendLineToLocalPort(int port, const std::string &line, double timeout)
     size_t done = 0;
     const double deadline = tavik::now() + timeout;
     while (done < line.size()) {
-        ssize_t n = ::send(fd, line.data() + done, line.size() - done, MSG_NOSIGNAL);
+        const long n = net::send_bytes(fd, line.data() + done, line.size() - done);
+        const int error = n < 0 ? net::last_error() : 0;
         if (n > 0) {
             done += static_cast<size_t>(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        } else if (n < 0 && (net::is_would_block(error) || net::is_interrupted(error))) {
             if (tavik::now() > deadline || !tavik::can_send(fd, deadline - tavik::now()))
                 throw std::runtime_error("send: timed out");
         } else {
-            throw std::runtime_error(std::string("send: ") + std::strerror(errno));
+            throw std::runtime_error("send: " + net::error_text(error));
         }
     }
-    ::shutdown(fd, SHUT_WR);
+    net::shutdown_sending(fd);
 }
 
 } // namespace
@@ -218,9 +179,12 @@ void KernelBroker::_startChild(int port)
     const KernelCommand cmd = getProgramFromKernelInfo(_info, port, env);
 
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    auto *proc = new KernelProcess(fds[1], this);
+    QString pipeError;
+    if (!platform::makePipe(fds, &pipeError))
+        throw std::runtime_error("pipe: " + pipeError.toStdString());
+    // The kernel must not load the DLLs found beside this program.
+    platform::resetDllSearchFolder();
+    auto *proc = new RedirectedProcess(fds[1], this);
     proc->setStandardOutputFile(QProcess::nullDevice());
     proc->setStandardErrorFile(QProcess::nullDevice());
     proc->setProcessEnvironment(env);
@@ -229,13 +193,13 @@ void KernelBroker::_startChild(int port)
     proc->setArguments(cmd.arguments);
     proc->start(QIODevice::ReadWrite);
     const bool started = proc->waitForStarted(10000);
-    ::close(fds[1]);
+    platform::closeDescriptor(fds[1]);
     if (!started) {
         const QString error = proc->errorString();
         proc->kill();
         proc->waitForFinished(1000);
         delete proc;
-        ::close(fds[0]);
+        platform::closeDescriptor(fds[0]);
         throw std::runtime_error((cmd.program + QStringLiteral(": ") + error).toStdString());
     }
     _process = proc;
@@ -308,7 +272,7 @@ void KernelBroker::killKernel()
 {
     const long pid = kernelPid();
     if (pid > 0)
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        platform::killProcess(pid);
     if (_processKind == ProcessKind::Child && _process && _process->processId() != pid)
         _process->kill();
 }
@@ -330,7 +294,8 @@ void KernelBroker::_interrupt(bool pause)
 #else
     const long pid = kernelPid();
     if (pid > 0)
-        ::kill(static_cast<pid_t>(pid), pause ? SIGFPE : SIGINT);
+        platform::sendSignal(pid, pause ? platform::ProcessSignal::Pause
+                                        : platform::ProcessSignal::Interrupt);
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "tavik/channels/channels_file.h"
 
 #include "tavik/errors.h"
+#include "tavik/platform_socket.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -28,7 +29,7 @@ size_t offsetOfCharacter(const std::string &text, size_t from, size_t count)
 
 FileWrapper::FileWrapper(const BaseChannel::Ptr &channel, size_t chunksize,
                          const BaseChannel::Ptr &echo, bool isatty)
-    : _channel(channel), _chunksize(chunksize), _owner(::getpid()), _isatty(isatty)
+    : _channel(channel), _chunksize(chunksize), _owner(sys::current_pid()), _isatty(isatty)
 {
     _pub = std::dynamic_pointer_cast<PubChannel>(channel);
     _sub = std::dynamic_pointer_cast<SubChannel>(channel);
@@ -55,7 +56,7 @@ SubChannel &FileWrapper::_subscriber(const char *operation) const
     return *_sub;
 }
 
-bool FileWrapper::_inOwner() const { return ::getpid() == _owner; }
+bool FileWrapper::_inOwner() const { return sys::current_pid() == _owner; }
 
 int FileWrapper::_realFd() const
 {

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace tavik
@@ -73,7 +72,7 @@ private:
     SubChannel::Ptr _sub;
     PubChannel::Ptr _echo;
     size_t _chunksize;
-    pid_t _owner;
+    long _owner;
     bool _isatty;
     std::atomic<Stream> _stream{Stream::None};
 };
