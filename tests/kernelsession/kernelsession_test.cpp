@@ -32,8 +32,8 @@ TEST(KernelSessionStates, TransitionTable)
         {S::Ready, {S::Starting, S::Busy, S::Debugging, S::Dead, S::Lost, S::Closing}},
         {S::Busy, {S::Starting, S::Ready, S::Debugging, S::Dead, S::Lost, S::Closing}},
         {S::Debugging, {S::Starting, S::Ready, S::Busy, S::Dead, S::Lost, S::Closing}},
-        // A dead kernel comes back only through a restart.
-        {S::Dead, {S::Starting, S::Lost, S::Closing}},
+        // A restart passes through the death of the kernel it ends on its way to the next.
+        {S::Dead, {S::Starting, S::Ready, S::Busy, S::Debugging, S::Lost, S::Closing}},
         // Nothing is read or sent once the broker is gone; the view can still close.
         {S::Lost, {S::Closing}},
         {S::Closing, {}},

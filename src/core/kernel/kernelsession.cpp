@@ -72,8 +72,8 @@ bool KernelSession::canChange(State from, State to)
         // A restart starts over from any of them.
         return true;
     case S::Dead:
-        // Only a new kernel brings the session back.
-        return to == S::Starting || to == S::Lost || to == S::Closing;
+        // The next kernel follows: a restart passes through the death of the kernel it ends.
+        return true;
     case S::Lost:
         return to == S::Closing;
     case S::Closing:
@@ -264,9 +264,6 @@ void KernelSession::_readStatus()
 
 void KernelSession::_applyStatus(KernelStatus status)
 {
-    // Only a restart brings a dead kernel back: a word that would is not followed.
-    if (!status.isNone() && stateOf(status) != _state && !canChange(_state, stateOf(status)))
-        return;
     const bool died = status == KernelStatus::Dead && _status != KernelStatus::Dead;
     _status = status;
     if (!status.isNone())
