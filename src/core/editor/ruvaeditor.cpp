@@ -1,6 +1,8 @@
+// RuvaEditor's display, events, line commands and introspection. The file and the text
+// (loading, the text waiting outside the document, saving) are in ruvaeditor_file.cpp.
+
 #include "core/editor/ruvaeditor.h"
 
-#include "codeeditor/manager.h"
 #include "core/app.h"
 #include "core/calllater.h"
 #include "core/editor/codeparser.h"
