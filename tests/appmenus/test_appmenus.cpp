@@ -771,7 +771,7 @@ TEST_F(AppMenusTest, PreviousAndNextCellsAndObjects)
     editor->setPlainText("## one\na = 1\ndef f():\n    pass\n## two\nb = 2\n");
     parser.parseThis(editor, editor->id());
     const bool parsed =
-        ruva_test::waitFor([&] { return parser._getResult(editor->id()) != nullptr; });
+        ruva_test::waitFor([&] { return parser.getResult(editor->id()) != nullptr; });
     auto line = [&] { return editor->textCursor().blockNumber() + 1; };
     auto goTo = [&](int n) {
         QTextCursor c(editor->document()->findBlockByNumber(n - 1));

@@ -84,7 +84,7 @@ protected:
         QTextCursor end(editor->document());
         end.movePosition(QTextCursor::End);
         editor->setTextCursor(end);
-        ASSERT_TRUE(ruva_test::waitFor([this] { return parser._getResult(editor->id()) != nullptr; }));
+        ASSERT_TRUE(ruva_test::waitFor([this] { return parser.getResult(editor->id()) != nullptr; }));
     }
     void TearDown() override
     {

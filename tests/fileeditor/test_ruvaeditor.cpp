@@ -415,7 +415,7 @@ TEST_F(EditorTest, ExternalChangeOfACleanDocument)
         answers.choice(c.choice);
         if (c.alwaysReload)
             answers.button(QMessageBox::Ok);
-        editor->_checkAndHandleExternalFileModifications();
+        editor->checkAndHandleExternalFileModifications();
         ASSERT_GE(answers.asked().size(), 1);
         const Question &q = answers.asked()[0];
         EXPECT_EQ(q.title, "File was changed");
@@ -432,7 +432,7 @@ TEST_F(EditorTest, ExternalChangeOfACleanDocument)
             EXPECT_EQ(answers.asked()[1].title, "Always reload");
         }
         // The same change is reported once.
-        editor->_checkAndHandleExternalFileModifications();
+        editor->checkAndHandleExternalFileModifications();
         EXPECT_EQ(answers.pending(), 0);
     }
 
@@ -441,7 +441,7 @@ TEST_F(EditorTest, ExternalChangeOfACleanDocument)
     rewriteOutside(path("auto.py"), "newer\n");
     config()->setPath("advanced.autoReloadFilesInEditor", 1);
     ruva_test::DialogAnswers none;
-    editor->_checkAndHandleExternalFileModifications();
+    editor->checkAndHandleExternalFileModifications();
     EXPECT_EQ(editor->toPlainText(), "newer\n");
     EXPECT_TRUE(none.asked().isEmpty());
 }
@@ -455,7 +455,7 @@ TEST_F(EditorTest, ExternalChangeOfADirtyDocumentAndSameBytes)
     {
         ruva_test::DialogAnswers answers;
         answers.choice(0); // Reload
-        editor->_checkAndHandleExternalFileModifications();
+        editor->checkAndHandleExternalFileModifications();
         ASSERT_EQ(answers.asked().size(), 1);
         EXPECT_EQ(answers.asked()[0].text,
                   "File has also been modified outside of the editor:\n" + path("dirty.py"));
@@ -467,11 +467,11 @@ TEST_F(EditorTest, ExternalChangeOfADirtyDocumentAndSameBytes)
     // Rewritten with identical bytes: no question, nothing changes.
     rewriteOutside(path("dirty.py"), "theirs1\ntheirs2\ntheirs3\n");
     ruva_test::DialogAnswers none;
-    editor->_checkAndHandleExternalFileModifications();
+    editor->checkAndHandleExternalFileModifications();
     EXPECT_TRUE(none.asked().isEmpty());
     // A file that disappeared is no change; saving recreates it.
     QFile::remove(path("dirty.py"));
-    editor->_checkAndHandleExternalFileModifications();
+    editor->checkAndHandleExternalFileModifications();
     EXPECT_TRUE(editor->save());
     EXPECT_EQ(ruva_test::readFile(path("dirty.py")), QByteArray("theirs1\ntheirs2\ntheirs3\n"));
 }

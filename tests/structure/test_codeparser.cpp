@@ -292,7 +292,7 @@ protected:
         // The analysis the thread would do, stored the way the thread stores it.
         parser->parseThis(QString::fromUtf8(querySource), id);
         parser->start();
-        ASSERT_TRUE(ruva_test::waitFor([this] { return parser->_getResult(id) != nullptr; }));
+        ASSERT_TRUE(ruva_test::waitFor([this] { return parser->getResult(id) != nullptr; }));
     }
 
     QString id = QStringLiteral("/tmp/some file.py");
@@ -374,7 +374,7 @@ TEST_F(ParserQueries, ReadsAnEditorsCursor)
               QStringLiteral("work(self, n)"));
     parser->parseThis(&editor, QStringLiteral("editor 2"));
     ASSERT_TRUE(
-        ruva_test::waitFor([this] { return parser->_getResult(QStringLiteral("editor 2")) != nullptr; }));
+        ruva_test::waitFor([this] { return parser->getResult(QStringLiteral("editor 2")) != nullptr; }));
 }
 
 // ---- the thread ------------------------------------------------------------------------------
@@ -398,7 +398,7 @@ TEST_F(ParserThread, NewestTextOfAnEditorIsParsedOnceAndLastAskerFirst)
     ASSERT_TRUE(ruva_test::waitFor([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(parser.analysisCount(), 2);
-    EXPECT_EQ(parser._getResult(QStringLiteral("a"))->rootItem()->children.front()->name,
+    EXPECT_EQ(parser.getResult(QStringLiteral("a"))->rootItem()->children.front()->name,
               QStringLiteral("second"));
     EXPECT_TRUE(parser.stop(5.0));
     EXPECT_FALSE(parser.isRunning());
@@ -414,7 +414,7 @@ TEST_F(ParserThread, ParserDoneOnlyOnceEditorsExist)
     parser.parseThis(QStringLiteral("x = 1"), QStringLiteral("a"));
     ASSERT_TRUE(ruva_test::waitFor([&] { return stored == 1; }));
     EXPECT_EQ(done, 0);
-    EXPECT_TRUE(parser._getResult(QStringLiteral("a")));
+    EXPECT_TRUE(parser.getResult(QStringLiteral("a")));
 
     QObject editors;
     parser.setEditors(&editors);
@@ -444,7 +444,7 @@ TEST_F(ParserThread, StopEndsALongAnalysis)
     QThread::msleep(800);
     EXPECT_TRUE(parser.stop(3.0));
     EXPECT_EQ(parser.analysisCount(), 0);
-    EXPECT_FALSE(parser._getResult(QStringLiteral("big")));
+    EXPECT_FALSE(parser.getResult(QStringLiteral("big")));
 }
 
 TEST_F(ParserThread, BadTextsDoNotStopTheThread)
@@ -462,7 +462,7 @@ TEST_F(ParserThread, BadTextsDoNotStopTheThread)
     ASSERT_TRUE(ruva_test::waitFor([&] { return stored.size() == 3; }));
     parser.parseThis(QStringLiteral("def fine(): pass"), QStringLiteral("good"));
     ASSERT_TRUE(ruva_test::waitFor([&] { return stored.size() == 4; }));
-    EXPECT_EQ(parser._getResult(QStringLiteral("good"))->rootItem()->children.size(), 1u);
+    EXPECT_EQ(parser.getResult(QStringLiteral("good"))->rootItem()->children.size(), 1u);
     EXPECT_TRUE(parser.isRunning());
 }
 

@@ -26,10 +26,13 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace ruva;
 using ruva_test::DialogAnswers;
@@ -339,7 +342,7 @@ TEST_F(EditorTabsTest, FilesGoneFromDiskKeepTheirText)
     FileItem *ib = tabs.loadFile(b), *ic = tabs.loadFile(c);
     ASSERT_TRUE(QFile::remove(b) && QFile::remove(c));
     DialogAnswers answers;
-    ib->editor()->_checkAndHandleExternalFileModifications();
+    ib->editor()->checkAndHandleExternalFileModifications();
     EXPECT_TRUE(ib->dirty());
     EXPECT_TRUE(answers.asked().isEmpty());
     answers.button(QMessageBox::Cancel);
@@ -693,8 +696,11 @@ TEST_F(EditorTabsTest, TheShownRestoredTabFillsInAndKeysActOnTheWholeText)
     RuvaEditor *e = restoreShown(tabs, file("big.py", text), 0);
     ASSERT_TRUE(e);
     EXPECT_FALSE(e->isLoaded());
-    EXPECT_GT(e->document()->blockCount(), 20);
-    EXPECT_LT(e->document()->blockCount(), 3000);
+    // What the display sees: the base editor's document, not yet filled.
+    const QTextDocument *shown = static_cast<QPlainTextEdit *>(e)->document();
+    EXPECT_GT(shown->blockCount(), 20);
+    EXPECT_LT(shown->blockCount(), 3000);
+    EXPECT_EQ(e->lineCount(), 3001);
     QTest::keyClick(e, Qt::Key_X);
     EXPECT_TRUE(e->isLoaded());
     EXPECT_EQ(e->toPlainText().toUtf8(), "x" + text);
@@ -761,4 +767,69 @@ TEST_F(EditorTabsTest, EmptyOrVanishedSessionGivesOneNewDocument)
         EXPECT_TRUE(tabs.tabs()->currentItem()->name().startsWith("<tmp "));
         EXPECT_EQ(tabs.tabs()->mainItem(), nullptr);
     }
+}
+
+// Whoever reads a restored tab that was never shown gets its whole text, whichever way they
+// ask; what saving the session needs comes without putting the text into the document.
+TEST_F(EditorTabsTest, ReadersOfANeverShownRestoredTabGetTheWholeText)
+{
+    const QByteArray crlf = QByteArray(numberedLines(500)).replace("\n", "\r\n");
+    const QString whole = QString::fromUtf8(numberedLines(500));
+    struct Reader {
+        const char *name;
+        std::function<QString(RuvaEditor *)> read;
+        QString expected;
+    };
+    const std::vector<Reader> readers = {
+        {"document", [](RuvaEditor *e) { return e->document()->toPlainText(); }, whole},
+        {"toPlainText", [](RuvaEditor *e) { return e->toPlainText(); }, whole},
+        {"fileText", [](RuvaEditor *e) { return e->fileText(); }, whole},
+        {"a block by number",
+         [](RuvaEditor *e) { return e->document()->findBlockByNumber(499).text(); },
+         QStringLiteral("line_499 = 499")},
+        {"gotoLine",
+         [](RuvaEditor *e) {
+             e->gotoLine(500);
+             return e->textCursor().block().text();
+         },
+         QStringLiteral("line_499 = 499")},
+    };
+    const QString shownPath = file("shown.py");
+    kel::List session{kel::Value(kel::List{shownPath.toStdString(), 0, 0})};
+    for (size_t i = 0; i < readers.size(); ++i)
+        session.push_back(kel::Value(kel::List{
+            file(QStringLiteral("r%1.py").arg(i), crlf).toStdString(), 120, 7}));
+    session.push_back(kel::Value(kel::List{shownPath.toStdString(), "hist"}));
+    config()->setPath("state.editorState2", kel::Value(session));
+
+    EditorTabs tabs;
+    tabs.resize(500, 300);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    tabs.restoreEditorState();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return !tabs.isRestoring(); }));
+    ASSERT_EQ(tabs.tabs()->count(), int(readers.size()) + 1);
+
+    tabs.saveEditorState();
+    for (size_t i = 0; i < readers.size(); ++i) {
+        RuvaEditor *e = tabs.tabs()->getItemAt(int(i) + 1)->editor();
+        SCOPED_TRACE(readers[i].name);
+        ASSERT_FALSE(e->isLoaded());
+        const RuvaEditor::SessionEntry entry = e->sessionEntry();
+        EXPECT_EQ(entry.filename, QDir::cleanPath(path(QStringLiteral("r%1.py").arg(i))));
+        EXPECT_EQ(entry.cursor, 120);
+        EXPECT_EQ(entry.scroll, 7);
+        EXPECT_FALSE(entry.modified);
+        EXPECT_EQ(entry.lineEndings, QStringLiteral("\r\n"));
+        EXPECT_EQ(e->lineCount(), 501);
+        EXPECT_FALSE(e->isLoaded()) << "the session entry put the text in";
+
+        EXPECT_EQ(readers[i].read(e), readers[i].expected);
+        EXPECT_TRUE(e->isLoaded());
+        EXPECT_FALSE(e->isModified());
+        EXPECT_FALSE(e->document()->isUndoAvailable());
+    }
+    const kel::ListPtr stored = config()->getPath("state.editorState2").toList();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)[1].toList()->at(1).toInt(), 120);
 }

@@ -240,8 +240,7 @@ TEST_F(Recovery, CopiesHoldTheWholeExactText)
         RuvaEditor *shown = tabs.tabs()->getItemAt(0)->editor();
         RuvaEditor *never = tabs.tabs()->getItemAt(1)->editor();
         ASSERT_FALSE(never->isLoaded());
-        ASSERT_TRUE(never->document()->isModified()); // escaped on loading
-        shown->ensureLoaded();
+        ASSERT_TRUE(never->isModified()); // escaped on loading
         QTextCursor(shown->document()).insertText("z = 0\n");
         ASSERT_TRUE(tabs.startAutosave(_autosave)); // copies every dirty document at once
         // Left without a clean exit.

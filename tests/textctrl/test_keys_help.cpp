@@ -232,11 +232,11 @@ TEST_F(HelpTest, FullNamesOfCompletionEntries)
     for (const Case &c : cases) {
         ctrl._autoCompBuffer_name = c.bufferName;
         ctrl._autoCompBuffer_intermediateResultName = c.intermediate;
-        EXPECT_EQ(ctrl._getFullAutocompleteName(QStringLiteral("real")), c.expected)
+        EXPECT_EQ(ctrl.fullAutocompleteName(QStringLiteral("real")), c.expected)
             << c.bufferName.toStdString();
     }
     ctrl.autoCompletion()->completer()->setCompletionPrefix(QStringLiteral("re"));
-    EXPECT_EQ(ctrl._getFullAutocompleteName(QStringLiteral("real")), QStringLiteral("real"));
+    EXPECT_EQ(ctrl.fullAutocompleteName(QStringLiteral("real")), QStringLiteral("real"));
 }
 
 TEST_F(HelpTest, HelpOnTextUsesTheSelectionOrTheExpressionAtThePoint)

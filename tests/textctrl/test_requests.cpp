@@ -75,7 +75,7 @@ TEST_F(TextCtrlTest, IntermediateResultStaysValidWhileTypingOn)
     EXPECT_TRUE(ctrl.autocompleteActive());
 
     // Help for a highlighted entry names the stored object.
-    EXPECT_EQ(ctrl._getFullAutocompleteName(QStringLiteral("real")),
+    EXPECT_EQ(ctrl.fullAutocompleteName(QStringLiteral("real")),
               QStringLiteral("__ruva__autocomp.real"));
 }
 

@@ -73,7 +73,7 @@ public:
         moveCursor(QTextCursor::End);
         clearRecords();
         introspect(true, false, advanced);
-        _introspectNow();
+        introspectNow();
     }
 };
 

@@ -101,7 +101,7 @@ BaseTextCtrl::BaseTextCtrl(QWidget *parent, const QVariantMap &options)
 
     _delayTimer = new QTimer(this);
     _delayTimer->setSingleShot(true);
-    connect(_delayTimer, &QTimer::timeout, this, &BaseTextCtrl::_introspectNow);
+    connect(_delayTimer, &QTimer::timeout, this, &BaseTextCtrl::introspectNow);
 }
 
 BaseTextCtrl::~BaseTextCtrl() = default;
@@ -214,7 +214,7 @@ void BaseTextCtrl::introspect(bool tryAutoComp, bool delay, bool advanced)
     _delayTimer->start(std::max(ms, 1));
 }
 
-void BaseTextCtrl::_introspectNow()
+void BaseTextCtrl::introspectNow()
 {
     if (!_pending)
         return;
@@ -325,7 +325,7 @@ void BaseTextCtrl::restoreHelp(const QString &source)
         tool->helpFromExtension(QString(), source, false);
 }
 
-std::optional<QString> BaseTextCtrl::_getFullAutocompleteName(const QString &name) const
+std::optional<QString> BaseTextCtrl::fullAutocompleteName(const QString &name) const
 {
     const bool key = _autoCompBuffer_name.endsWith(QLatin1Char('['));
     if (_autoCompBuffer_intermediateResultName) {
@@ -343,7 +343,7 @@ std::optional<QString> BaseTextCtrl::_getFullAutocompleteName(const QString &nam
 
 void BaseTextCtrl::updateHelpFromAutocomplete(const QString &name)
 {
-    if (const std::optional<QString> full = _getFullAutocompleteName(name))
+    if (const std::optional<QString> full = fullAutocompleteName(name))
         processHelp(*full, QStringLiteral("autocomplete"));
 }
 

@@ -44,7 +44,7 @@ public:
     // later call within the delay replaces the pending one.
     void introspect(bool tryAutoComp = false, bool delay = true, bool advanced = false);
     // Performs the pending introspection (the delay timer's slot).
-    void _introspectNow();
+    void introspectNow();
     // An introspection is scheduled and has not run yet.
     bool introspectionPending() const { return _pending.has_value(); }
 
@@ -60,7 +60,7 @@ public:
     // Tells the help tool that the call tip or completion list closed.
     static void restoreHelp(const QString &source);
     // The full name of a highlighted completion entry, or nothing for no help.
-    std::optional<QString> _getFullAutocompleteName(const QString &name) const;
+    std::optional<QString> fullAutocompleteName(const QString &name) const;
     void updateHelpFromAutocomplete(const QString &name);
 
     // The buffers of the last answers (see CallTipObject and AutoCompObject).
@@ -74,8 +74,8 @@ public:
     QStringList _autoCompBuffer_result;
 
     // Serial numbers of the newest requests (a request object compares its own with them).
-    quint64 _lastCallTipSerial() const { return _callTipSerial; }
-    quint64 _lastAutoCompSerial() const { return _autoCompSerial; }
+    quint64 lastCallTipSerial() const { return _callTipSerial; }
+    quint64 lastAutoCompSerial() const { return _autoCompSerial; }
 
     bool event(QEvent *event) override;
 

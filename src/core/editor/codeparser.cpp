@@ -168,7 +168,7 @@ void CodeParser::parseThis(const QPlainTextEdit *editor, const QString &editorId
     parseThis(editor->toPlainText(), editorId);
 }
 
-CodeParser::ResultPtr CodeParser::_getResult(const QString &editorId) const
+CodeParser::ResultPtr CodeParser::getResult(const QString &editorId) const
 {
     std::lock_guard<std::recursive_mutex> guard(_shared->lock);
     return _shared->results.value(editorId);
@@ -190,7 +190,7 @@ QStringList CodeParser::getFictiveNameSpace(const QString &editorId,
 QStringList CodeParser::getFictiveNameSpace(const QString &editorId, int line, int column) const
 {
     QStringList names;
-    ResultPtr result = _getResult(editorId);
+    ResultPtr result = getResult(editorId);
     if (!result)
         return names;
     const std::vector<FictiveObject *> *items = &result->rootItem()->children;
@@ -240,7 +240,7 @@ CodeParser::ItemPtr CodeParser::_getFictiveItem(const QString &name, const char 
                                                 const QString &editorId, int line, int column,
                                                 bool handleSelf) const
 {
-    ResultPtr result = _getResult(editorId);
+    ResultPtr result = getResult(editorId);
     if (!result)
         return nullptr;
     QStringList parts = name.split(QLatin1Char('.'));
@@ -314,7 +314,7 @@ std::pair<QStringList, QHash<QString, QString>>
 CodeParser::getFictiveImports(const QString &editorId) const
 {
     std::pair<QStringList, QHash<QString, QString>> answer;
-    ResultPtr result = _getResult(editorId);
+    ResultPtr result = getResult(editorId);
     if (!result)
         return answer;
     for (const FictiveObject *item : result->importList()) {

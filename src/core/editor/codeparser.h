@@ -80,7 +80,7 @@ public:
     void parseThis(const QString &text, const QString &editorId);
     void parseThis(const QPlainTextEdit *editor, const QString &editorId);
 
-    ResultPtr _getResult(const QString &editorId) const;
+    ResultPtr getResult(const QString &editorId) const;
 
     // Queries about an editor's latest result at its cursor (block number from 0,
     // position in the block).

@@ -132,6 +132,15 @@ QString saveFilter()
         .join(QStringLiteral(";;"));
 }
 
+// The find bar works on the base editor type, whose document is the bare one: it gets the
+// editor with the whole text in.
+codeeditor::CodeEditor *withWholeText(RuvaEditor *editor)
+{
+    if (editor)
+        editor->document();
+    return editor;
+}
+
 } // namespace
 
 QString simpleDialog(FileItem *item, const QString &action, const QString &question,
@@ -181,18 +190,11 @@ EditorTabs::EditorTabs(QWidget *parent) : QWidget(parent)
 
     _findReplace = new FindReplaceWidget(this);
     _findReplace->setEditorSource(
-        [this]() -> codeeditor::CodeEditor * {
-            RuvaEditor *e = getCurrentEditor();
-            if (e)
-                e->ensureLoaded();
-            return e;
-        },
+        [this]() -> codeeditor::CodeEditor * { return withWholeText(getCurrentEditor()); },
         [this] {
             QList<codeeditor::CodeEditor *> all;
-            for (RuvaEditor *e : editors()) {
-                e->ensureLoaded();
-                all << e;
-            }
+            for (RuvaEditor *e : editors())
+                all << withWholeText(e);
             return all;
         });
 
@@ -235,11 +237,7 @@ RuvaEditor *EditorTabs::getCurrentEditor() const
 RuvaEditor *EditorTabs::getMainEditor() const
 {
     FileItem *it = _tabs->mainItem();
-    RuvaEditor *e = it ? it->editor() : nullptr;
-    // Often a tab that is not shown; it is asked for to run its whole text.
-    if (e)
-        e->ensureLoaded();
-    return e;
+    return it ? it->editor() : nullptr;
 }
 
 QList<RuvaEditor *> EditorTabs::editors() const
@@ -279,7 +277,7 @@ FileItem *EditorTabs::_addEditor(RuvaEditor *editor, bool updateTabs)
 FileItem *EditorTabs::newFile()
 {
     RuvaEditor *editor = createEditor(_tabs);
-    editor->document()->setModified(false);
+    editor->setModified(false);
     FileItem *item = _addEditor(editor, true);
     _tabs->setCurrentItem(item);
     editor->setFocus();
@@ -380,9 +378,6 @@ FileItem *EditorTabs::_loadFile(const QString &name, bool updateTabs, bool ignor
         filename = QDir::cleanPath(QFileInfo(filename).absoluteFilePath());
 
     if (FileItem *existing = _findEditorOfFile(filename)) {
-        // Asked for by name: callers go on to its lines.
-        if (RuvaEditor *e = existing->editor())
-            e->ensureLoaded();
         _tabs->setCurrentItem(existing);
         if (!existing->filename().isEmpty() &&
             normCase(filename) != normCase(existing->filename()))
@@ -455,7 +450,7 @@ void EditorTabs::reloadFile(RuvaEditor *editor)
         editor = getCurrentEditor();
     if (!editor || editor->name().startsWith(QLatin1String("<tmp")) || editor->filename().isEmpty())
         return;
-    if (editor->document()->isModified()) {
+    if (editor->isModified()) {
         const int chosen = ask::choice(
             this, QMessageBox::Question, tre("Reload file with unsaved changes?"),
             tre("Do you want to reload file\n\"%1\"\nand lose unsaved changes?")
@@ -624,7 +619,7 @@ int EditorTabs::askToSaveFileIfDirty(RuvaEditor *editor)
     // A file deleted by another program leaves its text only here: that is worth a question.
     if (editor)
         editor->checkFileGone();
-    if (!editor || !editor->document()->isModified())
+    if (!editor || !editor->isModified())
         return NothingToSave;
     const QStringList t = buttonTexts(); // close, discard, cancel, save
     const QString chosen = simpleDialog(itemOf(editor), tre("Closing"), tre("Save modified file?"),
@@ -728,10 +723,8 @@ void EditorTabs::setDebugLineIndicators(const QList<QPair<QString, int>> &pairs)
         const QString key = normCase(e->filename().isEmpty() ? e->name() : e->filename());
         e->setDebugLineIndicator(0);
         for (const auto &p : normalised)
-            if (p.first == key) {
-                e->ensureLoaded();
+            if (p.first == key)
                 e->setDebugLineIndicator(p.second, p == normalised.last());
-            }
     }
 }
 

@@ -52,14 +52,13 @@ public:
     FileTabWidget *tabs() const { return _tabs; }
     FindReplaceWidget *findReplace() const { return _findReplace; }
 
-    // The current editor. Right after a session restore its text may still be filling in
-    // (until the event-loop turn after its first paint); user input and saving finish it
-    // first, and callers that read the whole text at once call ensureLoaded().
+    // The current editor.
     RuvaEditor *getCurrentEditor() const;
-    // The main file's editor, with its whole text in the document.
+    // The main file's editor.
     RuvaEditor *getMainEditor() const;
-    // All editors in tab order. Restored tabs that were never shown hold no text yet (no
-    // breakpoints, not modified); call ensureLoaded() on those whose text is needed.
+    // All editors in tab order. The text of a restored tab that was never shown waits
+    // outside its document (RuvaEditor::isLoaded() says so); the editor's readers put it in
+    // first, and its session entry, modified state and line count need none of it.
     QList<RuvaEditor *> editors() const;
     FileItem *itemOf(RuvaEditor *editor) const;
 

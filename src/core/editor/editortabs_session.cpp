@@ -52,8 +52,9 @@ void EditorTabs::saveEditorState()
     for (FileItem *it : _tabs->items()) {
         if (it->filename().isEmpty() || !it->editor())
             continue;
-        RuvaEditor *e = it->editor();
-        kel::List entry{it->filename().toStdString(), e->sessionCursor(), e->sessionScroll()};
+        // Read without putting a restored tab's waiting text into its document.
+        const RuvaEditor::SessionEntry e = it->editor()->sessionEntry();
+        kel::List entry{it->filename().toStdString(), e.cursor, e.scroll};
         if (it->pinned())
             entry.push_back("pinned");
         if (it == main)
@@ -247,7 +248,7 @@ bool EditorTabs::startAutosave(const QString &folder)
         return false;
     }
     for (RuvaEditor *e : editors())
-        if (e->document()->isModified())
+        if (e->isModified())
             _autosaveEditor(e);
     return true;
 }
@@ -262,11 +263,11 @@ void EditorTabs::_watchForAutosave(RuvaEditor *editor)
         if (guarded)
             _autosaveEditor(guarded);
     });
-    connect(editor->document(), &QTextDocument::contentsChanged, timer, [this, timer] {
+    connect(editor, &QPlainTextEdit::textChanged, timer, [this, timer] {
         if (_autosave)
             timer->start(_autosaveDelay);
     });
-    connect(editor->document(), &QTextDocument::modificationChanged, this,
+    connect(editor, &QPlainTextEdit::modificationChanged, this,
             [this, guarded](bool modified) {
                 // Saved, reloaded or undone to the state on disk: the copy is not needed.
                 if (!modified && guarded)
@@ -279,7 +280,7 @@ void EditorTabs::_autosaveEditor(RuvaEditor *editor)
 {
     if (!_autosave || !editor)
         return;
-    if (!editor->document()->isModified()) {
+    if (!editor->isModified()) {
         _dropAutosave(editor);
         return;
     }
@@ -308,7 +309,7 @@ void EditorTabs::_dropAutosave(RuvaEditor *editor)
 void EditorTabs::autosaveNow()
 {
     for (RuvaEditor *e : editors())
-        if (e->document()->isModified())
+        if (e->isModified())
             _autosaveEditor(e);
 }
 
@@ -367,7 +368,7 @@ void EditorTabs::offerRecovery()
         if (!e.encoding.lineEndings.isEmpty())
             editor->setLineEndings(e.encoding.lineEndings);
         editor->setUseBom(e.encoding.useBom);
-        editor->document()->setModified(true);
+        editor->setModified(true);
         if (!first)
             first = itemOf(editor);
         // This run's copy exists before the old one goes.

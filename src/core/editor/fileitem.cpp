@@ -32,7 +32,7 @@ QString FileItem::id() const
 
 bool FileItem::dirty() const
 {
-    return _editor && _editor->document()->isModified();
+    return _editor && _editor->isModified();
 }
 
 } // namespace ruva

@@ -301,10 +301,7 @@ void FileTabWidget::updateItems()
         else
             color = QColor(dark ? "#ddd" : "#444");
         tabBar()->setTabTextColor(i, color);
-        QTextDocument *doc = it->editor()->document();
-        int blocks = it->editor()->lineCount();
-        if (blocks == 1 && it->editor()->isLoaded() && doc->firstBlock().length() <= 1)
-            blocks = 0;
+        const int blocks = it->editor()->isTextEmpty() ? 0 : it->editor()->lineCount();
         if (auto *button =
                 qobject_cast<EditorTabToolButton *>(tabBar()->tabButton(i, QTabBar::LeftSide)))
             button->updateIcon(it->dirty(), it == main, it->pinned(), blocks);

@@ -81,7 +81,7 @@ void CallTipObject::_finish(const QString &callTipText)
 bool CallTipObject::isCurrent() const
 {
     BaseTextCtrl *ctrl = textCtrl;
-    return ctrl && _serial == ctrl->_lastCallTipSerial();
+    return ctrl && _serial == ctrl->lastCallTipSerial();
 }
 
 // --- AutoCompObject
@@ -159,7 +159,7 @@ std::optional<QString> AutoCompObject::nameInImportNames(const QStringList &impo
 bool AutoCompObject::isCurrent() const
 {
     BaseTextCtrl *ctrl = textCtrl;
-    return ctrl && _serial == ctrl->_lastAutoCompSerial();
+    return ctrl && _serial == ctrl->lastAutoCompSerial();
 }
 
 } // namespace ruva

@@ -46,14 +46,14 @@ public:
     void finish(const QString &callTipText);
     // Remembers the answer for `timeout` seconds without showing it.
     void setBuffer(const QString &callTipText, double timeout = 4);
-    // Shows the call tip and the help on its name.
-    void _finish(const QString &callTipText);
-
     // Whether this is the newest call-tip request of its control (an older one only buffers).
     bool isCurrent() const;
 
 private:
     friend class BaseTextCtrl;
+    // Shows the call tip and the help on its name.
+    void _finish(const QString &callTipText);
+
     quint64 _serial = 0;
 };
 
@@ -84,8 +84,6 @@ public:
     // object, 1 for a bare word when absent); returns the sorted list.
     QStringList setBuffer(const std::optional<QStringList> &names = {},
                           std::optional<double> timeout = {});
-    // Shows a sorted list of names.
-    void _finish(const QStringList &names);
     // The object name, or its longest dotted prefix, that is in `importNames`.
     std::optional<QString> nameInImportNames(const QStringList &importNames) const;
 
@@ -94,6 +92,9 @@ public:
 
 private:
     friend class BaseTextCtrl;
+    // Shows a sorted list of names.
+    void _finish(const QStringList &names);
+
     quint64 _serial = 0;
 };
 

@@ -1,22 +1,20 @@
+// RuvaEditor's display, events, line commands and introspection. The file and the text
+// (loading, the text waiting outside the document, saving) are in ruvaeditor_file.cpp.
+
 #include "core/editor/ruvaeditor.h"
 
-#include "codeeditor/manager.h"
 #include "core/app.h"
 #include "core/calllater.h"
-#include "core/messagebox.h"
 #include "core/shell/shellstackwidget.h"
 #include "core/editor/codeparser.h"
-#include "core/editor/editortabs.h"
 #include "core/editor/fileio.h"
+#include "core/editor/ruvaeditor_p.h"
 #include "core/toolcontract.h"
-#include "util/config.h"
-#include "util/locale.h"
 
 #include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -25,33 +23,16 @@
 #include <QTimer>
 
 #include <climits>
-#include <iostream>
 
 
 namespace ruva
 {
 
+using editordetail::configFlag;
+using editordetail::configValue;
+
 namespace
 {
-
-int newFileCounter = 0;
-qint64 largeFileBytes = qint64(50) * 1024 * 1024;
-
-kel::Value configValue(const char *path)
-{
-    const kel::DictPtr c = config();
-    return c ? c->getPath(path) : kel::Value();
-}
-
-bool configFlag(const char *path, bool fallback = false)
-{
-    const kel::Value v = configValue(path);
-    return v.isNull() ? fallback : v.truthy();
-}
-
-QString trEditor(const char *text) { return translate("editor", QString::fromUtf8(text)); }
-
-void log(const QString &line) { std::cout << line.toStdString() << std::endl; }
 
 // The configured style for new editors; an empty setting is filled in once for this system.
 QString defaultLineEndings()
@@ -90,7 +71,7 @@ RuvaEditor::RuvaEditor(QWidget *parent) : BaseTextCtrl(parent)
     setLongLineIndicatorPosition(int(configValue("view.edgeColumn").intOr(80)));
     _lineEndings = defaultLineEndings();
 
-    connect(document(), &QTextDocument::modificationChanged, this,
+    connect(_doc(), &QTextDocument::modificationChanged, this,
             [this](bool) { emit somethingChanged(); });
     connect(this, &QPlainTextEdit::textChanged, this, &RuvaEditor::_parseLater);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -132,11 +113,6 @@ void RuvaEditor::setLineEndings(const QString &value)
 
 QString RuvaEditor::lineEndingsHumanReadable() const { return lineEndingName(_lineEndings); }
 
-int RuvaEditor::nextNewFileNumber() { return newFileCounter + 1; }
-
-qint64 RuvaEditor::largeFileThreshold() { return largeFileBytes; }
-
-void RuvaEditor::setLargeFileThreshold(qint64 bytes) { largeFileBytes = bytes; }
 
 std::optional<EditorShell> RuvaEditor::currentShell() const
 {
@@ -148,406 +124,6 @@ std::optional<EditorShell> RuvaEditor::currentShell() const
 }
 
 void RuvaEditor::setContextMenu(QMenu *menu) { _menu = menu; }
-
-// --- Loading and saving
-
-QString RuvaEditor::_loadFile(const QString &filename, bool deferText)
-{
-    const QByteArray bytes = readFileBytes(filename);
-    const DecodedText decoded = decodeFileBytes(bytes);
-    if (decoded.fallback) {
-        const QString message = decodeFallbackMessage(filename, decoded.tried);
-        log(message);
-        ask::warning(this, trEditor("Error while loading text"), message);
-    }
-    _useBom = decoded.useBom;
-    _encoding = decoded.fallback ? QStringLiteral("ascii") : decoded.encoding;
-    _lineEndings = determineLineEnding(decoded.text);
-    const auto [indent, trailing] = determineIndentationAndTrailingWS(decoded.text);
-    _removeTrailingWS = trailing < 10;
-    if (indent == -1) {
-        setIndentUsingSpaces(false);
-        setIndentWidth(int(configValue("settings.defaultIndentWidth").intOr(4)));
-    } else if (indent > 0) {
-        setIndentUsingSpaces(true);
-        setIndentWidth(indent);
-    }
-    // The document has one paragraph separator per line break, whatever the file used; the
-    // file's own paragraph separators are characters of its text, not line breaks.
-    QString text = decoded.text;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    _standIns = chooseStandIns(text);
-    text = withStandIns(std::move(text), _standIns);
-    _pendingText.clear();
-    _pendingFrom = -1;
-    _fillAfterPaint = false;
-    if (deferText && !text.isEmpty()) {
-        document()->clear();
-        _pendingText = std::move(text);
-        _pendingFrom = 0;
-        _pendingModified = decoded.fallback;
-        _pendingLines = int(_pendingText.count(QLatin1Char('\n'))) + 1;
-    } else {
-        setPlainText(text);
-    }
-    document()->setModified(decoded.fallback);
-    _binaryDataFromFile = bytes;
-    return decoded.text;
-}
-
-void RuvaEditor::_insertPending(int end)
-{
-    if (_pendingFrom < 0)
-        return;
-    end = std::min(end, int(_pendingText.size()));
-    // The modified state that loading gave, or that was set meanwhile (a kept version).
-    const bool modified = _pendingModified || document()->isModified();
-    if (end > _pendingFrom) {
-        QTextDocument *doc = document();
-        // Filling is not an edit of the user's: it stays out of the undo history.
-        const bool undo = doc->isUndoRedoEnabled();
-        doc->setUndoRedoEnabled(false);
-        QTextCursor c(doc);
-        c.movePosition(QTextCursor::End);
-        c.insertText(_pendingText.mid(_pendingFrom, end - _pendingFrom));
-        doc->setUndoRedoEnabled(undo);
-        _pendingFrom = end;
-    }
-    if (_pendingFrom >= _pendingText.size()) {
-        _pendingText.clear();
-        _pendingFrom = -1;
-        _fillAfterPaint = false;
-    }
-    document()->setModified(modified);
-}
-
-void RuvaEditor::ensureLoaded()
-{
-    if (_pendingFrom < 0)
-        return;
-    const bool first = _pendingFrom == 0;
-    _insertPending(int(_pendingText.size()));
-    if (first)
-        _applyRestoredPosition();
-}
-
-void RuvaEditor::_fillForShow()
-{
-    if (_pendingFrom < 0)
-        return;
-    // The lines up to the restored cursor and one screen below the restored scroll value
-    // (a scroll value counts lines, so it never lies past its block number).
-    const int screen =
-        std::max(100, viewport()->height() / std::max(1, fontMetrics().lineSpacing()) + 50);
-    auto endOfLine = [this](int from, int lines) {
-        int at = from;
-        for (int i = 0; i < lines; ++i) {
-            at = _pendingText.indexOf(QLatin1Char('\n'), at + (i ? 1 : 0));
-            if (at < 0)
-                return int(_pendingText.size());
-        }
-        return at;
-    };
-    int end = endOfLine(0, std::max(0, _restoreScroll) + screen);
-    if (_restoreCursor > 0 && _restoreCursor < _pendingText.size()) {
-        const int lineStart = _pendingText.lastIndexOf(QLatin1Char('\n'), _restoreCursor - 1) + 1;
-        end = std::max(end, endOfLine(lineStart, screen));
-    }
-    _insertPending(end);
-    _applyRestoredPosition();
-    _fillAfterPaint = _pendingFrom >= 0;
-}
-
-void RuvaEditor::restorePosition(int cursor, int scroll)
-{
-    _restoreCursor = std::max(0, cursor);
-    _restoreScroll = scroll;
-    if (_pendingFrom < 0)
-        _applyRestoredPosition();
-    else if (_pendingFrom > 0)
-        _fillForShow(); // already showing: bring in the lines of the new position
-}
-
-void RuvaEditor::_applyRestoredPosition()
-{
-    QTextCursor c = textCursor();
-    c.setPosition(qBound(0, _restoreCursor, document()->characterCount() - 1));
-    setTextCursor(c);
-    const int scroll = _restoreScroll;
-    if (scroll < 0)
-        return;
-    verticalScrollBar()->setValue(scroll);
-    // The scroll range is only known once the editor has laid out its text.
-    QPointer<RuvaEditor> guarded(this);
-    QTimer::singleShot(0, this, [guarded, scroll] {
-        if (guarded && guarded->verticalScrollBar()->value() != scroll)
-            guarded->verticalScrollBar()->setValue(scroll);
-    });
-}
-
-int RuvaEditor::sessionCursor() const
-{
-    return _pendingFrom >= 0 ? _restoreCursor : textCursor().position();
-}
-
-int RuvaEditor::lineCount() const
-{
-    return _pendingFrom >= 0 ? _pendingLines : document()->blockCount();
-}
-
-int RuvaEditor::sessionScroll() const
-{
-    return _pendingFrom >= 0 ? std::max(0, _restoreScroll) : verticalScrollBar()->value();
-}
-
-void RuvaEditor::_setFile(const QString &filename)
-{
-    _filename = filename;
-    _name = QFileInfo(filename).fileName();
-    _modifyTime = fileModifyTime(filename);
-}
-
-QByteArray RuvaEditor::_writeText(const QString &path, const QString &text)
-{
-    // Encoding errors are raised here, before the file is touched.
-    return _writeEncoded(path, encodeDocumentText(text, _lineEndings, _useBom));
-}
-
-QByteArray RuvaEditor::_writeEncoded(const QString &path, const EncodedText &encoded)
-{
-    writeFileAtomic(path, encoded.bytes);
-    _encoding = encoded.encoding;
-    log(QStringLiteral("saved file: %1 (%2, %3)")
-            .arg(path, encoded.encoding, lineEndingsHumanReadable()));
-    return encoded.bytes;
-}
-
-QString RuvaEditor::_documentText() const
-{
-    return withoutStandIns(rawToPlainText(document()->toRawText()), _standIns);
-}
-
-QString RuvaEditor::fileText()
-{
-    ensureLoaded();
-    return _documentText();
-}
-
-void RuvaEditor::setFileText(const QString &text)
-{
-    ensureLoaded();
-    // The stand-ins in use stay, so that undo brings back a text that still reads right.
-    _standIns = chooseStandIns(text, _standIns);
-    QTextCursor c(document());
-    c.beginEditBlock();
-    c.select(QTextCursor::Document);
-    c.insertText(withStandIns(text, _standIns));
-    c.endEditBlock();
-}
-
-bool RuvaEditor::save(const QString &filenameArg)
-{
-    ensureLoaded();
-    const QString filename = filenameArg.isEmpty() ? _filename : filenameArg;
-    if (filename.isEmpty())
-        throw std::invalid_argument("No filename specified, and no filename known.");
-
-    if (_checkFileModified()) {
-        const int answer = ask::choice(
-            this, QMessageBox::Warning, trEditor("File was changed"),
-            trEditor("File has also been modified outside of the Ruva editor:\n") + _filename,
-            {trEditor("Overwrite file"), trEditor("Cancel saving")}, 1, 1);
-        if (answer != 0) {
-            document()->setModified(true);
-            return false;
-        }
-    }
-    // Most files are UTF-8: their bytes come straight from the document's raw text in one
-    // pass, which also tells whether the white-space rule has anything to do.
-    const bool strip =
-        _removeTrailingWS || configFlag("settings.removeTrailingWhitespaceWhenSaving");
-    EncodedText encoded;
-    bool maybeTrailing = true;
-    // Stand-ins are put back by the general form only.
-    const bool direct = _standIns.isEmpty();
-    bool fast = direct && encodeRawDocumentUtf8(document()->toRawText(), _lineEndings, _useBom,
-                                                &encoded, &maybeTrailing);
-    if (strip && maybeTrailing && _removeTrailingWhitespace(_documentText()))
-        fast = direct && encodeRawDocumentUtf8(document()->toRawText(), _lineEndings, _useBom,
-                                               &encoded, &maybeTrailing);
-
-    const QString encodingBefore = _encoding;
-    try {
-        if (fast)
-            _binaryDataFromFile = _writeEncoded(filename, encoded);
-        else
-            _binaryDataFromFile = _writeText(filename, _documentText());
-    } catch (...) {
-        _encoding = encodingBefore;
-        throw;
-    }
-    if (!_encoding.startsWith(QLatin1String("utf-8")))
-        _useBom = false;
-    _filename = normalizePath(filename);
-    _name = QFileInfo(_filename).fileName();
-    document()->setModified(false);
-    _modifyTime = fileModifyTime(_filename);
-    // A tab saved in the background ("Save all", the tab menu) is not what the window shows.
-    if (EditorTabs *tabs = app().editors.get(); tabs && tabs->getCurrentEditor() == this)
-        setTitleInMainWindow();
-    emit saved();
-    return true;
-}
-
-void RuvaEditor::saveCopy(const QString &filepath)
-{
-    // The copy is not the editor's file: its bytes, mark choice and encoding stay those of
-    // the real file, so the change test keeps comparing against what is on disk there.
-    ensureLoaded();
-    const QString encodingBefore = _encoding;
-    _writeText(filepath, _documentText());
-    _encoding = encodingBefore;
-}
-
-bool RuvaEditor::_removeTrailingWhitespace(const QString &text)
-{
-    // Find the lines first in the plain text: visiting every block of a large document
-    // costs far more than the rare edit.
-    QVector<int> lines;
-    int line = 0;
-    const int n = text.size();
-    for (int from = 0; from <= n; ++line) {
-        int end = text.indexOf(QLatin1Char('\n'), from);
-        if (end < 0)
-            end = n;
-        if (end > from && isTrailingBlank(text.at(end - 1)))
-            lines.append(line);
-        from = end + 1;
-    }
-    if (lines.isEmpty())
-        return false;
-    const int scroll = verticalScrollBar()->value();
-    // A copy of the user's cursor follows the edits, so it can be put back afterwards.
-    const QTextCursor user = textCursor();
-    QTextCursor c(document());
-    c.beginEditBlock();
-    for (int number : qAsConst(lines)) {
-        const QTextBlock b = document()->findBlockByNumber(number);
-        const QString t = b.text();
-        int end = t.size();
-        while (end > 0 && isTrailingBlank(t.at(end - 1)))
-            --end;
-        if (end == t.size())
-            continue;
-        c.setPosition(b.position() + end);
-        c.setPosition(b.position() + t.size(), QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-    }
-    c.endEditBlock();
-    setTextCursor(user);
-    verticalScrollBar()->setValue(scroll);
-    return true;
-}
-
-void RuvaEditor::reload()
-{
-    if (_filename.isEmpty())
-        return;
-    if (!QFileInfo(_filename).isFile())
-        throw FileIOError(QStringLiteral("File does not exist '%1'.").arg(_filename));
-    ensureLoaded();
-    const int line = textCursor().blockNumber() + 1;
-    _loadFile(_filename);
-    _modifyTime = fileModifyTime(_filename);
-    gotoLine(line);
-    emit reloaded();
-}
-
-// --- Changes made by other programs
-
-bool RuvaEditor::_checkFileModified()
-{
-    if (_filename.isEmpty() || !QFileInfo(_filename).isFile())
-        return false;
-    const double time = fileModifyTime(_filename);
-    if (time == _modifyTime)
-        return false;
-    // Recorded first, so the same change is reported once.
-    _modifyTime = time;
-    QByteArray bytes;
-    try {
-        bytes = readFileBytes(_filename);
-    } catch (const FileIOError &) {
-        return true;
-    }
-    if (_binaryDataFromFile && bytes == *_binaryDataFromFile) {
-        log(QStringLiteral("modification time of file %1 changed, but content is the same")
-                .arg(_filename));
-        return false;
-    }
-    return true;
-}
-
-bool RuvaEditor::checkFileGone()
-{
-    if (_filename.isEmpty() || QFileInfo(_filename).isFile())
-        return false;
-    if (!document()->isModified()) {
-        log(QStringLiteral("file %1 no longer exists; its text is kept as unsaved").arg(_filename));
-        document()->setModified(true);
-    }
-    return true;
-}
-
-void RuvaEditor::_checkAndHandleExternalFileModifications()
-{
-    if (checkFileGone())
-        return;
-    if (!_checkFileModified())
-        return;
-    ensureLoaded();
-    const QString ask_ = trEditor("Do you want to reload?");
-    bool keep = true;
-    if (document()->isModified()) {
-        const int answer = ask::choice(
-            this, QMessageBox::Warning, trEditor("File was changed"),
-            trEditor("File has also been modified outside of the editor:\n") + _filename,
-            {trEditor("Reload"), trEditor("Keep this version")}, 0, 1, QString(), ask_);
-        keep = answer != 0;
-    } else if (configFlag("advanced.autoReloadFilesInEditor")) {
-        keep = false;
-        log(QStringLiteral("auto-reloading file ") + _filename);
-    } else {
-        const int answer = ask::choice(
-            this, QMessageBox::Warning, trEditor("File was changed"),
-            trEditor("File has been modified outside of the editor:\n") + _filename,
-            {trEditor("Always reload"), trEditor("Reload"), trEditor("Keep this version")}, 1, 2, QString(), ask_);
-        keep = answer != 0 && answer != 1;
-        if (answer == 0) {
-            if (const kel::DictPtr c = config())
-                c->setPath("advanced.autoReloadFilesInEditor", 1);
-            ask::information(this, trEditor("Always reload"),
-                             trEditor("Files that are marked as \"unchanged\" in the editor will now "
-                                "always be reloaded automatically. You can change this setting "
-                                "\"autoReloadFilesInEditor\" in the \"Advanced settings\" "
-                                "dialog."));
-        }
-    }
-    if (keep) {
-        // The user's version differs from the file now: a later close asks to save it.
-        document()->setModified(true);
-        return;
-    }
-    try {
-        reload();
-    } catch (const std::exception &e) {
-        const QString reason = QString::fromUtf8(e.what());
-        log(QStringLiteral("Error loading file: ") + reason);
-        checkFileGone();
-        ask::warning(this, trEditor("Error loading file"), reason);
-    }
-}
 
 // --- Showing
 
@@ -822,7 +398,7 @@ void RuvaEditor::_onAutocompleteFinished(bool completed)
 void RuvaEditor::_onCompletionHighlighted(const QString &name)
 {
     if (SnippetsTool *snippets = toolAs<SnippetsTool>(toolids::snippets)) {
-        const std::optional<QString> full = _getFullAutocompleteName(name);
+        const std::optional<QString> full = fullAutocompleteName(name);
         if (full && snippets->isSnipName(*full)) {
             snippets->showHelpForSnip(*full);
             return;
@@ -840,7 +416,7 @@ void RuvaEditor::focusInEvent(QFocusEvent *event)
     callLater(
         [self] {
             if (self)
-                self->_checkAndHandleExternalFileModifications();
+                self->checkAndHandleExternalFileModifications();
         },
         QStringLiteral("checkExternalFileModifications"));
     BaseTextCtrl::focusInEvent(event);
@@ -863,7 +439,7 @@ void RuvaEditor::paintEvent(QPaintEvent *event)
     QPointer<RuvaEditor> guarded(this);
     QTimer::singleShot(0, this, [guarded] {
         if (guarded)
-            guarded->ensureLoaded();
+            guarded->_fillAll();
     });
 }
 
@@ -874,7 +450,7 @@ bool RuvaEditor::event(QEvent *event)
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
     case QEvent::InputMethod:
-        ensureLoaded();
+        _fillAll();
         break;
     default:
         break;
@@ -890,7 +466,7 @@ bool RuvaEditor::viewportEvent(QEvent *event)
     case QEvent::Wheel:
     case QEvent::Drop:
     case QEvent::ContextMenu:
-        ensureLoaded();
+        _fillAll();
         break;
     default:
         break;
@@ -938,45 +514,6 @@ void RuvaEditor::dropEvent(QDropEvent *event)
     } else {
         BaseTextCtrl::dropEvent(event);
     }
-}
-
-// --- Factory
-
-RuvaEditor *createEditor(QWidget *parent, const QString &filename, bool deferText)
-{
-    if (filename.isEmpty()) {
-        const int number = ++newFileCounter;
-        auto *editor = new RuvaEditor(parent);
-        editor->document()->setModified(true);
-        editor->_removeTrailingWS = true;
-        editor->_name = QStringLiteral("<tmp %1>").arg(number);
-        editor->setParser(
-            QString::fromStdString(configValue("settings.defaultStyle").stringOr("python")));
-        return editor;
-    }
-    const QFileInfo info(filename);
-    if (!info.exists() || !info.isFile())
-        throw FileIOError(QStringLiteral("File does not exist '%1'.").arg(filename));
-    if (info.size() > RuvaEditor::largeFileThreshold()) {
-        // Reading and laying out such a file blocks the window for a long time.
-        const int answer = ask::choice(
-            parent, QMessageBox::Warning, trEditor("Large file"),
-            trEditor("The file \"%1\" is %2 MB large. Opening it may take a long time and much "
-               "memory.\nOpen it anyway?")
-                .arg(filename)
-                .arg(info.size() / (1024 * 1024)),
-            {trEditor("Open"), trEditor("Cancel")}, 1, 1);
-        if (answer != 0)
-            throw OpenCancelled(
-                QStringLiteral("Opening '%1' was cancelled.").arg(filename).toStdString());
-    }
-    std::unique_ptr<RuvaEditor> editor(new RuvaEditor(parent));
-    const QString text = editor->_loadFile(filename, deferText);
-    editor->_setFile(filename);
-    const QString suffix = info.suffix();
-    editor->setParser(codeeditor::Manager::suggestParser(
-        suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix, text));
-    return editor.release();
 }
 
 } // namespace ruva

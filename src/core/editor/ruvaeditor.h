@@ -7,6 +7,7 @@
 
 #include "core/editor/basetextctrl.h"
 #include "core/editor/fileio.h"
+#include "core/editor/pendingtext.h"
 
 #include <QByteArray>
 #include <QMenu>
@@ -69,28 +70,51 @@ public:
 
     // Reads `filename` into the editor by the loading rules; returns the text. Raises
     // FileIOError when it cannot be read. With `deferText` everything is decided from the
-    // file now, but the text goes into the document only when the editor is first shown
-    // (or ensureLoaded() is called).
-    QString _loadFile(const QString &filename, bool deferText = false);
+    // file now, but the text waits outside the document until the editor is first shown.
+    QString loadFile(const QString &filename, bool deferText = false);
 
     // A restored tab keeps its decoded text out of the document until it is first shown:
     // building a large text document costs far more than reading the file. Showing puts in
     // the lines that the restored position needs at once and the rest right after the first
-    // paint; user input, saving and reloading finish it first. Callers that need the whole
-    // text of an editor that may not have been shown call ensureLoaded().
-    bool isLoaded() const { return _pendingFrom < 0; }
-    void ensureLoaded();
+    // paint. Every read of the text through the editor (document(), toPlainText(),
+    // fileText(), saving, reloading, the check for changes on disk) and all user input put
+    // the rest in first, so a reader never sees part of the text; only the drawing done by
+    // the base classes sees the document as it stands. isLoaded() tells whether the text is
+    // all in; the session entry, the line count, the modified state and emptiness are
+    // answered without putting it in.
+    bool isLoaded() const { return !_pending.isPending(); }
+    // The document, with the whole text in it. Logically const: the text does not change,
+    // only where it is kept.
+    QTextDocument *document() const;
+    QString toPlainText() const;
+    bool isModified() const;
+    void setModified(bool modified);
+    // Moves the cursor to a line of the whole text (see codeeditor::CodeEditorBase).
+    void gotoLine(int lineNumber, bool keepHorizontalPos = false);
+    // Highlights the whole text now, for readers of its tokens.
+    void flushHighlighting();
+    // True when the text is empty, waiting lines included.
+    bool isTextEmpty() const;
+    // The number of blocks, counting the lines still waiting to come in.
+    int lineCount() const;
     // The cursor (character offset) and vertical scroll value to show; kept until the text
     // they point into is in the document.
     void restorePosition(int cursor, int scroll);
-    // What the session stores: the restored position while the text is not all in.
-    int sessionCursor() const;
-    int sessionScroll() const;
-    // The number of blocks, counting the lines still waiting to come in.
-    int lineCount() const;
+    // What saving the session needs to know of this document.
+    struct SessionEntry {
+        QString filename;
+        int cursor = 0; // character offset
+        int scroll = 0; // vertical scroll value
+        bool modified = false;
+        QString encoding;
+        QString lineEndings;
+        QList<int> breakPoints;
+    };
+    // Without putting a waiting text in: the restored position while it waits.
+    SessionEntry sessionEntry() const;
     // Used by createEditor: the file and the display name.
-    void _setFile(const QString &filename);
-    void _setName(const QString &name) { _name = name; }
+    void setFile(const QString &filename);
+    void setName(const QString &name) { _name = name; }
 
     // Saves to `filename`, or to the editor's file when empty. Raises std::invalid_argument
     // without any name, EncodeError or FileIOError when writing fails (the file on disk and
@@ -127,9 +151,9 @@ public:
     void processAutoComp(std::shared_ptr<AutoCompObject> aco) override;
 
     // True when the file on disk changed since it was last seen (records the new time).
-    bool _checkFileModified();
+    bool checkFileModified();
     // Asks what to do about a change on disk (the focus-in handler posts this).
-    void _checkAndHandleExternalFileModifications();
+    void checkAndHandleExternalFileModifications();
     // True when the editor's file was deleted (or replaced by something that is not a file):
     // the document is then marked modified, as its text is nowhere else any more.
     bool checkFileGone();
@@ -173,8 +197,13 @@ protected:
 
 private:
     friend RuvaEditor *createEditor(QWidget *parent, const QString &filename, bool deferText);
-    // Puts the pending text up to `end` (a line break's index, or its size) into the document.
-    void _insertPending(int end);
+    // The document as it stands, waiting text or not: for the editor's own bookkeeping.
+    QTextDocument *_doc() const { return QPlainTextEdit::document(); }
+    // The one way the waiting text goes in. _fillAll() puts in all of it, the first time
+    // at the restored position; it is what every read goes through. _fillNext() puts in
+    // the lines up to `end` (see PendingText::fillTo).
+    void _fillAll() const;
+    void _fillNext(int end);
     void _fillForShow();
     void _applyRestoredPosition();
     void _onContextMenuRequested(const QPoint &pos);
@@ -206,10 +235,7 @@ private:
     QPointer<QMenu> _menu;
     EditorShellProvider _shellProvider;
 
-    QString _pendingText;     // the decoded text not yet in the document (LF line breaks)
-    int _pendingFrom = -1;    // index of the first character not inserted; -1 when all are in
-    int _pendingLines = 0;
-    bool _pendingModified = false;
+    PendingText _pending;
     bool _fillAfterPaint = false;
     int _restoreCursor = 0;
     int _restoreScroll = -1;

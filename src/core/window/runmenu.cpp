@@ -59,8 +59,7 @@ void advanceAfter(RuvaEditor *editor, int line)
 // Tokens are read from the lines, so every line must be parsed first.
 void flushHighlighting(RuvaEditor *editor)
 {
-    if (codeeditor::Highlighter *h = editor->highlighter())
-        h->flush();
+    editor->flushHighlighting();
 }
 
 } // namespace
@@ -123,8 +122,6 @@ QPair<PythonShell *, RuvaEditor *> RunMenu::_getShellAndEditor(const QString &wh
     RuvaEditor *editor = nullptr;
     if (EditorTabs *tabs = app().editors)
         editor = mainEditor ? tabs->getMainEditor() : tabs->getCurrentEditor();
-    if (editor)
-        editor->ensureLoaded(); // a restored tab fills in just after its first paint
     QString msg;
     if (!shell)
         msg += trRun("No shell to run code in.") + QLatin1Char(' ');

@@ -64,7 +64,7 @@ bool gotoPreviousObject(RuvaEditor *editor, const QString &kind)
 {
     if (!editor || !app().parser.get())
         return false;
-    const CodeParser::ResultPtr result = app().parser->_getResult(editor->id());
+    const CodeParser::ResultPtr result = app().parser->getResult(editor->id());
     if (!result || !result->rootItem())
         return false;
     const int line = editor->textCursor().blockNumber() + 1;
@@ -82,7 +82,7 @@ bool gotoNextObject(RuvaEditor *editor, const QString &kind)
 {
     if (!editor || !app().parser.get())
         return false;
-    const CodeParser::ResultPtr result = app().parser->_getResult(editor->id());
+    const CodeParser::ResultPtr result = app().parser->getResult(editor->id());
     if (!result || !result->rootItem())
         return false;
     const int line = editor->textCursor().blockNumber() + 1;

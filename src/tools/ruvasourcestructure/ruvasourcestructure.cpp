@@ -238,7 +238,7 @@ void RuvaSourceStructure::updateStructure()
     }
     CodeParser *parser = app().parser.get();
     CodeParser::ResultPtr result =
-        editor && parser ? parser->_getResult(editor->id()) : CodeParser::ResultPtr();
+        editor && parser ? parser->getResult(editor->id()) : CodeParser::ResultPtr();
     if (!result && editor && parser)
         parser->parseThis(editor, editor->id());
     showResult(result, editor ? editor->textCursor().blockNumber() + 1 : 0);
