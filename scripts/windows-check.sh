@@ -71,7 +71,7 @@ syntax_check() {
   local out="$WIN_BUILD/syntax"
   rm -rf "$out"
   mkdir -p "$out"
-  local flags=(-fsyntax-only -std=c++17 -Wall -Wno-unused-parameter
+  local flags=(-std=c++17 -Wall -Wno-unused-parameter
                -D_WIN32_WINNT=0x0A00 -DWIN32_LEAN_AND_MEAN -DNOMINMAX -DUNICODE -D_UNICODE
                -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_NETWORK_LIB -DQT_PRINTSUPPORT_LIB
                -I"$RUVA_ROOT/src" -isystem "$qt")
@@ -82,6 +82,7 @@ syntax_check() {
   # Files of another system's seam are left out: each system builds its own.
   (cd "$RUVA_ROOT" && find src -name '*.cpp' ! -name '*_posix.cpp' ! -name '*_linux.cpp' \
       ! -name '*_mac.cpp' ! -name '*_other.cpp' | sort) > "$out/sources"
+  flags+=(-fsyntax-only)
   export CXX_WIN out RUVA_ROOT
   export FLAGS="${flags[*]}"
   # shellcheck disable=SC2016
