@@ -7,6 +7,7 @@
 #include "core/window/mainwindow.h"
 #include "tavik/misc.h"
 #include "tavik/peer_owner.h"
+#include "util/logging.h"
 #include "util/pyliteral.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -148,13 +148,14 @@ std::string Server::handle_request(const std::string &request)
         reply = handle_command(command, arg);
     } catch (const std::exception &e) {
         reply = "Error handling request " + pythonRepr(req) + ":\n" + e.what();
-        callLater([reply] { std::cout << reply << std::endl; }, "print command server error");
+        callLater([reply] { logLine(QString::fromStdString(reply)); },
+                  "print command server error");
         return reply;
     }
     callLater(
         [req, reply] {
-            std::cout << "Request: " << req << "\n"
-                      << "Reply: " << reply << std::endl;
+            logLine(QStringLiteral("Request: ") + QString::fromStdString(req) +
+                    QStringLiteral("\nReply: ") + QString::fromStdString(reply));
         },
         "print command server reply");
     return reply;
@@ -292,10 +293,10 @@ void stop_our_server()
         } catch (const std::exception &) {
         }
         g_server.reset();
-        std::cout << "Stopped our command server." << std::endl;
+        logLine(QStringLiteral("Stopped our command server."));
     } catch (const std::exception &e) {
         g_server.reset();
-        std::cout << "Failed to stop command server:\n" << e.what() << std::endl;
+        logLine(QStringLiteral("Failed to stop command server:\n") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -353,9 +354,8 @@ QString handle_cmd_args(const QStringList &arguments)
     QStringList replies;
     try {
         if (!listenerIsOurs(address)) {
-            std::cout << "The command server's port belongs to another user; "
-                         "the command line is not handed over."
-                      << std::endl;
+            logLine(QStringLiteral("The command server's port belongs to another user; "
+                                   "the command line is not handed over."));
             return QString();
         }
         for (const QString &request : requests) {
@@ -375,7 +375,8 @@ QString handle_cmd_args(const QStringList &arguments)
             replies << QString::fromStdString(text);
         }
     } catch (const std::exception &e) {
-        std::cout << "Could not process command line args:\n" << e.what() << std::endl;
+        logLine(QStringLiteral("Could not process command line args:\n") +
+                QString::fromUtf8(e.what()));
         // What was handed over already is open in the first instance.
         if (replies.isEmpty())
             return QString();

@@ -4,6 +4,7 @@
 #include "core/calllater.h"
 #include "core/window/mainwindow.h"
 #include "util/config.h"
+#include "util/logging.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -317,8 +318,7 @@ void print(const QStringList &items, const QString &sep)
     if (sep != QLatin1String(" "))
         line += sep;
     line += items.join(sep);
-    line += QLatin1Char('\n');
-    std::cout << line.toStdString() << std::flush;
+    logLine(line);
 }
 
 void print(const QString &message)

@@ -1,6 +1,7 @@
 #include "launcher/excepthook.h"
 
 #include "core/commandline.h"
+#include "util/logging.h"
 
 #include <QFileOpenEvent>
 
@@ -120,7 +121,7 @@ bool MyApp::event(QEvent *event)
         if (!file.isEmpty() && file != QLatin1String("ruva")) {
             const QString reply = handle_cmd_args(QStringList{file});
             if (!is_our_server_running()) {
-                std::cout << reply.toStdString() << std::endl;
+                logLine(reply);
                 std::exit(0);
             }
         }

@@ -4,14 +4,15 @@
 #include "core/calllater.h"
 #include "core/commandline.h"
 #include "core/kernel/kernelmanager.h"
-#include "core/window/mainwindow.h"
-#include "tools/toolmanager.h"
 #include "core/ruvalogging.h"
+#include "core/window/mainwindow.h"
 #include "launcher/excepthook.h"
 #include "launcher/testrun.h"
+#include "tools/toolmanager.h"
 #include "util/config.h"
 #include "util/folders.h"
 #include "util/locale.h"
+#include "util/logging.h"
 #include "util/platform.h"
 #include "util/privatefiles.h"
 #include "util/themes.h"
@@ -149,8 +150,8 @@ int runTestLauncher(const QString &executable, const QString &logFolder)
         if (log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             log.close();
         } else {
-            std::cerr << "Cannot write " << logPath.toStdString()
-                      << ", logging to the temp folder" << std::endl;
+            logError(QStringLiteral("Cannot write ") + logPath +
+                     QStringLiteral(", logging to the temp folder"));
             logPath.clear();
         }
     }
@@ -158,10 +159,10 @@ int runTestLauncher(const QString &executable, const QString &logFolder)
         // A fixed name in the shared temp folder could be a link another user put there.
         logPath = makePrivateTempFile(QDir::tempPath(), QStringLiteral("ruva-log-XXXXXX.txt"));
         if (logPath.isEmpty()) {
-            std::cerr << "Cannot make a log file in the temp folder" << std::endl;
+            logError(QStringLiteral("Cannot make a log file in the temp folder"));
             return 1;
         }
-        std::cerr << "Logging to " << logPath.toStdString() << std::endl;
+        logError(QStringLiteral("Logging to ") + logPath);
     }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -172,12 +173,12 @@ int runTestLauncher(const QString &executable, const QString &logFolder)
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(executable, QStringList{QStringLiteral("--test")});
     if (!child.waitForStarted(-1)) {
-        std::cerr << "Could not start " << executable.toStdString() << std::endl;
+        logError(QStringLiteral("Could not start ") + executable);
         return 1;
     }
     child.waitForFinished(-1);
     if (child.exitStatus() != QProcess::NormalExit) {
-        std::cerr << "The test run crashed" << std::endl;
+        logError(QStringLiteral("The test run crashed"));
         return 1;
     }
     return child.exitCode();
@@ -255,15 +256,15 @@ bool startFirstHalf(const QStringList &arguments, const QString &exeDir, const Q
     prepareQtEnvironment();
 
     if (start_our_server()) {
-        std::cout << "Started our command server" << std::endl;
+        logLine(QStringLiteral("Started our command server"));
     } else {
         const QString reply = handle_cmd_args(arguments);
         if (!reply.isEmpty()) {
-            std::cout << reply.toStdString() << std::endl;
+            logLine(reply);
             *exitCode = 0;
             return false;
         }
-        std::cout << "Our command server is *not* running" << std::endl;
+        logLine(QStringLiteral("Our command server is *not* running"));
     }
 
 #if defined(Q_OS_WIN)
@@ -349,11 +350,11 @@ int start(int &argc, char **argv)
 
 void restartProcess(const QString &program, const QStringList &arguments)
 {
-    std::cout << "Restarting Ruva" << std::endl;
+    logLine(QStringLiteral("Restarting Ruva"));
 #if defined(Q_OS_WIN)
     // The child gets its arguments quoted by the system's own command-line rules.
     if (!QProcess::startDetached(program, arguments))
-        std::cerr << "Could not restart " << program.toStdString() << std::endl;
+        logError(QStringLiteral("Could not restart ") + program);
 #else
     std::vector<QByteArray> bytes;
     bytes.push_back(QFile::encodeName(program));
@@ -364,7 +365,7 @@ void restartProcess(const QString &program, const QStringList &arguments)
         argv.push_back(b.data());
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
-    std::cerr << "Could not restart: " << std::strerror(errno) << std::endl;
+    logError(QStringLiteral("Could not restart: ") + QString::fromLocal8Bit(std::strerror(errno)));
 #endif
 }
 
@@ -377,7 +378,7 @@ int runProgram(int argc, char **argv, const QString &sourceDir)
                             &exitCode))
             return exitCode;
     } catch (const std::exception &e) {
-        std::cerr << "Ruva could not start: " << e.what() << std::endl;
+        logError(QStringLiteral("Ruva could not start: ") + QString::fromUtf8(e.what()));
         return 1;
     }
     return start(argc, argv);

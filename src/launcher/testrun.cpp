@@ -4,9 +4,9 @@
 #include "core/shell/pythonshell.h"
 #include "core/shell/shellstackwidget.h"
 #include "core/window/mainwindow.h"
+#include "util/logging.h"
 
 #include <cstdio>
-#include <iostream>
 
 namespace ruva
 {
@@ -31,18 +31,18 @@ void TestRun::start()
 void TestRun::testrunTimerCallback()
 {
     const double seconds = _elapsed.nsecsElapsed() / 1e9;
-    std::cout << "*** testrunTimerCallback: " << QString::number(seconds, 'f', 3).toStdString()
-              << " s ***" << std::endl;
+    logLine(QStringLiteral("*** testrunTimerCallback: ") + QString::number(seconds, 'f', 3) +
+            QStringLiteral(" s ***"));
     if (seconds <= _limit)
         return;
     _timer.stop();
     // What became of the first shell tells whether the whole chain (broker, kernel) ran.
     ShellStackWidget *shells = app().shells.get();
     PythonShell *shell = shells ? shells->getCurrentShell() : nullptr;
-    std::cout << "First shell: "
-              << (shell ? std::string(shell->state().text()) : std::string("none")) << std::endl;
+    logLine(QStringLiteral("First shell: ") +
+            (shell ? QString::fromLatin1(shell->state().text()) : QStringLiteral("none")));
     const QString text = stoppingAfterText(seconds);
-    std::cout << text.toStdString() << std::endl;
+    logLine(text);
     const QByteArray logPath = qgetenv("RUVA_LOG");
     if (!logPath.isEmpty()) {
         if (FILE *f = std::fopen(logPath.constData(), "ab")) {

@@ -2,13 +2,12 @@
 
 #include "tools/toolmanager.h"
 #include "util/locale.h"
+#include "util/logging.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextCodec>
-
-#include <iostream>
 
 namespace ruva::tools
 {
@@ -213,8 +212,8 @@ QList<ToolDescription> scanToolFolder(const QString &folder)
             d.name = meta.name && !meta.name->isEmpty() ? *meta.name : d.id;
             d.description = meta.summary;
         } catch (const ToolReadError &e) {
-            std::cout << "Could not read tool " << d.modulePath.toStdString() << ": " << e.what()
-                      << std::endl;
+            logLine(QStringLiteral("Could not read tool ") + d.modulePath + QStringLiteral(": ") +
+                    QString::fromUtf8(e.what()));
             continue;
         }
         found << d;

@@ -4,22 +4,12 @@
 #include "core/window/mainwindow.h"
 #include "util/config.h"
 #include "util/folders.h"
+#include "util/logging.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace ruva::tools
 {
-
-namespace
-{
-
-void log(const QString &line)
-{
-    std::cout << line.toStdString() << std::endl;
-}
-
-} // namespace
 
 ToolManager::ToolManager(QObject *parent, QMainWindow *mainWindow)
     : ruva::ToolHost(parent), _mainWindow(mainWindow)
@@ -85,7 +75,7 @@ std::optional<ToolClass> ToolManager::getToolClass(const QString &toolId)
     const auto found = std::find_if(info.begin(), info.end(),
                                     [&](const ToolDescription &d) { return d.id == id; });
     if (found == info.end()) {
-        log(QStringLiteral("WARNING: could not find module for tool '%1'").arg(id));
+        logLine(QStringLiteral("WARNING: could not find module for tool '%1'").arg(id));
         return std::nullopt;
     }
     // The code is loaded afresh: a library loaded before is let go (it unloads once its
@@ -96,15 +86,15 @@ std::optional<ToolClass> ToolManager::getToolClass(const QString &toolId)
     if (!cls) {
         const QString file = findToolLibrary(*found);
         if (file.isEmpty()) {
-            log(QStringLiteral("Invalid tool %1: no tool library beside %2 (looked for %3)")
-                    .arg(id, found->modulePath,
-                         toolLibraryNames(found->moduleName).join(QStringLiteral(", "))));
+            logLine(QStringLiteral("Invalid tool %1: no tool library beside %2 (looked for %3)")
+                        .arg(id, found->modulePath,
+                             toolLibraryNames(found->moduleName).join(QStringLiteral(", "))));
             return std::nullopt;
         }
         QString error;
         library = ToolLibrary::load(file, &error);
         if (!library) {
-            log(QStringLiteral("Invalid tool %1: %2").arg(id, error));
+            logLine(QStringLiteral("Invalid tool %1: %2").arg(id, error));
             return std::nullopt;
         }
         cls = library->toolClass();
@@ -115,7 +105,7 @@ std::optional<ToolClass> ToolManager::getToolClass(const QString &toolId)
     else if (!cls->isWidgetClass() || !cls->create)
         problem = QStringLiteral("Invalid tool, tool class must inherit from QWidget!");
     if (!problem.isEmpty()) {
-        log(problem);
+        logLine(problem);
         if (library)
             library->retire();
         return std::nullopt;
@@ -146,7 +136,7 @@ void ToolManager::loadTool(const QString &toolId, const QString &splitWith)
         try {
             loaded->reload(*cls);
         } catch (const std::exception &e) {
-            log(QStringLiteral("Invalid tool %1: %2").arg(id, QString::fromUtf8(e.what())));
+            logLine(QStringLiteral("Invalid tool %1: %2").arg(id, QString::fromUtf8(e.what())));
         }
         updateToolInstances();
         return;
@@ -154,7 +144,7 @@ void ToolManager::loadTool(const QString &toolId, const QString &splitWith)
 
     QMainWindow *window = mainWindow();
     if (!window) {
-        log(QStringLiteral("Could not load tool %1: there is no main window").arg(id));
+        logLine(QStringLiteral("Could not load tool %1: there is no main window").arg(id));
         return;
     }
 
@@ -171,7 +161,7 @@ void ToolManager::loadTool(const QString &toolId, const QString &splitWith)
     try {
         newDock->setTool(id, name, *cls);
     } catch (const std::exception &e) {
-        log(QStringLiteral("Invalid tool %1: %2").arg(id, QString::fromUtf8(e.what())));
+        logLine(QStringLiteral("Invalid tool %1: %2").arg(id, QString::fromUtf8(e.what())));
         delete newDock;
         return;
     }
@@ -252,8 +242,8 @@ void ToolManager::cleanUpTools()
         try {
             tool->cleanUp();
         } catch (const std::exception &e) {
-            log(QStringLiteral("Could not clean up tool %1: %2")
-                    .arg(id, QString::fromUtf8(e.what())));
+            logLine(QStringLiteral("Could not clean up tool %1: %2")
+                        .arg(id, QString::fromUtf8(e.what())));
         }
     }
 }

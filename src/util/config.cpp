@@ -2,12 +2,12 @@
 
 #include "util/folders.h"
 #include "util/kelprivate.h"
+#include "util/logging.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <iostream>
 #include <map>
 #include <mutex>
 
@@ -50,8 +50,8 @@ void mergeUserFile(kel::Dict &target, const QString &path)
         kel::DictPtr d = kel::load(path.toStdString());
         replaceFields(target, *d);
     } catch (const std::exception &e) {
-        std::cout << "Error while reading config file " << quoted(path) << ", maybe it's corrupt?"
-                  << std::endl;
+        logLine(QStringLiteral("Error while reading config file ") +
+                QString::fromStdString(quoted(path)) + QStringLiteral(", maybe it's corrupt?"));
         throw ConfigError(e.what());
     }
 }
@@ -163,8 +163,8 @@ void resetConfig()
     if (!QFile::remove(path))
         throw ConfigError("could not delete " + path.toStdString());
     g_saveConfigFile = false;
-    std::cout << "Deleted user config file. Restart Ruva to revert to the default config."
-              << std::endl;
+    logLine(
+        QStringLiteral("Deleted user config file. Restart Ruva to revert to the default config."));
 }
 
 } // namespace ruva

@@ -1,5 +1,6 @@
 #include "util/folders.h"
 
+#include "util/logging.h"
 #include "util/privatefiles.h"
 
 #include <QCoreApplication>
@@ -9,8 +10,6 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QtGlobal>
-
-#include <iostream>
 
 namespace ruva
 {
@@ -67,8 +66,8 @@ bool isUsablePortableFolder(const QString &dir)
     if (!QFileInfo(dir).isDir())
         return false;
     if (!isOwnedAndNotWritableByOthers(dir)) {
-        std::cout << "Not using the settings folder " << dir.toStdString()
-                  << ": it belongs to another user or others can write into it." << std::endl;
+        logLine(QStringLiteral("Not using the settings folder ") + dir +
+                QStringLiteral(": it belongs to another user or others can write into it."));
         return false;
     }
     return isWritableFolder(dir);

@@ -1,5 +1,7 @@
 #include "util/locale.h"
 
+#include "util/logging.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
@@ -7,7 +9,6 @@
 #include <QTranslator>
 
 #include <cstdio>
-#include <iostream>
 
 namespace ruva
 {
@@ -86,11 +87,6 @@ QVector<QPointer<QTranslator>> &installed()
     return list;
 }
 
-void say(const QString &text)
-{
-    std::cout << text.toStdString() << std::endl;
-}
-
 } // namespace
 
 QLocale getLocale(const QString &name, const QString &systemLocaleName)
@@ -144,10 +140,10 @@ QLocale setLanguage(const QString &name, const QString &resourcesDir)
         }
         if (ok && QCoreApplication::installTranslator(translator)) {
             installed().append(translator);
-            say(QString("loading %1 %2: ok").arg(source.first, language));
+            logLine(QString("loading %1 %2: ok").arg(source.first, language));
         } else {
             delete translator;
-            say(QString("loading %1 %2: failed").arg(source.first, language));
+            logLine(QString("loading %1 %2: failed").arg(source.first, language));
         }
     }
     return locale;

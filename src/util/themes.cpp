@@ -1,11 +1,10 @@
 #include "util/themes.h"
 
 #include "util/folders.h"
+#include "util/logging.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <iostream>
 
 namespace ruva
 {
@@ -46,10 +45,10 @@ void loadThemeFolder(kel::Dict &table, const QString &dir, bool builtin)
             theme->set("data", data);
             theme->set("builtin", builtin);
             table.set(name.toLower().toStdString(), theme);
-            std::cout << "Loaded theme '" << name.toStdString() << "'" << std::endl;
+            logLine(QStringLiteral("Loaded theme '") + name + QStringLiteral("'"));
         } catch (const std::exception &e) {
-            std::cout << "Warning! Error while reading " << fileName.toStdString() << ": "
-                      << e.what() << std::endl;
+            logLine(QStringLiteral("Warning! Error while reading ") + fileName +
+                    QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
     }
 }

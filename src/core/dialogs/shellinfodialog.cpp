@@ -4,6 +4,7 @@
 #include "core/kernel/kernelinfo.h"
 #include "util/config.h"
 #include "util/locale.h"
+#include "util/logging.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -16,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <iostream>
 #include <stdexcept>
 
 namespace ruva
@@ -41,11 +41,6 @@ QString valueText(const kel::Value &v)
     if (v.isFloat())
         return QString::number(v.toFloat());
     return QString::fromStdString(v.repr());
-}
-
-void logLine(const std::string &text)
-{
-    std::cout << text << std::endl;
 }
 
 } // namespace
@@ -181,7 +176,8 @@ void ShellInfoPage::setInfo(kel::DictPtr info)
                 f->setTheText(valueText(item.second));
         }
     } catch (const std::exception &) {
-        logLine("Error setting info in shell config: " + kel::Value(info).repr());
+        logLine(QStringLiteral("Error setting info in shell config: ") +
+                QString::fromStdString(kel::Value(info).repr()));
     }
 }
 
@@ -199,7 +195,8 @@ kel::DictPtr ShellInfoPage::getInfo()
     try {
         _readInto(*_info);
     } catch (const std::exception &) {
-        logLine("Error getting info in shell config: " + kel::Value(_info).repr());
+        logLine(QStringLiteral("Error getting info in shell config: ") +
+                QString::fromStdString(kel::Value(_info).repr()));
     }
     return _info;
 }
@@ -211,7 +208,8 @@ kel::DictPtr ShellInfoPage::currentInfo() const
     try {
         _readInto(*info);
     } catch (const std::exception &) {
-        logLine("Error getting info in shell config: " + kel::Value(info).repr());
+        logLine(QStringLiteral("Error getting info in shell config: ") +
+                QString::fromStdString(kel::Value(info).repr()));
     }
     return info;
 }
@@ -442,7 +440,8 @@ void ShellInfoDialog::_applyAndClose()
     try {
         _apply();
     } catch (const std::exception &e) {
-        logLine(std::string("Could not store the shell configurations: ") + e.what());
+        logLine(QStringLiteral("Could not store the shell configurations: ") +
+                QString::fromUtf8(e.what()));
         return;
     }
     accept();

@@ -7,6 +7,7 @@
 #include "util/config.h"
 #include "util/folders.h"
 #include "util/locale.h"
+#include "util/logging.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <iostream>
 
 namespace ruva
 {
@@ -28,11 +28,6 @@ namespace
 Translation trWizard(const char *text)
 {
     return translate("wizard", QString::fromUtf8(text));
-}
-
-void logLine(const QString &text)
-{
-    std::cout << text.toStdString() << std::endl;
 }
 
 // Python's repr of a text: single quotes unless the text holds one and no double quote.

@@ -2,6 +2,7 @@
 
 #include "core/editor/fileio.h"
 #include "util/folders.h"
+#include "util/logging.h"
 #include "util/privatefiles.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iostream>
 
 namespace ruva
 {
@@ -33,8 +33,6 @@ QString textFileName(const QString &docId)
                QCryptographicHash::hash(docId.toUtf8(), QCryptographicHash::Sha1).toHex().left(24))
            + QStringLiteral(".txt");
 }
-
-void log(const QString &line) { std::cout << line.toStdString() << std::endl; }
 
 QJsonObject toJson(const AutosaveEntry &e)
 {
@@ -100,7 +98,7 @@ bool AutosaveStore::start()
         return true;
     // Unsaved text is for its user's eyes only.
     if (!makePrivateFolder(_folder)) {
-        log(QStringLiteral("autosave: cannot create folder ") + _folder);
+        logLine(QStringLiteral("autosave: cannot create folder ") + _folder);
         return false;
     }
     const ExecutableNameForLocks lockName;
@@ -139,13 +137,13 @@ bool AutosaveStore::start()
         }
     }
     if (_session.isEmpty()) {
-        log(QStringLiteral("autosave: cannot create a folder in ") + _folder);
+        logLine(QStringLiteral("autosave: cannot create a folder in ") + _folder);
         return false;
     }
     _lock = std::make_unique<QLockFile>(_session + QLatin1Char('/') + kLockName);
     _lock->setStaleLockTime(0);
     if (!_lock->tryLock(0)) {
-        log(QStringLiteral("autosave: cannot create the running marker in ") + _session);
+        logLine(QStringLiteral("autosave: cannot create the running marker in ") + _session);
         _lock.reset();
         QDir(_session).removeRecursively();
         return false;
@@ -171,7 +169,7 @@ bool AutosaveStore::save(const QString &docId, const QString &originalPath, cons
         writeFileAtomic(copy, text.toUtf8());
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     } catch (const std::exception &e) {
-        log(QStringLiteral("autosave: ") + QString::fromStdString(e.what()));
+        logLine(QStringLiteral("autosave: ") + QString::fromStdString(e.what()));
         return false;
     }
     auto it = std::find_if(_entries.begin(), _entries.end(),
@@ -217,7 +215,7 @@ bool AutosaveStore::_writeIndex()
         writeFileAtomic(index, QJsonDocument(root).toJson(QJsonDocument::Indented));
         QFile::setPermissions(index, QFile::ReadOwner | QFile::WriteOwner);
     } catch (const std::exception &e) {
-        log(QStringLiteral("autosave: ") + QString::fromStdString(e.what()));
+        logLine(QStringLiteral("autosave: ") + QString::fromStdString(e.what()));
         return false;
     }
     return true;

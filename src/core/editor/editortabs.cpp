@@ -1,7 +1,6 @@
 #include "core/editor/editortabs.h"
 
 #include "core/app.h"
-#include "core/messagebox.h"
 #include "core/editor/autosave.h"
 #include "core/editor/codeparser.h"
 #include "core/editor/fileitem.h"
@@ -9,8 +8,10 @@
 #include "core/editor/findreplacewidget.h"
 #include "core/editor/histlist.h"
 #include "core/editor/ruvaeditor.h"
+#include "core/messagebox.h"
 #include "core/toolcontract.h"
 #include "util/config.h"
+#include "util/logging.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,8 +30,6 @@
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
-
-#include <iostream>
 
 namespace ruva
 {
@@ -52,7 +51,7 @@ QStringList buttonTexts()
     for (QString &p : pieces)
         p = p.trimmed();
     if (pieces.size() != 4) {
-        std::cout << "error in translation for close, discard, cancel, save." << std::endl;
+        logLine(QStringLiteral("error in translation for close, discard, cancel, save."));
         pieces = QStringList{"Close", "Discard", "Cancel", "Save"};
     }
     return pieces;
@@ -381,8 +380,8 @@ FileItem *EditorTabs::_loadFile(const QString &name, bool updateTabs, bool ignor
         _tabs->setCurrentItem(existing);
         if (!existing->filename().isEmpty() &&
             normCase(filename) != normCase(existing->filename()))
-            std::cout << "File '" << filename.toStdString() << "' already open as '"
-                      << existing->filename().toStdString() << "'" << std::endl;
+            logLine(QStringLiteral("File '") + filename + QStringLiteral("' already open as '") +
+                    existing->filename() + QStringLiteral("'"));
         return existing;
     }
 
@@ -392,7 +391,7 @@ FileItem *EditorTabs::_loadFile(const QString &name, bool updateTabs, bool ignor
     } catch (const OpenCancelled &) {
         return nullptr; // the user chose not to open it
     } catch (const std::exception &e) {
-        std::cout << "Error loading file: " << e.what() << std::endl;
+        logLine(QStringLiteral("Error loading file: ") + QString::fromUtf8(e.what()));
         if (!ignoreFail)
             ask::warning(this, tre("Error loading file"), QString::fromUtf8(e.what()));
         return nullptr;
@@ -408,7 +407,7 @@ FileItem *EditorTabs::loadDir(const QString &path)
 {
     const QString dir = QFileInfo(path).absoluteFilePath();
     if (!QFileInfo(dir).isDir()) {
-        std::cout << "ERROR loading dir: the specified directory does not exist!" << std::endl;
+        logLine(QStringLiteral("ERROR loading dir: the specified directory does not exist!"));
         return nullptr;
     }
     QString setting = QString::fromStdString(
@@ -463,7 +462,7 @@ void EditorTabs::reloadFile(RuvaEditor *editor)
         editor->reload();
     } catch (const std::exception &e) {
         // The document stays; without its file it is the only copy of the text.
-        std::cout << "Error loading file: " << e.what() << std::endl;
+        logLine(QStringLiteral("Error loading file: ") + QString::fromUtf8(e.what()));
         editor->checkFileGone();
         ask::warning(this, tre("Error loading file"), QString::fromUtf8(e.what()));
     }
@@ -493,7 +492,7 @@ bool EditorTabs::saveFile(RuvaEditor *editor, const QString &name)
     try {
         written = editor->save(filename);
     } catch (const std::exception &e) {
-        std::cout << "Error saving file: " << e.what() << std::endl;
+        logLine(QStringLiteral("Error saving file: ") + QString::fromUtf8(e.what()));
         ask::warning(this, tre("Error saving file"), QString::fromUtf8(e.what()));
         return false;
     }
@@ -600,7 +599,7 @@ bool EditorTabs::saveFileCopy(RuvaEditor *editor, const QString &filename)
     try {
         editor->saveCopy(filename);
     } catch (const std::exception &e) {
-        std::cout << "Error saving file: " << e.what() << std::endl;
+        logLine(QStringLiteral("Error saving file: ") + QString::fromUtf8(e.what()));
         ask::warning(this, tre("Error saving file"), QString::fromUtf8(e.what()));
         return false;
     }

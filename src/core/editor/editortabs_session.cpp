@@ -10,6 +10,7 @@
 #include "core/editor/findreplacewidget.h"
 #include "core/editor/ruvaeditor.h"
 #include "util/config.h"
+#include "util/logging.h"
 
 #include <QMenu>
 #include <QCoreApplication>
@@ -19,8 +20,6 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTimer>
-
-#include <iostream>
 
 namespace ruva
 {
@@ -80,8 +79,8 @@ void applyEntry(FileTabWidget *tabs, FileItem *item, const kel::List &entry,
         if (entry.size() >= 3 && entry[1].isNumber() && entry[2].isNumber())
             e->restorePosition(int(entry[1].toInt()), int(entry[2].toInt()));
     } catch (const std::exception &err) {
-        std::cout << "Could not set position for " << item->filename().toStdString() << " "
-                  << err.what() << std::endl;
+        logLine(QStringLiteral("Could not set position for ") + item->filename() +
+                QStringLiteral(" ") + QString::fromUtf8(err.what()));
     }
     if (words.contains(QStringLiteral("main")))
         tabs->setMainFile(item->id());

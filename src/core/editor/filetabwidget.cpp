@@ -4,14 +4,13 @@
 #include "core/editor/fileitem.h"
 #include "core/editor/ruvaeditor.h"
 #include "core/editor/tabbuttons.h"
+#include "util/logging.h"
 #include "util/tooltiptext.h"
 
 #include <QMenu>
 #include <QHash>
 #include <QKeyEvent>
 #include <QSet>
-
-#include <iostream>
 
 namespace ruva
 {
@@ -284,9 +283,9 @@ void FileTabWidget::updateItems()
             try {
                 shown = get_shortest_unique_filename(it->filename(), same);
             } catch (const std::exception &e) {
-                std::cout << "could not get unique name for:\n"
-                          << same.join(QStringLiteral(", ")).toStdString() << std::endl
-                          << e.what() << std::endl;
+                logLine(QStringLiteral("could not get unique name for:\n") +
+                        same.join(QStringLiteral(", ")) + QStringLiteral("\n") +
+                        QString::fromUtf8(e.what()));
                 shown = it->name();
             }
         }

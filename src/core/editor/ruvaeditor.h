@@ -171,9 +171,6 @@ public:
     static qint64 largeFileThreshold();
     static void setLargeFileThreshold(qint64 bytes);
 
-    // The number that the next new document gets (numbers are never reused in a run).
-    static int nextNewFileNumber();
-
 signals:
     // The document's modified flag changed.
     void somethingChanged();

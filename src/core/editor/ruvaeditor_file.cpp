@@ -7,10 +7,11 @@
 #include "codeeditor/highlighter.h"
 #include "codeeditor/manager.h"
 #include "core/app.h"
-#include "core/messagebox.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileio.h"
 #include "core/editor/ruvaeditor_p.h"
+#include "core/messagebox.h"
+#include "util/logging.h"
 
 #include <QFileInfo>
 #include <QScrollBar>
@@ -22,7 +23,6 @@ namespace ruva
 
 using editordetail::configFlag;
 using editordetail::configValue;
-using editordetail::log;
 using editordetail::trEditor;
 
 namespace
@@ -32,8 +32,6 @@ int newFileCounter = 0;
 qint64 largeFileBytes = qint64(50) * 1024 * 1024;
 
 } // namespace
-
-int RuvaEditor::nextNewFileNumber() { return newFileCounter + 1; }
 
 qint64 RuvaEditor::largeFileThreshold() { return largeFileBytes; }
 
@@ -47,7 +45,7 @@ QString RuvaEditor::loadFile(const QString &filename, bool deferText)
     const DecodedText decoded = decodeFileBytes(bytes);
     if (decoded.fallback) {
         const QString message = decodeFallbackMessage(filename, decoded.tried);
-        log(message);
+        logLine(message);
         ask::warning(this, trEditor("Error while loading text"), message);
     }
     _useBom = decoded.useBom;
@@ -212,8 +210,8 @@ QByteArray RuvaEditor::_writeEncoded(const QString &path, const EncodedText &enc
 {
     writeFileAtomic(path, encoded.bytes);
     _encoding = encoded.encoding;
-    log(QStringLiteral("saved file: %1 (%2, %3)")
-            .arg(path, encoded.encoding, lineEndingsHumanReadable()));
+    logLine(QStringLiteral("saved file: %1 (%2, %3)")
+                .arg(path, encoded.encoding, lineEndingsHumanReadable()));
     return encoded.bytes;
 }
 
@@ -376,8 +374,8 @@ bool RuvaEditor::checkFileModified()
         return true;
     }
     if (_binaryDataFromFile && bytes == *_binaryDataFromFile) {
-        log(QStringLiteral("modification time of file %1 changed, but content is the same")
-                .arg(_filename));
+        logLine(QStringLiteral("modification time of file %1 changed, but content is the same")
+                    .arg(_filename));
         return false;
     }
     return true;
@@ -388,7 +386,8 @@ bool RuvaEditor::checkFileGone()
     if (_filename.isEmpty() || QFileInfo(_filename).isFile())
         return false;
     if (!_doc()->isModified()) {
-        log(QStringLiteral("file %1 no longer exists; its text is kept as unsaved").arg(_filename));
+        logLine(
+            QStringLiteral("file %1 no longer exists; its text is kept as unsaved").arg(_filename));
         _doc()->setModified(true);
     }
     return true;
@@ -411,7 +410,7 @@ void RuvaEditor::checkAndHandleExternalFileModifications()
         keep = answer != 0;
     } else if (configFlag("advanced.autoReloadFilesInEditor")) {
         keep = false;
-        log(QStringLiteral("auto-reloading file ") + _filename);
+        logLine(QStringLiteral("auto-reloading file ") + _filename);
     } else {
         const int answer = ask::choice(
             this, QMessageBox::Warning, trEditor("File was changed"),
@@ -437,7 +436,7 @@ void RuvaEditor::checkAndHandleExternalFileModifications()
         reload();
     } catch (const std::exception &e) {
         const QString reason = QString::fromUtf8(e.what());
-        log(QStringLiteral("Error loading file: ") + reason);
+        logLine(QStringLiteral("Error loading file: ") + reason);
         checkFileGone();
         ask::warning(this, trEditor("Error loading file"), reason);
     }

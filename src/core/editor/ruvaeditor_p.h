@@ -7,8 +7,6 @@
 
 #include <QString>
 
-#include <iostream>
-
 namespace ruva::editordetail
 {
 
@@ -28,7 +26,5 @@ inline QString trEditor(const char *text)
 {
     return translate("editor", QString::fromUtf8(text));
 }
-
-inline void log(const QString &line) { std::cout << line.toStdString() << std::endl; }
 
 } // namespace ruva::editordetail

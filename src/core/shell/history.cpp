@@ -1,5 +1,6 @@
 #include "core/shell/history.h"
 
+#include "util/logging.h"
 #include "util/privatefiles.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QSaveFile>
 
 #include <cstdio>
-#include <iostream>
 
 namespace ruva
 {
@@ -17,11 +17,6 @@ namespace
 {
 
 const QLatin1String dateMarker("# ==== ");
-
-void logLine(const QString &message)
-{
-    std::cerr << message.toStdString() << std::endl;
-}
 
 QString rstrip(const QString &s)
 {
@@ -68,22 +63,22 @@ void CommandHistory::_load()
     if (!file.exists()) {
         // Create it empty, so that the user finds where the history goes.
         if (!file.open(QIODevice::WriteOnly))
-            logLine(QStringLiteral("An error occurred while loading the history: ") +
-                    file.errorString());
+            logError(QStringLiteral("An error occurred while loading the history: ") +
+                     file.errorString());
         else
             restrictToOwner(file);
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        logLine(QStringLiteral("An error occurred while loading the history: ") +
-                file.errorString());
+        logError(QStringLiteral("An error occurred while loading the history: ") +
+                 file.errorString());
         return;
     }
     // Bytes that are not UTF-8 become replacement characters: the rest still loads.
     const QString text = QString::fromUtf8(file.readAll());
     if (file.error() != QFileDevice::NoError)
-        logLine(QStringLiteral("An error occurred while loading the history: ") +
-                file.errorString());
+        logError(QStringLiteral("An error occurred while loading the history: ") +
+                 file.errorString());
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -115,7 +110,7 @@ void CommandHistory::save()
         restrictToOwner(file);
     if (!opened ||
         file.write(_commands.join(QLatin1Char('\n')).toUtf8()) < 0 || !file.commit()) {
-        logLine(QStringLiteral("Could not save command history"));
+        logError(QStringLiteral("Could not save command history"));
     }
 }
 

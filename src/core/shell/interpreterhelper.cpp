@@ -1,8 +1,9 @@
 #include "core/shell/interpreterhelper.h"
 
-#include "core/messagebox.h"
 #include "core/kernel/kernelinfo.h"
+#include "core/messagebox.h"
 #include "util/config.h"
+#include "util/logging.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -12,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <iostream>
 
 namespace ruva
 {
@@ -197,7 +197,7 @@ void InterpreterHelper::handle_link(const QString &url)
     else if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://")))
         QDesktopServices::openUrl(QUrl(url));
     else
-        std::cout << "Unknown link in interpreter helper: " << url.toStdString() << std::endl;
+        logLine(QStringLiteral("Unknown link in interpreter helper: ") + url);
 }
 
 void InterpreterHelper::editShellConfig()

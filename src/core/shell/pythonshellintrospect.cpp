@@ -8,11 +8,10 @@
 #include "core/shell/pythonshell.h"
 #include "core/shell/shellstackwidget.h"
 #include "util/config.h"
+#include "util/logging.h"
 
 #include <QPointer>
 #include <QThread>
-
-#include <iostream>
 
 namespace ruva
 {
@@ -37,7 +36,7 @@ bool failed(const tavik::Future::Ptr &future)
         return true;
     const std::optional<std::string> error = future->exception(0);
     if (error) {
-        std::cout << "Introspect-exception: " << *error << std::endl;
+        logLine(QStringLiteral("Introspect-exception: ") + QString::fromStdString(*error));
         return true;
     }
     return false;

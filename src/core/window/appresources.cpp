@@ -4,6 +4,7 @@
 #include "core/app.h"
 #include "core/editor/iconartist.h"
 #include "util/folders.h"
+#include "util/logging.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPolygon>
-
-#include <iostream>
 
 namespace ruva
 {
@@ -68,8 +67,8 @@ void loadIcons()
         if (reader.canRead()) {
             icon.addFile(path, QSize(16, 16));
         } else {
-            std::cout << "Could not load icon " << file.toStdString() << ": "
-                      << reader.errorString().toStdString() << std::endl;
+            logLine(QStringLiteral("Could not load icon ") + file + QStringLiteral(": ") +
+                    reader.errorString());
             QPixmap empty(16, 16);
             empty.fill(Qt::transparent);
             icon.addPixmap(empty);
@@ -98,8 +97,8 @@ void loadFonts()
             info.fileName().contains(QLatin1String("oblique"), Qt::CaseInsensitive))
             continue;
         if (QFontDatabase::addApplicationFont(info.filePath()) < 0)
-            std::cout << "Could not load font " << info.fileName().toStdString()
-                      << ": not a usable font file" << std::endl;
+            logLine(QStringLiteral("Could not load font ") + info.fileName() +
+                    QStringLiteral(": not a usable font file"));
     }
 }
 

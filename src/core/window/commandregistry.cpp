@@ -1,6 +1,7 @@
 #include "core/window/commandregistry.h"
 
 #include "core/window/keymapper.h"
+#include "util/logging.h"
 
 #include <QAction>
 #include <QWidget>
@@ -145,7 +146,7 @@ void CommandRegistry::_run(const QString &key, bool checked)
         }
     } catch (const std::exception &e) {
         // A command the user started: its failure is logged, the program goes on.
-        qWarning("Error in command %s: %s", qUtf8Printable(key), e.what());
+        logError(QStringLiteral("Error in command %1: %2").arg(key, QString::fromUtf8(e.what())));
     }
 }
 

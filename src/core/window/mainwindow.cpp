@@ -3,13 +3,16 @@
 #include "core/app.h"
 #include "core/calllater.h"
 #include "core/commandline.h"
+#include "core/editor/codeparser.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/filetabwidget.h"
 #include "core/editor/ruvaeditor.h"
 #include "core/kernel/kernelinfo.h"
 #include "core/kernel/kernelmanager.h"
+#include "core/shell/history.h"
 #include "core/shell/shellstackwidget.h"
+#include "core/toolcontract.h"
 #include "core/window/editortabslink.h"
 #include "core/window/keymapper.h"
 #include "core/window/menus.h"
@@ -18,11 +21,9 @@
 #include "core/window/toolsmenu.h"
 #include "core/window/viewmanager.h"
 #include "core/window/wiring.h"
-#include "core/editor/codeparser.h"
-#include "core/shell/history.h"
-#include "core/toolcontract.h"
 #include "util/config.h"
 #include "util/folders.h"
+#include "util/logging.h"
 #include "util/themes.h"
 
 #include <QApplication>
@@ -39,8 +40,6 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QThread>
-
-#include <iostream>
 
 namespace ruva
 {
@@ -463,7 +462,7 @@ bool MainWindow::restoreGeometry(const QByteArray &value)
         bytes = QByteArray::fromBase64(text);
     }
     if (!QMainWindow::restoreGeometry(bytes)) {
-        std::cout << "Could not restore window geometry: invalid geometry data" << std::endl;
+        logLine(QStringLiteral("Could not restore window geometry: invalid geometry data"));
         return false;
     }
     return true;
@@ -479,7 +478,7 @@ bool MainWindow::restoreState(const QByteArray &value)
         bytes = QByteArray::fromBase64(text);
     }
     if (!QMainWindow::restoreState(bytes)) {
-        std::cout << "Could not restore window state: invalid state data" << std::endl;
+        logLine(QStringLiteral("Could not restore window state: invalid state data"));
         return false;
     }
     return true;
@@ -568,7 +567,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         saveConfig();
     } catch (const std::exception &e) {
         // A configuration that cannot be written must not keep the window open.
-        std::cerr << "Could not save config: " << e.what() << std::endl;
+        logError(QStringLiteral("Could not save config: ") + QString::fromUtf8(e.what()));
     }
     if (CommandHistory *history = app().command_history.get())
         history->save();

@@ -1,11 +1,12 @@
 #include "tools/ruvafilebrowser/ruvafilebrowser.h"
 
-#include "core/messagebox.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/fileitem.h"
 #include "core/editor/ruvaeditor.h"
+#include "core/messagebox.h"
 #include "tools/ruvafilebrowser/filefilterproxy.h"
 #include "util/config.h"
+#include "util/logging.h"
 #include "util/tooltiptext.h"
 
 #include <QApplication>
@@ -36,8 +37,6 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <iostream>
 
 namespace ruva::tools
 {
@@ -335,7 +334,7 @@ void RuvaFileBrowser::setPath(const QString &folder)
 {
     const QString clean = cleanFolder(folder);
     if (clean.isEmpty() || !QFileInfo(clean).isDir()) {
-        std::cout << "File browser: not a folder: " << folder.toStdString() << std::endl;
+        logLine(QStringLiteral("File browser: not a folder: ") + folder);
         _pathEdit->setText(_path);
         return;
     }

@@ -5,6 +5,7 @@
 #include "core/shell/shellstackwidget.h"
 #include "tools/ruvainteractivehelp/docrenderer.h"
 #include "util/locale.h"
+#include "util/logging.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -16,8 +17,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <iostream>
 
 namespace ruva::tools
 {
@@ -261,7 +260,7 @@ void RuvaInteractiveHelp::_show(const QString &name)
             return;
         }
         if (const std::optional<std::string> error = f->exception(0)) {
-            std::cout << "Introspect-exception: " << *error << std::endl;
+            logLine(QStringLiteral("Introspect-exception: ") + QString::fromStdString(*error));
             self->_showMessage(name, QStringLiteral("<h2>%1</h2><p>%2</p>")
                                          .arg(esc(name), esc(trHelp("The shell could not give help "
                                                                 "on this name."))));

@@ -1,12 +1,13 @@
 #include "tools/ruvasnippets/ruvasnippets.h"
 
 #include "codeeditor/extensions/autocompletion.h"
-#include "core/messagebox.h"
 #include "core/editor/editortabs.h"
 #include "core/editor/ruvaeditor.h"
+#include "core/messagebox.h"
 #include "util/config.h"
 #include "util/folders.h"
 #include "util/locale.h"
+#include "util/logging.h"
 #include "util/tooltiptext.h"
 
 #include <QApplication>
@@ -29,8 +30,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <iostream>
 
 namespace ruva::tools
 {
@@ -107,8 +106,8 @@ RuvaSnippets::RuvaSnippets(QWidget *parent) : QWidget(parent), _folder(snippetsF
             for (const Snippet &s : snippets::starterSnippets())
                 snippets::writeSnippet(_folder, s);
         } catch (const std::exception &e) {
-            std::cout << "Could not create the snippets folder " << _folder.toStdString() << ": "
-                      << e.what() << std::endl;
+            logLine(QStringLiteral("Could not create the snippets folder ") + _folder +
+                    QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
     }
 
@@ -381,8 +380,8 @@ void RuvaSnippets::editSnippet(const QString &name)
         return;
     EditorTabs *editors = app().editors.get();
     if (!editors) {
-        std::cout << "Cannot edit snippet " << name.toStdString() << ": there is no editor"
-                  << std::endl;
+        logLine(QStringLiteral("Cannot edit snippet ") + name +
+                QStringLiteral(": there is no editor"));
         return;
     }
     editors->loadFile(snippets::filePath(_folder, name));

@@ -1,5 +1,7 @@
 #include "tools/ruvasnippets/snippet.h"
 
+#include "util/logging.h"
+
 #include <algorithm>
 
 #include <QDir>
@@ -11,7 +13,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include <iostream>
 #include <stdexcept>
 
 namespace ruva::tools::snippets
@@ -187,8 +188,8 @@ QList<Snippet> readFolder(const QString &folder)
             continue;
         QFile f(info.filePath());
         if (!f.open(QIODevice::ReadOnly)) {
-            std::cout << "Could not read snippet " << info.filePath().toStdString() << ": "
-                      << f.errorString().toStdString() << std::endl;
+            logLine(QStringLiteral("Could not read snippet ") + info.filePath() +
+                    QStringLiteral(": ") + f.errorString());
             continue;
         }
         result << parse(name, QString::fromUtf8(f.readAll()));

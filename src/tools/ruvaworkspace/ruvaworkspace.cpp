@@ -1,13 +1,14 @@
 #include "tools/ruvaworkspace/ruvaworkspace.h"
 
 #include "core/app.h"
-#include "core/messagebox.h"
 #include "core/kernel/kernelprotocol.h"
 #include "core/kernel/kernelsession.h"
+#include "core/messagebox.h"
 #include "core/shell/pythonshell.h"
 #include "core/shell/shellstackwidget.h"
 #include "util/config.h"
 #include "util/locale.h"
+#include "util/logging.h"
 #include "util/tooltiptext.h"
 
 #include <QApplication>
@@ -20,8 +21,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <iostream>
 
 namespace ruva::tools
 {
@@ -128,7 +127,7 @@ bool failed(const tavik::Future::Ptr &future)
     if (future->cancelled())
         return true;
     if (const std::optional<std::string> error = future->exception(0)) {
-        std::cout << "Workspace request failed: " << *error << std::endl;
+        logLine(QStringLiteral("Workspace request failed: ") + QString::fromStdString(*error));
         return true;
     }
     return false;
@@ -371,7 +370,7 @@ void RuvaWorkspace::_showVariables(const tavik::Value &reply)
             asItem(item)->expression = qs(entry.name);
             items.append(item);
         } catch (const ProtocolError &error) {
-            std::cout << "Workspace: " << error.what() << std::endl;
+            logLine(QStringLiteral("Workspace: ") + QString::fromUtf8(error.what()));
         }
     }
     _tree->addTopLevelItems(items);
@@ -544,7 +543,7 @@ void RuvaWorkspace::_showChildren(QTreeWidgetItem *parentItem, int start,
             asItem(item)->expression = childExpression(parent->expression, entry);
             items.append(item);
         } catch (const ProtocolError &error) {
-            std::cout << "Workspace: " << error.what() << std::endl;
+            logLine(QStringLiteral("Workspace: ") + QString::fromUtf8(error.what()));
         }
     }
     const tavik::Value *total = reply.find("total");
