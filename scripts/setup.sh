@@ -20,10 +20,11 @@ RUVA_PACKAGES=(
   poppler-utils  # the PDF export tests read the PDFs they write
 )
 
-ruva_install_packages() {
+# Installs those of the given Debian packages that are missing.
+ruva_install_missing() {
   local missing=()
   local pkg
-  for pkg in "${RUVA_PACKAGES[@]}"; do
+  for pkg in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed"; then
       missing+=("$pkg")
     fi
@@ -34,6 +35,10 @@ ruva_install_packages() {
   if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+ruva_install_packages() {
+  ruva_install_missing "${RUVA_PACKAGES[@]}"
 }
 
 ruva_build() {

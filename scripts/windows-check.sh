@@ -16,23 +16,11 @@ JOBS="${RUVA_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 MODE="${1:-all}"
 CXX_WIN=x86_64-w64-mingw32-g++-posix
 
+# shellcheck source=setup.sh
+source "$RUVA_ROOT/scripts/setup.sh"
+
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 googletest qtbase5-dev libqt5svg5-dev
                   cmake ninja-build)
-
-install_missing() {
-  local missing=() pkg
-  for pkg in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed"; then
-      missing+=("$pkg")
-    fi
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing missing packages: ${missing[*]}"
-  local sudo=()
-  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
 
 # --- 1. the layers without Qt, built for Windows and tested under Wine
 
@@ -106,7 +94,7 @@ syntax_check() {
   echo "All $total sources compile for Windows (syntax only)."
 }
 
-install_missing "${WINDOWS_PACKAGES[@]}"
+ruva_install_missing "${WINDOWS_PACKAGES[@]}"
 start=$SECONDS
 status=0
 case "$MODE" in
