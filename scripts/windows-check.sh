@@ -40,13 +40,8 @@ run_tests() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wine wineboot --init >/dev/null 2>&1 || true
   fi
-  # Left out until its cause is found: under Wine, about one run in ten, a state change sent
-  # right after a late-coming peer has learnt the previous state never reaches that peer.
-  # It passes every time on Linux.
-  local left_out="Channels.StateSendsOnlyChangesAndLateComersLearnIt"
-  echo "Left out under Wine: $left_out"
   local status=0
-  (cd "$WIN_BUILD" && GTEST_FILTER="-$left_out" ctest --output-on-failure -j "$JOBS") || status=$?
+  (cd "$WIN_BUILD" && ctest --output-on-failure -j "$JOBS") || status=$?
   wineserver -k >/dev/null 2>&1 || true
   return $status
 }

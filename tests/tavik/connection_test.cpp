@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #ifdef __linux__
 #include <unistd.h>
 #endif
@@ -549,6 +551,11 @@ TEST(PeerCheck, OwnerFromTheTableOfConnections)
     EXPECT_FALSE(trust_owner(PeerOwner::Unknown, "127.0.0.1:50002"));
     EXPECT_FALSE(trust_owner(PeerOwner::OtherUser, "127.0.0.1:50002"));
     EXPECT_TRUE(trust_owner(PeerOwner::ThisUser, "127.0.0.1:50002"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Tavik: Refused the peer at 127.0.0.1:50002: its owner is not known.\n");
+    // Only the refusals count: an io thread of an earlier test may still print its own line.
+    std::istringstream printed(testing::internal::GetCapturedStdout());
+    std::string refusals, line;
+    while (std::getline(printed, line))
+        if (line.rfind("Tavik: Refused", 0) == 0)
+            refusals += line + "\n";
+    EXPECT_EQ(refusals, "Tavik: Refused the peer at 127.0.0.1:50002: its owner is not known.\n");
 }

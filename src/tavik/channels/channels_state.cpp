@@ -25,27 +25,40 @@ void StateChannel::send(const Value &message)
     std::string bytes = _messageType->message_to_bytes(message);
     if (bytes.empty())
         return;
-    PackagePtr p = _send(bytes);
     Value stored = _messageType->message_from_bytes(bytes);
+    {
+        // The new state is the current one before it goes out: a newcomer's re-send that
+        // starts from now on sends this one.
+        std::lock_guard<std::mutex> lock(_stateMutex);
+        _current = std::move(stored);
+        ++_generation;
+    }
+    PackagePtr p = _send(bytes);
     std::lock_guard<std::mutex> lock(_stateMutex);
-    _current = std::move(stored);
     _currentPackage = p;
 }
 
 void StateChannel::send_last()
 {
-    std::string bytes;
-    {
-        std::lock_guard<std::mutex> lock(_stateMutex);
-        if (!_currentPackage)
+    for (;;) {
+        std::string bytes;
+        uint64_t generation;
+        {
+            std::lock_guard<std::mutex> lock(_stateMutex);
+            if (!_currentPackage)
+                return;
+            bytes = _messageType->message_to_bytes(_current);
+            generation = _generation;
+        }
+        if (closed())
             return;
-        bytes = _messageType->message_to_bytes(_current);
+        PackagePtr p = _send(bytes);
+        std::lock_guard<std::mutex> lock(_stateMutex);
+        _currentPackage = p;
+        // A newer state may have gone out before this older one: send it again after it.
+        if (generation == _generation)
+            return;
     }
-    if (closed())
-        return;
-    PackagePtr p = _send(bytes);
-    std::lock_guard<std::mutex> lock(_stateMutex);
-    _currentPackage = p;
 }
 
 Value StateChannel::recv()

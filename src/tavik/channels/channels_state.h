@@ -42,6 +42,9 @@ private:
     std::mutex _stateMutex;
     Value _current;
     PackagePtr _currentPackage;
+    // Counts the states given to send(), so that a re-send that raced with a newer state
+    // follows it with that state instead of leaving the older one as the last word.
+    uint64_t _generation = 0;
 };
 
 } // namespace tavik
