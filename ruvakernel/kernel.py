@@ -19,6 +19,7 @@ from .streams import guard
 from .interpreter import Interpreter, strip_kernel_frames
 
 IDLE, RUNNING, INPUT = "idle", "running", "input"
+REMOTE_KEY_VARIABLE = "RUVA_KERNEL_KEY"
 CONFIG_TIMEOUT = 5.0
 # How long a script waits for the shell's breakpoints; spent only with a peer that sends none.
 BREAKPOINTS_TIMEOUT = 2.0
@@ -64,6 +65,10 @@ class Kernel:
 
     def __init__(self, port):
         self._port = port
+        # Set for a kernel started over ssh, whose broker lets in only the holder of the key;
+        # the user's code and its child processes must not see it.
+        self._key = os.environ.pop(REMOTE_KEY_VARIABLE, "")
+        self.remote = bool(self._key)
         self._pid = os.getpid()
         self._wake = threading.Event()
         self._state = IDLE
@@ -121,7 +126,7 @@ class Kernel:
         kernel = self
         self._introspector = make("reqp-introspect", KernelIntrospector)
         self._introspector.set_mode("thread")
-        ctx.connect("localhost:%i" % self._port, timeout=10.0, name="broker")
+        ctx.connect("localhost:%i" % self._port, timeout=10.0, name="broker", key=self._key)
 
     def read_config(self):
         deadline = time.time() + CONFIG_TIMEOUT
@@ -238,6 +243,10 @@ class Kernel:
             entry = entry.strip()
             if entry and entry not in sys.path:
                 sys.path.append(entry)
+        if self.remote:
+            # A local broker puts the configured variables into the kernel's environment; on
+            # another machine the kernel does it.
+            apply_environ(self.cfg("environ"), os.environ)
         project = self.cfg("projectPath").strip()
         if project and project not in sys.path:
             sys.path.insert(0, project)
@@ -830,6 +839,15 @@ class Kernel:
             self.request_terminate()
         elif time.time() - self._lost_since > 3.0:
             os._exit(1)
+
+
+def apply_environ(text, environ):
+    """The configured NAME=value lines, with $NAME references to the environment expanded."""
+    for line in text.split("\n"):
+        name, eq, value = line.strip().partition("=")
+        name = name.strip()
+        if eq and name:
+            environ[name] = os.path.expandvars(value.strip())
 
 
 def _chdir(path):

@@ -18,6 +18,7 @@ RUVA_PACKAGES=(
   desktop-file-utils appstream
   file dpkg-dev  # the package test runs cpack's DEB generator, which needs both
   poppler-utils  # the PDF export tests read the PDFs they write
+  openssh-server openssh-client  # the remote shell tests start their own sshd on a loopback port
 )
 
 # Installs those of the given Debian packages that are missing.

@@ -1,5 +1,6 @@
 """Connections between two contexts: status, closing, handshake and the collection."""
 
+import hmac
 import os
 import re
 import threading
@@ -25,9 +26,11 @@ STOP_HANDSHAKE_TIMEOUT = "Handshake timed out."
 STOP_HANDSHAKE_FAILED = "Handshake failed."
 STOP_HANDSHAKE_SELF = "Handshake failed (context cannot connect to self)."
 STOP_HANDSHAKE_UNTRUSTED = "Handshake failed (peer belongs to another user)."
+STOP_HANDSHAKE_KEY = "Handshake failed (wrong key)."
 STOP_CLOSED_FROM_THERE = "Closed from other end."
 
 HANDSHAKE_PREFIX = "TAVIK!"
+KEY_PREFIX = "TAVIK-KEY!"
 # Longest handshake line accepted; longer ones fail instead of being collected further.
 MAX_HANDSHAKE_LINE = 256
 
@@ -46,6 +49,9 @@ class Connection:
         self._pid1 = os.getpid()
         self._timeout = TIMEOUT_MIN
         self.name = name
+        # A key sent before the handshake (as client) or required of the peer (as host): a
+        # peer that comes through a forward proves this way that it belongs with us.
+        self.key = ""
         self.timedout = Signal()
         self.closed = Signal()
 
@@ -135,6 +141,8 @@ class Connection:
             return False, STOP_HANDSHAKE_UNTRUSTED
         own_line = handshake_line(self._id1, self._pid1)
         if as_client:
+            if self.key:
+                send_all(sock, KEY_PREFIX + self.key + "\r\n", False)
             send_all(sock, own_line, False)
             response = recv_all(sock, 2.0, True, MAX_HANDSHAKE_LINE)
             if not response:
@@ -148,6 +156,13 @@ class Connection:
                 return False, STOP_HANDSHAKE_SELF
             self._id2, self._pid2 = parsed
             return True, None
+        if self.key:
+            line = recv_all(sock, 2.0, True, MAX_HANDSHAKE_LINE)
+            if not line:
+                return False, STOP_HANDSHAKE_TIMEOUT
+            if not hmac.compare_digest(line.encode("utf-8"),
+                                       (KEY_PREFIX + self.key + "\r\n").encode("utf-8")):
+                return False, STOP_HANDSHAKE_KEY
         request = recv_all(sock, 2.0, True, MAX_HANDSHAKE_LINE)
         if not request:
             return False, STOP_HANDSHAKE_TIMEOUT

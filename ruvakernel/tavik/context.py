@@ -61,10 +61,11 @@ class Context:
         self._add_connection(connection)
         return connection
 
-    def connect(self, address, timeout=1.0, name=""):
+    def connect(self, address, timeout=1.0, name="", key=""):
         self._clean()
         protocol, host, port = split_address(address)
         connection = TcpConnection(self, name)
+        connection.key = key
         connection._connect(host, port, timeout)
         self._add_connection(connection)
         self._send_context_message("NEW_CONNECTION")

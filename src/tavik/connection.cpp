@@ -90,6 +90,18 @@ long Connection::pid2() const
     return _pid2;
 }
 
+void Connection::set_key(const std::string &key)
+{
+    std::lock_guard<std::recursive_mutex> lock(_lock);
+    _key = key;
+}
+
+std::string Connection::key() const
+{
+    std::lock_guard<std::recursive_mutex> lock(_lock);
+    return _key;
+}
+
 void Connection::set_timeout(double timeout)
 {
     if (timeout < TIMEOUT_MIN) {

@@ -55,6 +55,11 @@ public:
     long pid2() const;
     double timeout() const { return _timeout.load(); }
     void set_timeout(double timeout);
+    // A host with a key lets in only a peer whose first line is "TAVIK-KEY!{key}": a peer
+    // that reaches the port through a forward (whose owner is the forwarding process) proves
+    // this way that it was started by us. Set before the peer can connect.
+    void set_key(const std::string &key);
+    std::string key() const;
 
     int status() const { return _status.load(); }
     std::string status_name() const { return tavik::status_name(status()); }
@@ -91,6 +96,7 @@ protected:
     int _port1 = 0, _port2 = 0;
     uint64_t _id1 = 0, _id2 = 0;
     long _pid2 = 0;
+    std::string _key;
 };
 
 // A list of connections that can also be looked up by name.

@@ -98,10 +98,18 @@ std::string handshake_as_client(int sock, uint64_t ownId, uint64_t &otherId, lon
     return std::string();
 }
 
-std::string handshake_as_host(int sock, uint64_t ownId, uint64_t &otherId, long &otherPid)
+std::string handshake_as_host(int sock, uint64_t ownId, uint64_t &otherId, long &otherPid,
+                              const std::string &key)
 {
     if (!peer_is_trusted(sock))
         return UNTRUSTED;
+    if (!key.empty()) {
+        const auto line = recv_all(sock, 2.0, true, MAX_HANDSHAKE_LINE);
+        if (!line || line->empty())
+            return "Handshake timed out.";
+        if (!same_secret(*line, key_line(key)))
+            return "Handshake failed (wrong key).";
+    }
     auto request = recv_all(sock, 2.0, true, MAX_HANDSHAKE_LINE);
     uint64_t id = 0;
     long pid = 0;
@@ -221,7 +229,7 @@ void TcpConnection::_host_thread(int listenFd)
         net::set_option(s, IPPROTO_TCP, TCP_NODELAY, 1);
         uint64_t id2 = 0;
         long pid2 = 0;
-        std::string reason = handshake_as_host(s, ownId, id2, pid2);
+        std::string reason = handshake_as_host(s, ownId, id2, pid2, key());
         if (reason.empty()) {
             std::lock_guard<std::recursive_mutex> lock(_lock);
             if (status() != STATUS_WAITING) {

@@ -79,6 +79,8 @@ constexpr int SOCKET_BUFFER_SIZE = 1 << 20;
 
 // Shakes hands on a connected socket; returns an empty text on success, else the reason.
 std::string handshake_as_client(int sock, uint64_t ownId, uint64_t &otherId, long &otherPid);
-std::string handshake_as_host(int sock, uint64_t ownId, uint64_t &otherId, long &otherPid);
+// A host with a `key` first reads the peer's key line and refuses any other.
+std::string handshake_as_host(int sock, uint64_t ownId, uint64_t &otherId, long &otherPid,
+                              const std::string &key = std::string());
 
 } // namespace tavik

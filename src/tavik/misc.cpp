@@ -3,6 +3,7 @@
 #include "tavik/core.h"
 #include "tavik/errors.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -313,6 +314,20 @@ std::string utf8_clean(const std::string &s)
         }
     }
     return out;
+}
+
+std::string key_line(const std::string &key)
+{
+    return "TAVIK-KEY!" + key + "\r\n";
+}
+
+bool same_secret(const std::string &a, const std::string &b)
+{
+    unsigned char diff = a.size() == b.size() ? 0 : 1;
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
 }
 
 std::string handshake_line(uint64_t id, long pid)

@@ -59,6 +59,10 @@ HandshakeParse parse_handshake_line(const std::string &line, uint64_t &id, long 
 
 // Longest handshake line accepted; longer ones fail instead of being collected further.
 constexpr size_t MAX_HANDSHAKE_LINE = 256;
+// The line that precedes the handshake towards a host that requires a key.
+std::string key_line(const std::string &key);
+// Equal texts, compared in a time that does not tell where they differ.
+bool same_secret(const std::string &a, const std::string &b);
 
 // --- owners of local sockets, from the texts of Linux's socket tables (tcp and tcp6 under
 // the process file system); the texts can be read and searched on every system

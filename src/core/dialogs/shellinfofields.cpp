@@ -59,7 +59,8 @@ const QStringList &shellInfoFieldKeys()
         QStringLiteral("name"),          QStringLiteral("exe"),      QStringLiteral("ipython"),
         QStringLiteral("gui"),           QStringLiteral("pythonPath"),
         QStringLiteral("startupScript"), QStringLiteral("startDir"), QStringLiteral("argv"),
-        QStringLiteral("environ"),
+        QStringLiteral("environ"),       QStringLiteral("remoteHost"),
+        QStringLiteral("remoteExe"),     QStringLiteral("launchPrefix"),
     };
     return keys;
 }
@@ -81,6 +82,14 @@ QString shellInfoFieldText(const QString &key)
         {QStringLiteral("startDir"), QStringLiteral("The start directory (not in script mode).")},
         {QStringLiteral("argv"), QStringLiteral("The command line arguments (sys.argv).")},
         {QStringLiteral("environ"), QStringLiteral("Extra environment variables (os.environ).")},
+        {QStringLiteral("remoteHost"),
+         QStringLiteral("Run the shell on another machine: the host as you give it to ssh "
+                        "(user@host, or a name from ~/.ssh/config). Empty: this machine.")},
+        {QStringLiteral("remoteExe"),
+         QStringLiteral("The Python executable on the remote host (python3 when empty).")},
+        {QStringLiteral("launchPrefix"),
+         QStringLiteral("A command to run the interpreter through on the remote host, one "
+                        "argument per line (for example srun and --pty).")},
     };
     return key + QStringLiteral(" ::: ") + descriptions.value(key);
 }
@@ -107,6 +116,12 @@ ShellInfoField *createShellInfoField(const QString &key,
         return new ShellInfo_argv(parent);
     if (key == QLatin1String("environ"))
         return new ShellInfo_environ(parent);
+    if (key == QLatin1String("remoteHost"))
+        return new ShellInfo_remoteHost(parent);
+    if (key == QLatin1String("remoteExe"))
+        return new ShellInfo_remoteExe(parent);
+    if (key == QLatin1String("launchPrefix"))
+        return new ShellInfo_launchPrefix(parent);
     return nullptr;
 }
 
@@ -448,6 +463,50 @@ void ShellInfo_environ::setTheText(const QString &value)
 QString ShellInfo_environ::getTheText() const
 {
     return stripLines(toPlainText());
+}
+
+// ---------------------------------------------------------------- remote host
+
+ShellInfo_remoteHost::ShellInfo_remoteHost(QWidget *parent) : QLineEdit(parent)
+{
+    setPlaceholderText(QStringLiteral("user@example.org"));
+}
+
+QString ShellInfo_remoteHost::getTheText() const
+{
+    return text().trimmed();
+}
+
+ShellInfo_remoteExe::ShellInfo_remoteExe(QWidget *parent) : QLineEdit(parent)
+{
+    setPlaceholderText(QStringLiteral("python3"));
+}
+
+QString ShellInfo_remoteExe::getTheText() const
+{
+    return text().trimmed();
+}
+
+ShellInfo_launchPrefix::ShellInfo_launchPrefix(QWidget *parent) : QPlainTextEdit(parent)
+{
+    useSmallerFont(this);
+    setMaximumHeight(60);
+    setPlaceholderText(QStringLiteral("srun\n--pty"));
+}
+
+void ShellInfo_launchPrefix::setTheText(const QString &value)
+{
+    setPlainText(stripLines(value).trimmed());
+}
+
+QString ShellInfo_launchPrefix::getTheText() const
+{
+    // One argument a line; empty lines stand for nothing.
+    QStringList args;
+    for (const QString &line : toPlainText().split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            args << line.trimmed();
+    return args.join(QLatin1Char('\n'));
 }
 
 } // namespace ruva

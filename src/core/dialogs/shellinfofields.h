@@ -193,4 +193,38 @@ public:
     QWidget *widget() override { return this; }
 };
 
+// The ssh destination of a shell on another machine; empty for this machine.
+class ShellInfo_remoteHost : public QLineEdit, public ShellInfoField
+{
+    Q_OBJECT
+public:
+    explicit ShellInfo_remoteHost(QWidget *parent = nullptr);
+    void setTheText(const QString &value) override { setText(value); }
+    QString getTheText() const override;
+    QWidget *widget() override { return this; }
+};
+
+// The interpreter's path on the remote host.
+class ShellInfo_remoteExe : public QLineEdit, public ShellInfoField
+{
+    Q_OBJECT
+public:
+    explicit ShellInfo_remoteExe(QWidget *parent = nullptr);
+    void setTheText(const QString &value) override { setText(value); }
+    QString getTheText() const override;
+    QWidget *widget() override { return this; }
+};
+
+// The launch prefix on the remote host: one argument a line, never split any further, so no
+// shell ever reads it as a command line.
+class ShellInfo_launchPrefix : public QPlainTextEdit, public ShellInfoField
+{
+    Q_OBJECT
+public:
+    explicit ShellInfo_launchPrefix(QWidget *parent = nullptr);
+    void setTheText(const QString &value) override;
+    QString getTheText() const override;
+    QWidget *widget() override { return this; }
+};
+
 } // namespace ruva

@@ -3,6 +3,7 @@
 #include "core/kernel/kernelmanager.h"
 #include "core/kernel/kernelprotocol.h"
 #include "core/kernel/kernelterminator.h"
+#include "core/kernel/remotekernel.h"
 #include "core/kernel/streamreader.h"
 #include "core/kernel/valueconversion.h"
 #include "tavik/platform_socket.h"
@@ -11,6 +12,7 @@
 #include "util/platform.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 
 #include <chrono>
 #include <cstring>
@@ -152,8 +154,11 @@ void KernelBroker::startKernel()
     try {
         _kernelCon = _context->bind("localhost:RUVA", 256, "kernel");
         port = _kernelCon->port1();
+        _remote = false;
         if (_info.get("externalshell_callbackport").truthy())
             _callBackExternal(port);
+        else if (RemoteTarget::fromInfo(_info).isRemote())
+            _startRemote(port);
         else
             _startChild(port);
     } catch (const std::exception &e) {
@@ -207,6 +212,77 @@ void KernelBroker::_startChild(int port)
     _streamReader = std::make_unique<StreamReader>(fds[0], _strm_raw);
 }
 
+void KernelBroker::_startRemote(int port)
+{
+    const RemoteTarget target = RemoteTarget::fromInfo(_info);
+    const QString problem = target.problem();
+    if (!problem.isEmpty())
+        throw std::runtime_error(problem.toStdString());
+    const KernelPackage &package = installedKernelPackage();
+    if (package.tar.isEmpty())
+        throw std::runtime_error("The kernel package is missing from this installation.");
+
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    const QByteArray key =
+        QByteArray(reinterpret_cast<const char *>(words), int(sizeof words)).toHex();
+    _kernelCon->set_key(key.toStdString());
+    // A port taken over there makes ssh give up at once (ExitOnForwardFailure); another is
+    // tried then.
+    const int remotePort = int(QRandomGenerator::system()->bounded(20000, 60000));
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const KernelCommand cmd = sshKernelCommand(target, port, remotePort, package.hash,
+                                               env.value(QStringLiteral("RUVA_SSH_CONFIG")));
+
+    int fds[2];
+    QString pipeError;
+    if (!platform::makePipe(fds, &pipeError))
+        throw std::runtime_error("pipe: " + pipeError.toStdString());
+    auto *proc = new RedirectedProcess(fds[1], this);
+    proc->setStandardOutputFile(QProcess::nullDevice());
+    proc->setStandardErrorFile(QProcess::nullDevice());
+    proc->setProcessEnvironment(env);
+    proc->setWorkingDirectory(QDir::homePath());
+    proc->setProgram(cmd.program);
+    proc->setArguments(cmd.arguments);
+    proc->start(QIODevice::ReadWrite);
+    const bool started = proc->waitForStarted(10000);
+    platform::closeDescriptor(fds[1]);
+    if (!started) {
+        const QString error = proc->errorString();
+        delete proc;
+        platform::closeDescriptor(fds[0]);
+        throw std::runtime_error((cmd.program + QStringLiteral(": ") + error).toStdString());
+    }
+    // The key goes on ssh's standard input, never on a command line that others over there
+    // could read.
+    proc->write(key + '\n');
+    _process = proc;
+    _processKind = ProcessKind::Child;
+    _remote = true;
+    auto wanted = std::make_shared<std::atomic<bool>>(false);
+    _packageWanted = wanted;
+    const std::string request = std::string(PackageRequestLine) + "\n";
+    _streamReader = std::make_unique<StreamReader>(
+        fds[0], _strm_raw, [wanted, request](const std::string &line) {
+            if (line != request)
+                return false;
+            *wanted = true;
+            return true;
+        });
+}
+
+void KernelBroker::_sendPackage()
+{
+    if (!_process || !_remote)
+        return;
+    const KernelPackage &package = installedKernelPackage();
+    _publishBroker("Sending the kernel package to " + _info.text("remoteHost").toStdString() +
+                   " (" + std::to_string(package.tar.size() / 1024) + " kB).\n");
+    _process->write(QByteArray::number(package.tar.size()) + '\n');
+    _process->write(package.tar);
+}
+
 void KernelBroker::_callBackExternal(int port)
 {
     const kel::Value v = _info.get("externalshell_callbackport");
@@ -244,6 +320,9 @@ long KernelBroker::kernelPid() const
     if (_processKind != ProcessKind::Child || !_process)
         return 0;
     const long child = static_cast<long>(_process->processId());
+    // The peer of a remote kernel names a process of another machine.
+    if (_remote)
+        return child;
     // The peer names its own process id; it is only believed for our child or its offspring
     // (an interpreter started through a wrapper).
     if (peer > 0 && child > 0 && isSameOrDescendant(peer, child))
@@ -289,6 +368,12 @@ void KernelBroker::_interrupt(bool pause)
         _publishBroker("Cannot interrupt: process is dead.\n");
         return;
     }
+    // A kernel on another machine (or on Windows) is asked to interrupt its own main thread.
+    if (_remote) {
+        requestKernel("interrupt",
+                      pause ? tavik::Value::map({{"signum", 8}}) : tavik::Value::map());
+        return;
+    }
 #ifdef Q_OS_WIN
     requestKernel("interrupt", pause ? tavik::Value::map({{"signum", 8}}) : tavik::Value::map());
 #else
@@ -316,6 +401,7 @@ void KernelBroker::_handleCommand(const std::string &command)
             return;
         }
         _pending_restart = true;
+        _forwardRetries = 0;
         KernelInfo info(static_cast<const kel::Dict &>(*kel::copy(_originalInfo)));
         try {
             const kel::DictPtr given = kel::loads(command.substr(7));
@@ -358,6 +444,8 @@ void KernelBroker::mainLoopIter()
             _onKernelDied(std::string());
             return;
         }
+        if (_packageWanted && _packageWanted->exchange(false))
+            _sendPackage();
         if (_connectionLostAt > 0.0 && !isTerminating() &&
             tavik::now() - _connectionLostAt >= 0.5)
             terminate("because connection was lost", "KILL");
@@ -451,6 +539,24 @@ void KernelBroker::_onKernelDied(const std::string &error)
         const bool asked = _terminator && !_terminator->prevAction().empty();
         if (!asked && (report.cause != KernelDeathReport::Cause::ExitCode || report.code != 0))
             report.lastLines = _streamReader->lastLines(5);
+        if (_remote) {
+            const RemoteTarget target = RemoteTarget::fromInfo(_info);
+            const bool connected = _kernelCon && !_kernelCon->is_waiting();
+            const RemoteFailure failure =
+                remoteFailure(target, report.code, report.cause == KernelDeathReport::Cause::Signal,
+                              _streamReader->lastLines(5), connected);
+            if (failure.kind == RemoteFailure::ForwardFailed && _forwardRetries < 3) {
+                ++_forwardRetries;
+                _reset(false);
+                startKernel();
+                return;
+            }
+            // A kernel killed because its connection closed was lost with the connection.
+            if (failure.kind != RemoteFailure::None && (!asked || _connectionLostAt > 0.0)) {
+                report.message = failure.message;
+                report.lastLines = _streamReader->lastLines(5);
+            }
+        }
     }
 
     if (_context->connection_count() > 0 && _strm_broker) {

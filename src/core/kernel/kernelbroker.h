@@ -2,12 +2,14 @@
 // The broker between one shell and its kernel process.
 
 #include "core/kernel/kernelinfo.h"
+#include "core/kernel/kernelprotocol.h"
 #include "core/kernel/tavikheaders.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -47,8 +49,11 @@ public:
     const QString &name() const { return _name; }
     const KernelInfo &info() const { return _info; }
     ProcessKind processKind() const { return _processKind; }
-    // The kernel process's id, when there is one to signal (0 otherwise).
+    // The kernel process's id, when there is one to signal (0 otherwise); for a kernel on
+    // another machine, the local ssh process.
     long kernelPid() const;
+    // The kernel runs on another machine, through ssh.
+    bool isRemote() const { return _remote; }
     // Drives a termination for closing down until the kernel has ended, then cleans up.
     void terminateForClosingDown();
     // The same in steps, so that several kernels end at the same time: ask the kernel to
@@ -69,6 +74,13 @@ private:
     void _makeChannels();
     void _closeChannels();
     void _startChild(int port);
+    // Runs the kernel on another machine through the system's ssh, which forwards a port on
+    // the far side's loopback to `port`; the kernel proves itself with a key sent on ssh's
+    // standard input, so nobody else who reaches that port over there gets in.
+    void _startRemote(int port);
+    void _sendPackage();
+    // The death report of a remote kernel, from ssh's exit and last lines.
+    void _describeRemoteDeath(KernelDeathReport &report, bool asked);
     void _callBackExternal(int port);
     bool _childExited();
     int _childExitCode() const;
@@ -97,6 +109,10 @@ private:
     bool _resumePending = false; // the kernel's silence ended; "Busy" is due
     bool _destroyed = false;
     bool _dying = false;
+    bool _remote = false;
+    int _forwardRetries = 0; // starts again after a far-side port was taken
+    // Set by the output reader when the far side asks for the kernel package.
+    std::shared_ptr<std::atomic<bool>> _packageWanted;
     double _connectionLostAt = 0.0; // when the kernel's connection closed, while it may exit
     tavik::Timer _timer{0.2, false};
 

@@ -2,6 +2,7 @@
 
 #include "core/app.h"
 #include "core/kernel/kernelmanager.h"
+#include "core/kernel/remotekernel.h"
 #include "core/ruvalogging.h"
 
 #include <QCoreApplication>
@@ -144,6 +145,24 @@ void KernelSession::_reset()
 }
 
 // ---- start
+
+void KernelSession::start(const KernelInfo &info)
+{
+    if (RemoteTarget::fromInfo(info).isRemote())
+        startRemote(info);
+    else
+        startLocal(info);
+}
+
+void KernelSession::startRemote(const KernelInfo &info)
+{
+    const QString problem = RemoteTarget::fromInfo(info).problem();
+    if (!problem.isEmpty()) {
+        _lose(problem);
+        return;
+    }
+    startLocal(info);
+}
 
 void KernelSession::startLocal(const KernelInfo &info)
 {

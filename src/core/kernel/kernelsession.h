@@ -52,9 +52,14 @@ public:
     // Ends the kernel unless the session was closed or lost; emits nothing.
     ~KernelSession() override;
 
+    // Starts the kernel `info` asks for: on this machine, or on its remote host.
+    void start(const KernelInfo &info);
     // Asks the program's kernel manager for a local broker running a kernel with `info`, then
     // connects to it. A failure leaves the session lost.
     void startLocal(const KernelInfo &info);
+    // The same for a configuration with a remote host: the local broker runs the kernel there
+    // through ssh. A destination ssh cannot be given leaves the session lost, saying why.
+    void startRemote(const KernelInfo &info);
     // Connects to a broker that runs (or will run) the kernel, at "host:port".
     void connectToBroker(const std::string &address);
 

@@ -36,11 +36,12 @@ void publish(const tavik::PubChannel::Ptr &channel, const std::string &bytes)
 
 } // namespace
 
-StreamReader::StreamReader(int fd, tavik::PubChannel::Ptr strm_raw)
+StreamReader::StreamReader(int fd, tavik::PubChannel::Ptr strm_raw, LineFilter filter)
     : _state(std::make_shared<State>())
 {
     _state->fd = fd;
     _state->channel = std::move(strm_raw);
+    _state->filter = std::move(filter);
     _thread = std::thread(&StreamReader::_run, _state);
 }
 
@@ -101,6 +102,8 @@ void keepLine(std::deque<std::string> &tail, std::string line)
 void StreamReader::_run(std::shared_ptr<State> state)
 {
     auto publishLine = [&state](const std::string &line) {
+        if (state->filter && state->filter(line))
+            return;
         {
             std::lock_guard<std::mutex> lock(state->mutex);
             keepLine(state->tail, line);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 #include <condition_variable>
@@ -23,7 +24,10 @@ namespace ruva
 class StreamReader
 {
 public:
-    StreamReader(int fd, tavik::PubChannel::Ptr strm_raw);
+    // Takes a line out of the output when `filter` (called on the reader's thread, with the
+    // line and its line break) says so.
+    using LineFilter = std::function<bool(const std::string &line)>;
+    StreamReader(int fd, tavik::PubChannel::Ptr strm_raw, LineFilter filter = nullptr);
     ~StreamReader();
     StreamReader(const StreamReader &) = delete;
     StreamReader &operator=(const StreamReader &) = delete;
@@ -40,6 +44,7 @@ private:
     struct State {
         int fd = -1;
         tavik::PubChannel::Ptr channel;
+        LineFilter filter;
         std::atomic<bool> exit{false};
         std::mutex mutex;
         std::condition_variable cond;

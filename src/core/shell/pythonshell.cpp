@@ -90,7 +90,7 @@ PythonShell::~PythonShell() = default;
 
 void PythonShell::_start(const kel::Dict &info)
 {
-    _session->startLocal(finishKernelInfo(info));
+    _session->start(finishKernelInfo(info));
     if (_session->isLost())
         return;
     if (EditorLink *link = editorLink())
