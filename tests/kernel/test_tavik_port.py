@@ -115,6 +115,21 @@ def test_handshake_refuses_foreign_protocols_and_self_connection():
     ctx.close()
 
 
+def test_a_host_with_a_key_lets_in_only_a_client_that_sends_it():
+    ctx = Context()
+    c = ctx.bind("localhost:0")
+    c.key = "0123abcd"
+    for key in ("", "0123abce"):
+        with pytest.raises(IOError):
+            Context().connect("localhost:%i" % c.port1, timeout=0.5, key=key)
+    assert c.is_waiting
+    holder = Context()
+    holder.connect("localhost:%i" % c.port1, key="0123abcd")
+    assert until(lambda: c.is_connected)
+    holder.close()
+    ctx.close()
+
+
 def test_sockets_have_the_buffer_size_of_every_tavik_peer(pair):
     # With small buffers, a large package to a peer that only reads (the C++ shell) waits for
     # delayed acknowledgements, about 20 ms per package.

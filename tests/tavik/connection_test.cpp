@@ -149,6 +149,36 @@ TEST(Connection, ForeignProtocolAndEndlessLineAreRefused)
     EXPECT_TRUE(waitFor([&] { return bound->is_connected(); }));
 }
 
+// A host with a key (a kernel reached through a forward) lets in only the peer that sends
+// it first: a plain context, a wrong key and a key without its line are all turned away.
+TEST(Connection, AHostWithAKeyLetsInOnlyItsHolder)
+{
+    auto ctx = Context::create();
+    auto bound = ctx->bind("127.0.0.1:0");
+    bound->set_key("0123abcd");
+    testing::internal::CaptureStdout();
+    auto plain = Context::create();
+    EXPECT_THROW(plain->connect(addr(bound->port1()), 0.5), Error);
+    for (const std::string &first :
+         {key_line("0123abce"), key_line("0123abc"), std::string("0123abcd\r\n")}) {
+        int peer = tavik_test::rawConnect(bound->port1());
+        tavik_test::sendRaw(peer, first + handshake_line(42, 1));
+        EXPECT_FALSE(recv_all(peer, 3.0, true, 256).value_or("").rfind("TAVIK!", 0) == 0)
+            << first;
+        tavik::net::close_socket(peer);
+    }
+    settle(0.05);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Handshake failed (wrong key)."), std::string::npos) << out;
+    EXPECT_TRUE(bound->is_waiting());
+
+    int holder = tavik_test::rawConnect(bound->port1());
+    tavik_test::sendRaw(holder, key_line("0123abcd") + handshake_line(42, 1));
+    EXPECT_EQ(recv_all(holder, 3.0, true, 256).value_or("").rfind("TAVIK!", 0), 0u);
+    EXPECT_TRUE(waitFor([&] { return bound->is_connected(); }));
+    tavik::net::close_socket(holder);
+}
+
 TEST(Connection, BindTriesFurtherPorts)
 {
     // Ports below the range the system hands out, so that neighbours are rarely in use.
