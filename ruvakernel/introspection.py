@@ -558,6 +558,16 @@ class Introspector(RepChannel):
         except Exception:
             return None
 
+    def fileDigest(self, path):
+        """The SHA-256 of a file's content (hexadecimal), "" when it cannot be read: a shell on
+        another machine opens its own copy of a file only when the two are the same."""
+        import hashlib
+        try:
+            with open(path, "rb") as f:
+                return hashlib.sha256(f.read()).hexdigest()
+        except (OSError, TypeError, ValueError):
+            return ""
+
     def interrupt(self, signum=None):
         self._kernel.request_interrupt(signum)
 

@@ -428,7 +428,10 @@ class Kernel:
             if hook is sys.__excepthook__:
                 import traceback
                 self.flush_streams()
-                self.write_err("".join(traceback.format_exception(exc_type, value, tb)))
+                text = "".join(traceback.format_exception(exc_type, value, tb))
+                if self.remote:
+                    text = mark_remote_files(text, self.cfg("remoteHost"))
+                self.write_err(text)
             else:
                 hook(exc_type, value, tb)
         except BaseException:
@@ -839,6 +842,16 @@ class Kernel:
             self.request_terminate()
         elif time.time() - self._lost_since > 3.0:
             os._exit(1)
+
+
+def mark_remote_files(text, host):
+    """A traceback's file names as "host:/path": they name files of this machine, which the
+    shell on another machine must not take for its own."""
+    if not host:
+        return text
+    import re
+    return re.sub(r'^(\s*File ")(?=[^"<])', lambda m: m.group(1) + host + ":", text,
+                  flags=re.MULTILINE)
 
 
 def apply_environ(text, environ):

@@ -11,6 +11,7 @@
 #include "support/sshserver.h"
 #include "support/tempconfig.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -291,7 +292,7 @@ TEST_F(RemoteShell, CodeRunsOnTheFarSideAndThePackageIsSentOnceThenReused)
     EXPECT_EQ(QFileInfo(startPy).lastModified(), sent);
 }
 
-TEST_F(RemoteShell, InterruptReachesALoopAndIntrospectionWorks)
+TEST_F(RemoteShell, InterruptIntrospectionAndTracebacksWorkRemotely)
 {
     start();
     ASSERT_TRUE(waitReady()) << rec->all();
@@ -316,6 +317,34 @@ TEST_F(RemoteShell, InterruptReachesALoopAndIntrospectionWorks)
             reply = QString::fromStdString(f->result(0).as_string());
     });
     EXPECT_TRUE(ruva_test::waitFor([&] { return reply.contains("beta=3"); })) << rec->all();
+
+    // A traceback names the far side's files with the host; the shell opens its own copy only
+    // when the kernel reports the same content.
+    QTemporaryDir dir;
+    const QString script = dir.filePath("fails.py");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("def fail():\n    raise ValueError('far')\n\nfail()\n");
+    f.close();
+    session->sendCommand("exec(compile(open(" + QString::fromStdString(pythonQuoted(
+                             script.toStdString())) + ").read(), " +
+                         QString::fromStdString(pythonQuoted(script.toStdString())) +
+                         ", 'exec'))\n");
+    const std::string named = "File \"ruva-test:" + script.toStdString() + "\", line 2";
+    EXPECT_TRUE(ruva_test::waitFor([&] { return rec->err.find(named) != std::string::npos; }))
+        << rec->all();
+    std::string digest;
+    future = session->request("fileDigest",
+                              tavik::Value::tuple({tavik::Value(script.toStdString())}));
+    ASSERT_TRUE(future);
+    future->add_done_callback([&](tavik::Future::Ptr f) {
+        if (!f->cancelled() && !f->exception(0) && f->result(0).is_string())
+            digest = f->result(0).as_string();
+    });
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::string local =
+        QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex().toStdString();
+    EXPECT_TRUE(ruva_test::waitFor([&] { return digest == local; })) << digest;
 }
 
 TEST_F(RemoteShell, TerminateEndsTheFarProcess)

@@ -451,6 +451,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LinkCase{"QuotedTraceback", "  File \"/tmp/pkg/mod.py\", line 12, in f", "mod.py",
                  "/tmp/pkg/mod.py", 12},
+        LinkCase{"RemoteHost", "  File \"far-host:/srv/mod.py\", line 4, in f", "mod.py",
+                 "far-host:/srv/mod.py", 4},
         LinkCase{"SingleQuotes", "error in '/tmp/a b.py' at lineno 7", "a b", "/tmp/a b.py", 7},
         LinkCase{"QuotedWithOffset", "  File \"<tmp 3>+10\", line 2, in <module>", "tmp",
                  "<tmp 3>", 12},

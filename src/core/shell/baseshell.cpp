@@ -640,10 +640,12 @@ std::optional<BaseShell::FileLink> BaseShell::findFileLink(const QString &line, 
 {
     if (line.size() > 1024)
         return std::nullopt;
+    // "host:/path" is a file of the machine a remote kernel runs on.
 #if defined(Q_OS_WIN)
-    const QString file = QStringLiteral(R"((?:\\\\|[a-zA-Z]:[\\/]).+?|<tmp \d+>)");
+    const QString file =
+        QStringLiteral(R"((?:\\\\|[a-zA-Z]:[\\/]|[\w.@-]{2,}:(?=/[^/])).+?|<tmp \d+>)");
 #else
-    const QString file = QStringLiteral(R"(/.+?|<tmp \d+>)");
+    const QString file = QStringLiteral(R"((?:[\w.@-]+:(?=/[^/]))?/.+?|<tmp \d+>)");
 #endif
     const QString name = QStringLiteral("(%1)(?:\\+(\\d+))?").arg(file);
     static const QRegularExpression warning(

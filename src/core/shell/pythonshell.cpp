@@ -2,9 +2,13 @@
 
 #include "core/app.h"
 #include "core/kernel/kernelprotocol.h"
+#include "core/kernel/remotekernel.h"
 #include "core/toolcontract.h"
 #include "util/config.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <QKeyEvent>
@@ -77,16 +81,42 @@ PythonShell::PythonShell(QWidget *parent, kel::DictPtr info)
             setReadOnly(true);
     });
     // A file name that cannot be opened only stays selected in the console.
-    connect(this, &BaseShell::fileLinkActivated, this, [](const QString &path, int line) {
-        if (EditorLink *link = editorLink())
-            link->openFile(path, line, true);
-    });
+    connect(this, &BaseShell::fileLinkActivated, this, &PythonShell::_openFileLink);
 
     _start(*_info);
 }
 
 // The session ends its kernel itself when the shell goes without closeShell().
 PythonShell::~PythonShell() = default;
+
+void PythonShell::_openFileLink(const QString &path, int line)
+{
+    const QString host = RemoteTarget::fromInfo(KernelInfo(*_info)).host;
+    const QString prefix = host + QLatin1Char(':');
+    if (host.isEmpty() || !path.startsWith(prefix)) {
+        if (EditorLink *link = editorLink())
+            link->openFile(path, line, true);
+        return;
+    }
+    const QString local = path.mid(prefix.size());
+    QFile file(local);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // not on this machine: the name only stays selected
+    const std::string digest =
+        QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex().toStdString();
+    const tavik::Future::Ptr future =
+        _session->request("fileDigest", tavik::Value::tuple({tavik::Value(local.toStdString())}));
+    if (!future)
+        return;
+    QPointer<PythonShell> self(this);
+    future->add_done_callback([self, local, line, digest](tavik::Future::Ptr f) {
+        if (!self || f->cancelled() || f->exception(0) || !f->result(0).is_string() ||
+            f->result(0).as_string() != digest)
+            return;
+        if (EditorLink *link = editorLink())
+            link->openFile(local, line, true);
+    });
+}
 
 void PythonShell::_start(const kel::Dict &info)
 {

@@ -111,6 +111,9 @@ private:
     void _writeOutput(ruva::KernelChannel stream, const QString &text, int reservedRows);
     void _onIntroduced();
     void _onConnectionLost(const QString &reason);
+    // Opens a file named in the output; a file of a remote kernel's machine ("host:/path")
+    // only when this machine has the same path with the same content.
+    void _openFileLink(const QString &path, int line);
     void _showContextMenu(const QPoint &pos);
     void _askCallTip(std::shared_ptr<CallTipObject> cto);
     void _askAutoComp(std::shared_ptr<AutoCompObject> aco);
