@@ -8,6 +8,7 @@
 #include "core/kernel/kernelmanager.h"
 #include "core/kernel/kernelsession.h"
 #include "core/kernel/remotekernel.h"
+#include "core/shell/pythonshell.h"
 #include "support/sshserver.h"
 #include "support/tempconfig.h"
 
@@ -379,6 +380,26 @@ TEST_F(RemoteShell, AKilledSshIsADroppedConnectionAndRestartReconnects)
     session->restart(remoteInfo());
     ASSERT_TRUE(waitReady()) << rec->all();
     ASSERT_TRUE(run("print('back')", "back")) << rec->all();
+}
+
+// Run as script restarts the kernel and sends the file's code: the far side needs no copy.
+TEST_F(RemoteShell, RunAsScriptSendsTheCodeNotThePath)
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath("job.py");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("import os\nprint('script ran', os.environ.get('RUVA_TEST_FAR_SIDE'))\n");
+    f.close();
+    auto shell = std::make_unique<PythonShell>(nullptr, std::make_shared<KernelInfo>(remoteInfo()));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Ready; }, 30000))
+        << shell->toPlainText().toStdString();
+    shell->restart(script);
+    ASSERT_TRUE(QFile::remove(script));
+    const QString ran = "script ran " + server->marker();
+    EXPECT_TRUE(ruva_test::waitFor([&] { return shell->toPlainText().contains(ran); }, 30000))
+        << shell->toPlainText().toStdString();
+    shell->closeShell();
 }
 
 TEST_F(RemoteShell, FailuresSayWhichWithSshsOwnLine)

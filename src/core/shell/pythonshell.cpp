@@ -254,7 +254,33 @@ void PythonShell::restart(const QString &scriptFile)
         return;
     setReadOnly(false);
     _importAttempts.clear();
+    if (!scriptFile.isEmpty() && RemoteTarget::fromInfo(KernelInfo(*_info)).isRemote()) {
+        _restartWithCode(scriptFile);
+        return;
+    }
     _session->restart(finishKernelInfo(*_info, scriptFile));
+}
+
+void PythonShell::_restartWithCode(const QString &scriptFile)
+{
+    // The far side has no such file: the new kernel gets the script's code once it is at its
+    // first prompt (the old one may still show a prompt of its own before it ends).
+    QFile file(scriptFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString code = QString::fromUtf8(file.readAll());
+    _session->restart(finishKernelInfo(*_info, QString()));
+    auto introduced = std::make_shared<QMetaObject::Connection>();
+    auto prompted = std::make_shared<QMetaObject::Connection>();
+    *introduced = connect(_session.get(), &KernelSession::introduced, this,
+                          [this, introduced, prompted, code, scriptFile] {
+                              disconnect(*introduced);
+                              *prompted = connect(this, &PythonShell::promptShown, this,
+                                                  [this, prompted, code, scriptFile] {
+                                                      disconnect(*prompted);
+                                                      executeCode(code, scriptFile);
+                                                  });
+                          });
 }
 
 void PythonShell::closeShell()

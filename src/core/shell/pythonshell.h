@@ -111,6 +111,8 @@ private:
     void _writeOutput(ruva::KernelChannel stream, const QString &text, int reservedRows);
     void _onIntroduced();
     void _onConnectionLost(const QString &reason);
+    // Run as script on a remote kernel: a restart, then the file's code.
+    void _restartWithCode(const QString &scriptFile);
     // Opens a file named in the output; a file of a remote kernel's machine ("host:/path")
     // only when this machine has the same path with the same content.
     void _openFileLink(const QString &path, int line);
