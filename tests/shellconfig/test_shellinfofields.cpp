@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace ruva;
 
 namespace
@@ -115,6 +117,26 @@ TEST_F(ShellInfoFields, EnvironLinesAreStripped)
     EXPECT_EQ(box.toPlainText(), "A=1\nB = two");
     box.setPlainText(" C=3  \n  D=$HOME/x ");
     EXPECT_EQ(box.getTheText(), "C=3\nD=$HOME/x");
+}
+
+// The remote fields: the host and interpreter trimmed, the launch prefix one argument a line
+// (empty lines dropped, spaces inside an argument kept, nothing split further).
+TEST_F(ShellInfoFields, RemoteFieldsAreTrimmedAndThePrefixIsOneArgumentALine)
+{
+    std::unique_ptr<ShellInfoField> host(createShellInfoField("remoteHost", {}, nullptr));
+    std::unique_ptr<ShellInfoField> exe(createShellInfoField("remoteExe", {}, nullptr));
+    ASSERT_TRUE(host && exe);
+    host->setTheText(" me@far ");
+    exe->setTheText(" /opt/py 3/bin/python ");
+    EXPECT_EQ(host->getTheText(), "me@far");
+    EXPECT_EQ(exe->getTheText(), "/opt/py 3/bin/python");
+
+    ShellInfo_launchPrefix prefix;
+    prefix.setTheText("conda\nrun");
+    EXPECT_EQ(prefix.toPlainText(), "conda\nrun");
+    prefix.setPlainText("  srun \n\n --pty\n--job-name=a b; c\n");
+    EXPECT_EQ(prefix.getTheText(), "srun\n--pty\n--job-name=a b; c");
+    EXPECT_TRUE(shellInfoFieldKeys().contains("launchPrefix"));
 }
 
 #ifndef Q_OS_MACOS
