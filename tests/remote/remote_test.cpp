@@ -348,10 +348,16 @@ TEST_F(RemoteShell, InterruptIntrospectionAndTracebacksWorkRemotely)
     EXPECT_TRUE(ruva_test::waitFor([&] { return digest == local; })) << digest;
 }
 
-TEST_F(RemoteShell, TerminateEndsTheFarProcess)
+// Through a launch prefix (whose arguments reach it one by one, shell characters and all).
+TEST_F(RemoteShell, ALaunchPrefixRunsTheKernelAndTerminateEndsTheFarProcess)
 {
-    start();
+    KernelInfo info = remoteInfo();
+    info.set("launchPrefix", "env\nRUVA_PREFIX=a b; $(c)\n");
+    start(info);
     ASSERT_TRUE(waitReady()) << rec->all();
+    ASSERT_TRUE(run("import os; print('prefix:', os.environ.get('RUVA_PREFIX'))",
+                    "prefix: a b; $(c)\n"))
+        << rec->all();
     ASSERT_FALSE(server->farProcesses().empty());
     session->sendCommand("while True: pass\n\n");
     ASSERT_TRUE(ruva_test::waitFor([&] { return session->state() == S::Busy; }));

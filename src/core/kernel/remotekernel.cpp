@@ -19,15 +19,18 @@ namespace
 
 // Run by the far side's own shell, the package's hash, the interpreter, the port and the
 // unpacking code as its arguments, the launch prefix after them. Written without line breaks
-// or "!" so that any login shell passes it on to sh unchanged.
+// or "!" so that any login shell passes it on to sh unchanged. An interpreter that is not
+// there is reported, except behind a launch prefix, which may provide it (conda run); the
+// package is then unpacked by the host's python3.
 const char *const RemoteScript =
     "c=\"${XDG_CACHE_HOME:-$HOME/.cache}/ruva\"; d=\"$c/kernel-$1\"; exe=$2; port=$3; "
-    "unpack=$4; shift 4; "
-    "command -v \"$exe\" >/dev/null 2>&1 || { echo \"ruva: no interpreter at $exe\" >&2; "
-    "exit 127; }; "
+    "unpack=$4; shift 4; py=$exe; "
+    "if command -v \"$exe\" >/dev/null 2>&1; then :; "
+    "elif [ $# -gt 0 ] && command -v python3 >/dev/null 2>&1; then py=python3; "
+    "else echo \"ruva: no interpreter at $exe\" >&2; exit 127; fi; "
     "IFS= read -r key || exit 1; "
     "if [ -f \"$d/ruvakernel/start.py\" ]; then :; else echo RUVA-SEND-PACKAGE; "
-    "\"$exe\" -c \"$unpack\" \"$d\" || exit 1; fi; "
+    "\"$py\" -c \"$unpack\" \"$d\" || exit 1; fi; "
     "RUVA_KERNEL_KEY=$key; export RUVA_KERNEL_KEY; "
     "exec \"$@\" \"$exe\" \"$d/ruvakernel/start.py\" \"$port\"";
 
