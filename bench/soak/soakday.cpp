@@ -111,6 +111,10 @@ bool SoakDay::_waitFor(const std::function<bool()> &done, int timeoutMs, const Q
             return _fail(QStringLiteral("timed out waiting for ") + what);
         // Sleeps until something happens: a spinning loop would take a core from the kernel.
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        // The day runs from main(), not from inside the program's event loop, and events
+        // processed this way never carry out deleteLater(). Here no code of the program is on
+        // the stack, as when its loop turns, so the deletions it asked for happen now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
