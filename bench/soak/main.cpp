@@ -285,10 +285,14 @@ int main(int argc, char **argv)
                 ok = false;
             if (!ok)
                 failures << QStringLiteral("the day stopped: ") + day.failure();
+            if (day.counts().stuckStatus > 0)
+                failures << QStringLiteral("the status stayed other than \"Ready\" after %1 "
+                                           "prompts")
+                                .arg(day.counts().stuckStatus);
             const SoakCounts &c = day.counts();
             say(QStringLiteral("done: %1 commands (%2 completions), %3 MB printed, %4 restarts, "
                                "%5 kills, %6 new shells, %7 files, %8 tool toggles, %9 workspace "
-                               "refreshes, %10 s")
+                               "refreshes, %10 s, %11 stuck statuses")
                     .arg(c.commands)
                     .arg(c.completions)
                     .arg(c.megabytes, 0, 'f', 1)
@@ -298,7 +302,8 @@ int main(int argc, char **argv)
                     .arg(c.files)
                     .arg(c.toolToggles)
                     .arg(c.workspaceRefreshes)
-                    .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 0));
+                    .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 0)
+                    .arg(c.stuckStatus));
             if (!window.close())
                 failures << QStringLiteral("the window refused to close");
         }

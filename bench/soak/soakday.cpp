@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 
 #include <csignal>
+#include <cstdio>
 
 using namespace ruva;
 
@@ -39,6 +40,7 @@ namespace
 // Generous: the run shares a small machine with other work, and a wait only ends early.
 const int CommandTimeoutMs = 120000;
 const int StartTimeoutMs = 120000;
+const int StatusTimeoutMs = 30000;
 
 void sendKey(QWidget *target, int key, const QString &text = QString())
 {
@@ -166,16 +168,34 @@ bool SoakDay::_execute(const QString &command, const QString &lastLine)
         connect(shell, &PythonShell::promptShown, this, [&prompts] { ++prompts; });
     shell->setEditLineText(command);
     sendKey(shell, Qt::Key_Return, QStringLiteral("\r"));
-    const bool done = _waitFor(
+    bool done = _waitFor(
         [&] {
-            return prompts > 0 && atPrompt(shell) &&
+            return prompts > 0 && shell->promptText().startsWith(">>>") &&
                    (lastLine.isEmpty() || lastOutputLine(shell) == lastLine);
         },
         CommandTimeoutMs, QStringLiteral("the end of: ") + command.left(80));
+    if (!done)
+        _failure += QStringLiteral(" (prompts: %1, status: %2, prompt: \"%3\", last output line: "
+                                   "\"%4\")")
+                        .arg(prompts)
+                        .arg(QString::fromLatin1(shell->state().text()))
+                        .arg(shell->promptText(), lastOutputLine(shell).left(120));
+    // The prompt and the output are there; a status that does not follow is a fault of its
+    // own, counted and reported, and the day goes on (the next command sets a new status).
+    QElapsedTimer clock;
+    clock.start();
+    while (done && shell->state() != KernelStatus::Ready) {
+        if (clock.elapsed() > StatusTimeoutMs) {
+            ++_counts.stuckStatus;
+            std::printf("status stuck at \"%s\" after: %s\n", shell->state().text(),
+                        command.left(80).toLocal8Bit().constData());
+            std::fflush(stdout);
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     disconnect(counting);
-    if (!done && prompts > 0)
-        _failure += QStringLiteral(" (last output line: ") + lastOutputLine(shell).left(120) +
-                    QStringLiteral(")");
     ++_counts.commands;
     return done;
 }

@@ -41,6 +41,7 @@ struct SoakCounts {
     int files = 0;
     int toolToggles = 0;
     int workspaceRefreshes = 0;
+    int stuckStatus = 0; // commands after whose prompt the status did not become "Ready"
 };
 
 class SoakDay : public QObject
