@@ -247,12 +247,9 @@ void Context::_route(
     auto ch = it->second.lock();
     if (!ch)
         return;
-    for (auto &d : deposits) {
-        if (d.first == ch) {
-            d.second.push_back(package);
-            return;
-        }
-    }
+    // A new run even when the channel had an earlier one in this batch: channels get their
+    // packages in the order they came, so a reader that sees a package in one channel finds
+    // every older one already in the others (select_sub_channel relies on it).
     deposits.push_back({ch, {package}});
 }
 

@@ -5,6 +5,7 @@ import gc
 import os
 import socket
 import sys
+import threading
 import time
 
 import pytest
@@ -224,6 +225,35 @@ def test_select_sub_channel_reads_streams_in_arrival_order(pair):
             break
         merged.extend(channel.recv_selected())
     assert merged == ["1", "2", "3", "4", "5"]
+
+
+def test_select_sub_channel_keeps_the_send_order_while_packages_arrive(pair):
+    # As a shell reads a kernel's output, echo and prompts: a prompt never before its echo.
+    a, b = pair
+    names = ["strm-out", "strm-echo", "strm-prompt"]
+    pubs = [PubChannel(a, name) for name in names]
+    subs = [SubChannel(b, name) for name in names]
+    pattern = [0, 1, 0, 2, 1, 2, 0]
+    n = 1000 * len(pattern)
+
+    def send():
+        for i in range(n):
+            pubs[pattern[i % len(pattern)]].send(str(i))
+
+    sender = threading.Thread(target=send)
+    sender.start()
+    got = []
+
+    def drain():
+        channel = select_sub_channel(*subs)
+        while channel is not None:
+            got.extend(int(v) for v in channel.recv_selected())
+            channel = select_sub_channel(*subs)
+        return len(got) >= n
+
+    assert until(drain, 60.0)
+    sender.join()
+    assert got == list(range(n))
 
 
 def test_state_channel_sends_changes_once_and_informs_newcomers(pair):

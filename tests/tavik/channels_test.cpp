@@ -7,6 +7,10 @@
 #include "tavik/context.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <thread>
 #ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
@@ -197,6 +201,43 @@ TEST(Channels, SelectSubChannelInterleavesInArrivalOrder)
     } catch (const Error &e) {
         EXPECT_STREQ(e.what(), "select_sub_channel() only accepts SUB channels.");
     }
+}
+
+// A reader of several streams across a socket, as a shell reads its kernel's output, echo and
+// prompts: what one thread sends in turns on the streams is read back in the same order while
+// packages keep arriving (a prompt must never come before the echo sent ahead of it).
+TEST(Channels, SelectSubChannelKeepsTheSendOrderWhilePackagesArrive)
+{
+    Net net;
+    const char *names[] = {"strm-out", "strm-echo", "strm-prompt"};
+    std::vector<PubChannel::Ptr> pubs;
+    std::vector<SubChannel::Ptr> subs;
+    for (const char *name : names) {
+        pubs.push_back(PubChannel::create(net.a, name));
+        subs.push_back(SubChannel::create(net.b, name));
+    }
+    // Turns that put two packages of one stream around another's within a batch.
+    const int pattern[] = {0, 1, 0, 2, 1, 2, 0};
+    const int turns = 4000;
+    const int n = turns * int(std::size(pattern));
+    std::thread sender([&] {
+        for (int i = 0; i < n; ++i)
+            pubs[size_t(pattern[i % std::size(pattern)])]->send(Value(std::to_string(i)));
+    });
+    std::vector<int> got;
+    got.reserve(size_t(n));
+    waitFor(
+        [&] {
+            for (SubChannel::Ptr ch = select_sub_channel(subs); ch; ch = select_sub_channel(subs))
+                for (const Value &v : ch->recv_selected())
+                    got.push_back(std::stoi(v.as_string()));
+            return got.size() >= size_t(n);
+        },
+        60.0);
+    sender.join();
+    ASSERT_EQ(got.size(), size_t(n));
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(got[size_t(i)], i) << "read out of order";
 }
 
 TEST(Channels, StateSendsOnlyChangesAndLateComersLearnIt)

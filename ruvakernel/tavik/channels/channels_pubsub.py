@@ -121,27 +121,40 @@ class SubChannel(BaseChannel):
         return messages
 
 
-def select_sub_channel(*args):
-    """The subscriber whose oldest pending message arrived first (see recv_selected)."""
-    for channel in args:
-        if not isinstance(channel, SubChannel):
-            raise ValueError("select_sub_channel() only accepts SUB channels.")
+def _heads(channels):
     heads = []
-    for channel in args:
+    for channel in channels:
         channel._check_queue()
         try:
             heads.append((channel._q_in.peek(0)._recv_seq, channel))
         except IndexError:
             pass
-    if not heads:
-        return None
-    first_seq, chosen = min(heads, key=lambda h: h[0])
-    try:
-        ref = chosen._q_in.peek(-1)._recv_seq + 1
-    except IndexError:
-        ref = first_seq + 1
-    for seq, channel in heads:
-        if channel is not chosen:
-            ref = min(ref, seq)
-    chosen._ref_seq = ref
-    return chosen
+    return heads
+
+
+def select_sub_channel(*args):
+    """The subscriber whose oldest pending message arrived first (see recv_selected)."""
+    for channel in args:
+        if not isinstance(channel, SubChannel):
+            raise ValueError("select_sub_channel() only accepts SUB channels.")
+    # Packages arrive on another thread while the channels are looked at one after the other:
+    # a channel looked at before its package came seems empty although a later package
+    # already shows in another. Every package older than one seen had reached its channel
+    # before that one did, so a second look finds it; look again until it finds nothing older.
+    heads = _heads(args)
+    while heads:
+        first_seq, chosen = min(heads, key=lambda h: h[0])
+        try:
+            ref = chosen._q_in.peek(-1)._recv_seq + 1
+        except IndexError:
+            ref = first_seq + 1
+        again = _heads(args)
+        if min(again, key=lambda h: h[0])[1] is not chosen:
+            heads = again
+            continue
+        for seq, channel in again:
+            if channel is not chosen:
+                ref = min(ref, seq)
+        chosen._ref_seq = ref
+        return chosen
+    return None

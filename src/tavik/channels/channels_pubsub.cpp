@@ -148,29 +148,51 @@ SubChannel::Ptr select_sub_channel(const std::vector<SubChannel::Ptr> &channels)
         SubChannel::Ptr ch;
         uint64_t oldest, newest;
     };
-    std::vector<Entry> withMessages;
-    for (auto &ch : channels) {
-        if (!ch)
-            throw Error("select_sub_channel() only accepts SUB channels.");
-        ch->_check_queue();
-        try {
-            withMessages.push_back({ch, ch->_oldest_seq(), ch->_newest_seq()});
-        } catch (const Error &) {
-            // No messages waiting.
+    auto look = [&channels] {
+        std::vector<Entry> withMessages;
+        for (auto &ch : channels) {
+            if (!ch)
+                throw Error("select_sub_channel() only accepts SUB channels.");
+            ch->_check_queue();
+            try {
+                withMessages.push_back({ch, ch->_oldest_seq(), ch->_newest_seq()});
+            } catch (const Error &) {
+                // No messages waiting.
+            }
         }
+        return withMessages;
+    };
+    auto oldestOf = [](const std::vector<Entry> &entries) {
+        size_t best = 0;
+        for (size_t i = 1; i < entries.size(); ++i)
+            if (entries[i].oldest < entries[best].oldest)
+                best = i;
+        return best;
+    };
+    // Packages arrive on another thread while the channels are looked at one after the
+    // other: a channel looked at before its package came seems empty although a later package
+    // already shows in another. Every package older than one seen had reached its channel
+    // before that one did, so a second look finds it; look again until it finds nothing older.
+    std::vector<Entry> first = look();
+    for (;;) {
+        if (first.empty())
+            return nullptr;
+        const Entry chosen = first[oldestOf(first)];
+        std::vector<Entry> second = look();
+        const Entry &again = second[oldestOf(second)];
+        if (again.ch != chosen.ch) {
+            first = std::move(second);
+            continue;
+        }
+        // Only what the first look saw of the chosen channel is taken: all that is older in
+        // the others shows in the second look.
+        uint64_t ref = chosen.newest + 1;
+        for (const Entry &e : second)
+            if (e.ch != chosen.ch)
+                ref = std::min(ref, e.oldest);
+        chosen.ch->_reference = ref;
+        return chosen.ch;
     }
-    if (withMessages.empty())
-        return nullptr;
-    size_t best = 0;
-    for (size_t i = 1; i < withMessages.size(); ++i)
-        if (withMessages[i].oldest < withMessages[best].oldest)
-            best = i;
-    uint64_t ref = withMessages[best].newest + 1;
-    for (size_t i = 0; i < withMessages.size(); ++i)
-        if (i != best)
-            ref = std::min(ref, withMessages[i].oldest);
-    withMessages[best].ch->_reference = ref;
-    return withMessages[best].ch;
 }
 
 SimpleSocket::Ptr SimpleSocket::create(const std::string &name)
