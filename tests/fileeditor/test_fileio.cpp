@@ -124,6 +124,14 @@ TEST(FileIoDecode, CandidateRules)
         {"encoded surrogate is invalid", bytesOf("\xED\xA0\x80"), "\\xed\\xa0\\x80", nullptr, false,
          sig},
         {"overlong form is invalid", bytesOf("\xC0\xAF"), "\\xc0\\xaf", nullptr, false, sig},
+        // A NUL byte is text like any other: nothing after it may be lost.
+        {"utf-8 with a NUL byte", bytesOf("a\0b\xC3\xA9", 5), QString("a") + QChar(0) + "b" + eAcute,
+         "utf-8-sig", false, sig},
+        {"latin-1 with a NUL byte", bytesOf("# coding: latin-1\n\0\xE9", 20),
+         QString("# coding: latin-1\n") + QChar(0) + eAcute, "iso8859-1", false,
+         {"iso8859-1", "utf-8-sig"}},
+        {"ascii with a NUL byte", bytesOf("# coding: ascii\n\0x", 18),
+         QString("# coding: ascii\n") + QChar(0) + "x", "ascii", false, {"ascii", "utf-8-sig"}},
         {"truncated sequence is invalid", bytesOf("ab\xE2\x82"), "ab\\xe2\\x82", nullptr, false,
          sig},
     };

@@ -300,7 +300,8 @@ bool decodeStrict(const QByteArray &bytes, const QString &encodingName, QString 
         const QByteArray body = enc == kUtf8Sig && bytes.startsWith("\xEF\xBB\xBF")
                                     ? bytes.mid(3)
                                     : bytes;
-        *text = QString::fromUtf8(body);
+        // With the size: the QByteArray overloads stop at the first NUL byte.
+        *text = QString::fromUtf8(body.constData(), body.size());
         if (body.startsWith("\xEF\xBB\xBF") && !text->startsWith(QChar(0xFEFF)))
             text->prepend(QChar(0xFEFF));
         return true;
@@ -327,11 +328,11 @@ bool decodeStrict(const QByteArray &bytes, const QString &encodingName, QString 
         for (char c : bytes)
             if (static_cast<unsigned char>(c) >= 0x80)
                 return false;
-        *text = QString::fromLatin1(bytes);
+        *text = QString::fromLatin1(bytes.constData(), bytes.size());
         return true;
     }
     if (enc == QLatin1String("iso8859-1")) {
-        *text = QString::fromLatin1(bytes);
+        *text = QString::fromLatin1(bytes.constData(), bytes.size());
         return true;
     }
     if (enc == QLatin1String("cp1252")) {
