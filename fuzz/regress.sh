@@ -12,9 +12,11 @@ if [ ! -x "$fuzzer" ]; then
 fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$corpus" "$scratch/new"
+mkdir -p "$scratch/new"
+set -- "$scratch/new"
+[ -d "$corpus" ] && set -- "$@" "$corpus"
 "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
-  -artifact_prefix="$scratch/" "$scratch/new" "$corpus"
+  -artifact_prefix="$scratch/" "$@"
 rc=$?
 for f in "$scratch"/crash-* "$scratch"/leak-* "$scratch"/timeout-* "$scratch"/oom-*; do
   [ -f "$f" ] || continue
