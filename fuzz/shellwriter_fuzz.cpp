@@ -238,9 +238,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (longLine && (whole.contains(QLatin1Char('\r')) || whole.contains(QLatin1Char('\b'))))
         return 0;
 
-    // Rows of cut lines count against a maximum line count, which the model does not know.
-    auto compare = [maxLines](const char *what, const Result &got, const Result &expected) {
-        if (maxLines > 0 && (got.cut || expected.cut))
+    // Rows of cut lines count against a maximum line count (and the cuts may have gone with
+    // the rows dropped first), which the model does not know.
+    const bool rows = maxLines > 0 && longLine;
+    auto compare = [rows, maxLines](const char *what, const Result &got, const Result &expected) {
+        if (rows || (maxLines > 0 && (got.cut || expected.cut)))
             return;
         if (got.text != expected.text)
             fail(what, got.text, expected.text);
@@ -257,7 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     if (maxLines > 0) {
-        if (one.cut)
+        if (rows || one.cut)
             return 0;
         while (expected.size() > maxLines)
             expected.removeFirst();
