@@ -15,7 +15,6 @@ function(ruva_layer target folder)
   if(L_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${L_EXCLUDE}")
   endif()
-  list(FILTER srcs EXCLUDE REGEX "/fuzz/")
   set(cpp ${srcs})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
   if(cpp)
@@ -68,35 +67,4 @@ function(ruva_gtest name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}")
-endfunction()
-
-# ruva_fuzzer(<name> SOURCES <files...> [RUNS <n>])
-# A libFuzzer target built with clang when it is installed, outside the main
-# compiler's toolchain (the fuzzed code is plain C++ with no Qt), plus a short
-# bounded smoke run registered with CTest.
-function(ruva_fuzzer name)
-  cmake_parse_arguments(F "" "RUNS" "SOURCES" ${ARGN})
-  if(CMAKE_CROSSCOMPILING)
-    return()
-  endif()
-  find_program(RUVA_CLANGXX NAMES clang++ clang++-14)
-  if(NOT RUVA_CLANGXX)
-    message(STATUS "clang++ not found: fuzzer ${name} is not built")
-    return()
-  endif()
-  if(NOT F_RUNS)
-    set(F_RUNS 20000)
-  endif()
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/${name})
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${RUVA_CLANGXX} -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined
-            -I${PROJECT_SOURCE_DIR}/src ${F_SOURCES} -o ${out} -lpthread
-    DEPENDS ${F_SOURCES}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    COMMENT "Building fuzzer ${name} with clang"
-    VERBATIM)
-  add_custom_target(${name}_build ALL DEPENDS ${out})
-  add_test(NAME ${name}_smoke
-    COMMAND ${out} -runs=${F_RUNS} -max_total_time=60 -rss_limit_mb=1024 -timeout=10)
-  set_tests_properties(${name}_smoke PROPERTIES TIMEOUT 180)
 endfunction()

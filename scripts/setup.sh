@@ -11,6 +11,7 @@ RUVA_PACKAGES=(
   qtbase5-dev libqt5svg5-dev qttools5-dev qttools5-dev-tools
   libgtest-dev
   python3 python3-pytest
+  python3-hypothesis  # property tests of the messaging port's object encoding
   python3-tk python3-pyqt5 python3-matplotlib
   python3-pandas  # the workspace tests look at tables without running their code
   clang libclang-rt-14-dev

@@ -2,6 +2,7 @@
 
 #include "core/app.h"
 #include "core/calllater.h"
+#include "core/commandrequest.h"
 #include "core/editor/editortabs.h"
 #include "core/shell/shellstackwidget.h"
 #include "core/window/mainwindow.h"
@@ -45,15 +46,6 @@ void setServerError(const QString &text)
 {
     std::lock_guard<std::mutex> lock(g_errorLock);
     g_error = text;
-}
-
-std::string trimmed(const std::string &s)
-{
-    const char *ws = " \t\r\n\v\f";
-    const size_t b = s.find_first_not_of(ws);
-    if (b == std::string::npos)
-        return std::string();
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
 std::string rstripped(const std::string &s)
@@ -139,13 +131,11 @@ void Server::shutdown()
 
 std::string Server::handle_request(const std::string &request)
 {
-    const std::string req = trimmed(request);
-    const size_t space = req.find(' ');
-    const std::string command = space == std::string::npos ? req : req.substr(0, space);
-    const std::string arg = space == std::string::npos ? std::string() : req.substr(space + 1);
+    const CommandRequest parsed = CommandRequest::parse(request);
+    const std::string &req = parsed.line;
     std::string reply;
     try {
-        reply = handle_command(command, arg);
+        reply = handle_command(parsed.command, parsed.arg);
     } catch (const std::exception &e) {
         reply = "Error handling request " + pythonRepr(req) + ":\n" + e.what();
         callLater([reply] { logLine(QString::fromStdString(reply)); },
@@ -203,17 +193,11 @@ std::string Server::handle_command(const std::string &command, const std::string
         return "Closing Ruva";
     }
     if (command == "startexternalshell") {
-        kel::Value literal;
-        try {
-            literal = readPythonLiteral(arg);
-        } catch (const PyLiteralError &) {
-            return "invalid arguments";
-        }
-        if (!literal.isDict() || !literal.toDict()->contains("externalshell_callbackport"))
+        const kel::DictPtr info = CommandRequest::externalShellInfo(arg);
+        if (!info)
             return "invalid arguments";
         if (!app().shells)
             throw std::runtime_error("There is no shell stack yet.");
-        const kel::DictPtr info = literal.toDict();
         callLater(
             [info] {
                 if (ShellStackWidget *shells = app().shells)

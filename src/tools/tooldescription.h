@@ -1,14 +1,14 @@
 #pragma once
-// ToolDescription: one tool found in a tool folder, and the rules that find and name tools:
-// which folder entries are tools, and the `tool_name` / `tool_summary` lines at the top of
-// a tool's module.
+// ToolDescription: one tool found in a tool folder, and the rule that finds tools: which
+// folder entries are tools. How a tool is named is in toolmetadata.h.
+
+#include "tools/toolmetadata.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 
 namespace ruva::tools
 {
@@ -32,30 +32,6 @@ public:
 
     QPointer<ToolManager> manager;
 };
-
-// A tool module's metadata lines.
-struct ToolMetadata {
-    std::optional<QString> name;
-    QString summary;
-};
-
-class ToolReadError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Reads the metadata from the first 50 lines of a module file (UTF-8). Raises
-// ToolReadError when the file cannot be read or is not UTF-8.
-ToolMetadata readToolMetadata(const QString &moduleFile);
-
-// The value of a `tool_name` expression: a string literal, or translate("ctx", "text")
-// (translated). Nothing for any other expression.
-std::optional<QString> toolNameFromExpression(const QString &expression);
-
-// The value of a `tool_summary` line's right-hand side: trimmed, then single quotes and
-// then double quotes stripped from both ends.
-QString toolSummaryFromText(const QString &text);
 
 // The tools in one folder, in the order the system lists them (module files other than
 // `*__.py` and `ruvaFileBrowser.py`, and package folders). An entry that cannot be read is

@@ -88,19 +88,21 @@ TEST(Autosave, SaveReplaceRemoveAndCleanExit)
     store.remove("/p/b.py");
     EXPECT_EQ(store.savedIds(), QStringList({"<tmp 1>"}));
 
-    // A run that ends without cleanExit (the destructor only) leaves the copy behind.
+    // A run that ends without cleanExit (the destructor only) leaves the copy behind, all
+    // of it, a NUL character included.
     const QString session = store.sessionFolder();
+    const QString crashedText = QString("lost?") + QChar(0) + "not lost\n";
     {
         AutosaveStore crashed(dir.path());
         ASSERT_TRUE(crashed.start());
-        crashed.save("<tmp 2>", QString(), "lost?");
+        crashed.save("<tmp 2>", QString(), crashedText);
     }
     AutosaveStore next(dir.path());
     ASSERT_TRUE(next.start());
     const QList<AutosaveEntry> left = next.leftovers();
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left[0].name, "<tmp 2>");
-    EXPECT_EQ(left[0].text, "lost?");
+    EXPECT_EQ(left[0].text, crashedText);
     // Kept for later: the next start offers it again.
     next.cleanExit();
     AutosaveStore again(dir.path());

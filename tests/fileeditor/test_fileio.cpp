@@ -100,6 +100,8 @@ TEST(FileIoDecode, CandidateRules)
         {"plain utf-8", bytesOf("a = '\xE2\x82\xAC'\n"), "a = '" + euro + "'\n", "utf-8-sig",
          false, sig},
         {"utf-8 mark dropped", bytesOf("\xEF\xBB\xBFx\n"), "x\n", "utf-8-sig", true, sig},
+        {"only the first of several utf-8 marks dropped",
+         bytesOf("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBFx"), bom + bom + "x", "utf-8-sig", true, sig},
         // The mark hides a declaration on line 1 when loading (not when saving).
         {"utf-8 mark with latin-1 declaration decodes as utf-8",
          bytesOf("\xEF\xBB\xBF# coding: latin-1\n\xC3\xA9\n"), "# coding: latin-1\n" + eAcute + "\n",
@@ -124,6 +126,18 @@ TEST(FileIoDecode, CandidateRules)
         {"encoded surrogate is invalid", bytesOf("\xED\xA0\x80"), "\\xed\\xa0\\x80", nullptr, false,
          sig},
         {"overlong form is invalid", bytesOf("\xC0\xAF"), "\\xc0\\xaf", nullptr, false, sig},
+        // A NUL byte is text like any other: nothing after it may be lost.
+        {"utf-8 with a NUL byte", bytesOf("a\0b\xC3\xA9", 5), QString("a") + QChar(0) + "b" + eAcute,
+         "utf-8-sig", false, sig},
+        {"latin-1 with a NUL byte", bytesOf("# coding: latin-1\n\0\xE9", 20),
+         QString("# coding: latin-1\n") + QChar(0) + eAcute, "iso8859-1", false,
+         {"iso8859-1", "utf-8-sig"}},
+        // A codec that puts U+FFFD in place of invalid bytes without saying so is not trusted.
+        {"invalid utf-7 is not decoded to replacement characters",
+         bytesOf("# coding: utf-7\n\xEF\xBB\xBF"), "# coding: utf-7\n\\xef\\xbb\\xbf", nullptr,
+         false, {"utf-7", "utf-8-sig"}},
+        {"ascii with a NUL byte", bytesOf("# coding: ascii\n\0x", 18),
+         QString("# coding: ascii\n") + QChar(0) + "x", "ascii", false, {"ascii", "utf-8-sig"}},
         {"truncated sequence is invalid", bytesOf("ab\xE2\x82"), "ab\\xe2\\x82", nullptr, false,
          sig},
     };
@@ -153,6 +167,14 @@ TEST(FileIoEncode, UnrepresentableCharacterIsAnError)
     EXPECT_THROW(encodeStrict(QString(QChar(0x81)), "cp1252"), EncodeError);
     EXPECT_THROW(encodeStrict("a" + QString(QChar(0xD800)) + "b", "utf-8"), EncodeError);
     EXPECT_EQ(encodeStrict(QString(QChar(0x20AC)), "cp1252"), bytesOf("\x80"));
+    // Text that a codec cannot write back unchanged is refused, not saved changed.
+    const QString utf7Text = QString("s =\n\"") + QChar(QChar::ReplacementCharacter);
+    QString written;
+    try {
+        ASSERT_TRUE(decodeStrict(encodeStrict(utf7Text, "utf-7"), "utf-7", &written));
+        EXPECT_EQ(written, utf7Text);
+    } catch (const EncodeError &) {
+    }
     EXPECT_EQ(encodeStrict(QString::fromUcs4(U"\U0001F600"), "utf-32-be"),
               bytesOf("\x00\x01\xF6\x00", 4));
     EXPECT_EQ(encodeStrict(QString::fromUcs4(U"\U0001F600"), "utf-16-le"),

@@ -242,7 +242,9 @@ QList<AutosaveEntry> AutosaveStore::_readSession(const QString &folder)
         e.originalPath = o.value("path").toString();
         e.name = o.value("name").toString();
         e.time = QDateTime::fromString(o.value("time").toString(), Qt::ISODateWithMs);
-        e.text = QString::fromUtf8(text.readAll());
+        const QByteArray saved = text.readAll();
+        // With the size: the QByteArray overload stops at the first NUL byte.
+        e.text = QString::fromUtf8(saved.constData(), saved.size());
         e.encoding.encoding = o.value("encoding").toString();
         e.encoding.lineEndings = lineEndingSequence(o.value("lineEndings").toString());
         if (e.encoding.lineEndings.isEmpty())

@@ -295,14 +295,14 @@ bool decodeStrict(const QByteArray &bytes, const QString &encodingName, QString 
     if (enc == kUtf8 || enc == kUtf8Sig) {
         if (!validUtf8(bytes))
             return false;
-        // "utf-8-sig" drops one leading mark, plain "utf-8" keeps it as text (and
-        // QString::fromUtf8 would drop it on its own).
+        // "utf-8-sig" drops one leading mark, plain "utf-8" keeps it as text. QString::fromUtf8
+        // would drop one on its own (and its QByteArray overload stops at a NUL byte); the
+        // codec without header handling keeps every character.
         const QByteArray body = enc == kUtf8Sig && bytes.startsWith("\xEF\xBB\xBF")
                                     ? bytes.mid(3)
                                     : bytes;
-        *text = QString::fromUtf8(body);
-        if (body.startsWith("\xEF\xBB\xBF") && !text->startsWith(QChar(0xFEFF)))
-            text->prepend(QChar(0xFEFF));
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        *text = QTextCodec::codecForMib(106)->toUnicode(body.constData(), body.size(), &state);
         return true;
     }
     if (enc == QLatin1String("utf-16-le") || enc == QLatin1String("utf-16-be"))
@@ -327,11 +327,11 @@ bool decodeStrict(const QByteArray &bytes, const QString &encodingName, QString 
         for (char c : bytes)
             if (static_cast<unsigned char>(c) >= 0x80)
                 return false;
-        *text = QString::fromLatin1(bytes);
+        *text = QString::fromLatin1(bytes.constData(), bytes.size());
         return true;
     }
     if (enc == QLatin1String("iso8859-1")) {
-        *text = QString::fromLatin1(bytes);
+        *text = QString::fromLatin1(bytes.constData(), bytes.size());
         return true;
     }
     if (enc == QLatin1String("cp1252")) {
@@ -356,6 +356,13 @@ bool decodeStrict(const QByteArray &bytes, const QString &encodingName, QString 
     QString out = codec->toUnicode(bytes.constData(), bytes.size(), &state);
     if (state.invalidChars > 0 || state.remainingChars > 0)
         return false;
+    // Some codecs (UTF-7 among them) put U+FFFD in place of invalid bytes without counting
+    // them; such text would be saved with the bytes lost.
+    if (out.contains(QChar(QChar::ReplacementCharacter))) {
+        QTextCodec::ConverterState back(QTextCodec::IgnoreHeader);
+        if (codec->fromUnicode(out.constData(), out.size(), &back) != bytes)
+            return false;
+    }
     *text = std::move(out);
     return true;
 }
@@ -428,6 +435,17 @@ QByteArray encodeStrict(const QString &text, const QString &encodingName)
             if (!codec->canEncode(text.at(i)) && !text.at(i).isSurrogate())
                 throwEncodeError(enc, text, i, QStringLiteral("character maps to <undefined>"));
         throwEncodeError(enc, text, 0, QStringLiteral("character maps to <undefined>"));
+    }
+    // Stateful codecs may leave the end of the text in their state; what they cannot write
+    // back exactly is refused rather than saved changed.
+    QTextCodec::ConverterState back(QTextCodec::IgnoreHeader);
+    const QString again = codec->toUnicode(out.constData(), out.size(), &back);
+    if (again != text) {
+        int i = 0;
+        while (i < text.size() && i < again.size() && text.at(i) == again.at(i))
+            ++i;
+        throwEncodeError(enc, text, std::min(i, int(text.size()) - 1),
+                         QStringLiteral("cannot be written back unchanged"));
     }
     return out;
 }

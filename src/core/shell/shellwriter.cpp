@@ -326,17 +326,27 @@ int ShellWriter::writeText(const QTextCursor &cursorIn, std::optional<int> leftL
         leftLimit = cursorColumn;
         _lineShorteningActive = false;
         _columnOffset = 0;
+        _verticalTabColumn.reset();
     }
+    // An empty chunk changes nothing: a held back carriage return or escape still waits.
+    if (text.isEmpty())
+        return leftLimit;
+
+    // The indent of a vertical tab that ended the last chunk: written now, unless more
+    // vertical tabs follow and take it over.
+    const std::optional<int> verticalTabColumn = std::exchange(_verticalTabColumn, std::nullopt);
+    QString s = text;
+    if (verticalTabColumn && text.at(0) != QChar(0x0b))
+        s.prepend(QString(*verticalTabColumn, QLatin1Char(' ')));
 
     if (_unfinishedTail.isEmpty()) {
         if (const std::optional<int> limit =
-                _writePlain(cursor, cursorColumn, leftLimit, text, defaultFormat, reservedRows))
+                _writePlain(cursor, cursorColumn, leftLimit, s, defaultFormat, reservedRows))
             return *limit;
     }
 
     int pos = cursorColumn;
     int lowest = pos;
-    QString s = text;
     const QString tail = std::exchange(_unfinishedTail, QString());
     bool crInFront = false;
     if (!tail.isEmpty() && tail.at(0) == ESC) {
@@ -393,11 +403,16 @@ int ShellWriter::writeText(const QTextCursor &cursorIn, std::optional<int> leftL
             appendText(QString(8 - pos % 8, QLatin1Char(' ')));
             break;
         case Kind::VTab: {
-            const int column = pos;
+            // A run that goes on from the last chunk indents to the column it began at; the
+            // column counts what earlier cuts moved to rows above.
+            const int column = i == 0 && verticalTabColumn ? *verticalTabColumn
+                                                           : pos + (lineEnded ? 0 : _columnOffset);
             endLine();
             for (int k = 1; k < p.count; ++k)
                 lines.push_back(Line());
-            if (column > 0)
+            if (last)
+                _verticalTabColumn = column; // the run may go on in the next chunk
+            else if (column > 0)
                 appendText(QString(column, QLatin1Char(' ')));
             break;
         }

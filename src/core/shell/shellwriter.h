@@ -99,6 +99,10 @@ private:
 
     std::optional<QTextCharFormat> _currentFormat;
     QString _unfinishedTail;
+    // The column that vertical tabs at the end of the last chunk left the next line to start
+    // at; its spaces are written with the next chunk, so that a run split over chunks gives
+    // the empty lines of one run.
+    std::optional<int> _verticalTabColumn;
     bool _lineShorteningActive = false;
     // Characters of the cursor's line that earlier cuts moved to rows above it, so that the
     // decisions about cutting see the line's whole length when it arrives in several chunks.
