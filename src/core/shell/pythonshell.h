@@ -111,6 +111,7 @@ private:
     void _writeOutput(ruva::KernelChannel stream, const QString &text, int reservedRows);
     void _onIntroduced();
     void _onConnectionLost(const QString &reason);
+    void _onInterruptUnanswered();
     void _showContextMenu(const QPoint &pos);
     void _askCallTip(std::shared_ptr<CallTipObject> cto);
     void _askAutoComp(std::shared_ptr<AutoCompObject> aco);
