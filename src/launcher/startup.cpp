@@ -4,6 +4,7 @@
 #include "core/calllater.h"
 #include "core/commandline.h"
 #include "core/kernel/kernelmanager.h"
+#include "core/messagebox.h"
 #include "core/ruvalogging.h"
 #include "core/window/mainwindow.h"
 #include "launcher/excepthook.h"
@@ -15,6 +16,7 @@
 #include "util/logging.h"
 #include "util/platform.h"
 #include "util/privatefiles.h"
+#include "util/startupnotes.h"
 #include "util/themes.h"
 
 #include <QCoreApplication>
@@ -22,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 
 #if defined(Q_OS_WIN)
@@ -333,6 +336,12 @@ int start(int &argc, char **argv)
         TestRun testRun(&window);
         if (app().flags.testRun)
             testRun.start();
+        else
+            // A test run has nobody to close the box; its log has the problems already.
+            callLater([w = QPointer<QWidget>(&window)] {
+                if (w)
+                    showStartupProblems(w);
+            });
 
         status = application.exec();
         restart = window.restartRequested();
@@ -346,6 +355,15 @@ int start(int &argc, char **argv)
     if (restart)
         restartProcess(program, arguments.mid(1));
     return status;
+}
+
+int showStartupProblems(QWidget *parent)
+{
+    const QStringList problems = takeStartupProblems();
+    if (!problems.isEmpty())
+        ask::warning(parent, QCoreApplication::translate("startup", "Problems at start-up"),
+                     problems.join(QStringLiteral("\n\n")));
+    return int(problems.size());
 }
 
 void restartProcess(const QString &program, const QStringList &arguments)

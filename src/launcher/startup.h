@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace ruva
 {
 
@@ -41,6 +43,11 @@ bool startFirstHalf(const QStringList &arguments, const QString &exeDir, const Q
 // Second half: capture, process locale, application object, language, main
 // window, test timer, event loop.
 int start(int &argc, char **argv);
+
+// Shows the problems noted while starting (util/startupnotes.h) together in one warning box
+// over `parent`, through the question seam; nothing when there were none. Returns how many
+// it showed.
+int showStartupProblems(QWidget *parent);
 
 // Sets QT_AUTO_SCREEN_SCALE_FACTOR and QT_XCB_GL_INTEGRATION (each unless set) and
 // QT_MAC_WANTS_LAYER.

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <exception>
+
 namespace ruva::tools
 {
 
@@ -84,6 +86,17 @@ QString findToolLibrary(const ToolDescription &description)
     return QString();
 }
 
+QString thrownText()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("an exception that is not a standard one");
+    }
+}
+
 ToolLibrary *ToolLibrary::load(const QString &libraryFile, QString *error)
 {
     // A fresh file name for every load: the system would otherwise hand back the library
@@ -109,24 +122,30 @@ ToolLibrary *ToolLibrary::load(const QString &libraryFile, QString *error)
     auto *loader = new QPluginLoader(copy);
     // Plug-in loaders keep their libraries for good unless told otherwise.
     loader->setLoadHints(loader->loadHints() & ~QLibrary::PreventUnloadHint);
-    QObject *root = loader->instance();
-    if (!root) {
-        // Name the user's file, not the private copy.
-        *error = loader->errorString().replace(copy, libraryFile);
+    auto fail = [&](const QString &why) -> ToolLibrary * {
+        *error = why;
         loader->unload();
         delete loader;
         QFile::remove(copy);
         return nullptr;
+    };
+    // The plug-in's own code runs here (its constructor, its answer): it may throw.
+    QObject *root = nullptr;
+    ruva::ToolPlugin *plugin = nullptr;
+    bool hasClass = false;
+    try {
+        root = loader->instance();
+        plugin = qobject_cast<ruva::ToolPlugin *>(root);
+        hasClass = plugin && plugin->toolClass();
+    } catch (...) {
+        return fail(QStringLiteral("%1 failed while loading: %2").arg(libraryFile, thrownText()));
     }
-    auto *plugin = qobject_cast<ruva::ToolPlugin *>(root);
-    if (!plugin || !plugin->toolClass()) {
-        *error = QStringLiteral("%1 is not a Ruva tool plug-in (it does not implement %2)")
-                     .arg(libraryFile, QStringLiteral(RuvaToolPlugin_iid));
-        loader->unload();
-        delete loader;
-        QFile::remove(copy);
-        return nullptr;
-    }
+    // Name the user's file, not the private copy.
+    if (!root)
+        return fail(loader->errorString().replace(copy, libraryFile));
+    if (!hasClass)
+        return fail(QStringLiteral("%1 is not a Ruva tool plug-in (it does not implement %2)")
+                        .arg(libraryFile, QStringLiteral(RuvaToolPlugin_iid)));
     return new ToolLibrary(loader, plugin, copy);
 }
 

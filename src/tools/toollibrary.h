@@ -55,4 +55,7 @@ QString findToolLibrary(const ToolDescription &description);
 // The names looked for, for messages.
 QStringList toolLibraryNames(const QString &moduleName);
 
+// Inside a catch block: what the tool's code threw, in words.
+QString thrownText();
+
 } // namespace ruva::tools

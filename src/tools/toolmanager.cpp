@@ -128,15 +128,21 @@ void ToolManager::loadTool(const QString &toolId, const QString &splitWith)
     if (loaded)
         loaded->showPlaceholder();
 
-    const std::optional<ToolClass> cls = getToolClass(id);
+    std::optional<ToolClass> cls;
+    try {
+        cls = getToolClass(id);
+    } catch (...) {
+        logLine(QStringLiteral("Invalid tool %1: %2").arg(id, thrownText()));
+        return;
+    }
     if (!cls)
         return;
 
     if (loaded) {
         try {
             loaded->reload(*cls);
-        } catch (const std::exception &e) {
-            logLine(QStringLiteral("Invalid tool %1: %2").arg(id, QString::fromUtf8(e.what())));
+        } catch (...) {
+            logLine(QStringLiteral("Invalid tool %1: %2").arg(id, thrownText()));
         }
         updateToolInstances();
         return;
@@ -160,8 +166,8 @@ void ToolManager::loadTool(const QString &toolId, const QString &splitWith)
     auto *newDock = new ToolDockWidget(window, this);
     try {
         newDock->setTool(id, name, *cls);
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("Invalid tool %1: %2").arg(id, QString::fromUtf8(e.what())));
+    } catch (...) {
+        logLine(QStringLiteral("Invalid tool %1: %2").arg(id, thrownText()));
         delete newDock;
         return;
     }

@@ -3,7 +3,9 @@
 #include "util/folders.h"
 #include "util/kelprivate.h"
 #include "util/logging.h"
+#include "util/startupnotes.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +43,7 @@ std::string quoted(const QString &path)
 }
 
 // Reads one optional override file and merges it; reading errors and a file whose
-// values do not fit the tree's shape are fatal for start-up.
+// values do not fit the tree's shape raise ConfigError.
 void mergeUserFile(kel::Dict &target, const QString &path)
 {
     if (!QFileInfo::exists(path))
@@ -53,6 +55,49 @@ void mergeUserFile(kel::Dict &target, const QString &path)
         logLine(QStringLiteral("Error while reading config file ") +
                 QString::fromStdString(quoted(path)) + QStringLiteral(", maybe it's corrupt?"));
         throw ConfigError(e.what());
+    }
+}
+
+// Moves a user file that could not be read out of the way, to "<name>.corrupt-<time>" beside
+// it (with a number when that name is taken). The new path, or "" when it could not be moved.
+QString setAside(const QString &path)
+{
+    const QString base =
+        path + QStringLiteral(".corrupt-") +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    return QFile::rename(path, target) ? target : QString();
+}
+
+// The user's own file: one that cannot be read leaves the tree as it was without it, is set
+// aside under a new name and is never written over, and the user hears of it.
+void mergeOwnFile(kel::Dict &target, const QString &path)
+{
+    const kel::DictPtr before = kel::copy(target);
+    try {
+        mergeUserFile(target, path);
+        return;
+    } catch (const ConfigError &e) {
+        target.clear();
+        replaceFields(target, *before);
+        const QString why = QString::fromUtf8(e.what());
+        const QString kept = setAside(path);
+        if (kept.isEmpty()) {
+            // Left where it is: writing the configuration later would replace it.
+            setSaveConfigFileEnabled(false);
+            noteStartupProblem(
+                QStringLiteral("The configuration file %1 could not be read (%2). Ruva started "
+                               "with the default settings and will not write over that file.")
+                    .arg(QString::fromStdString(quoted(path)), why));
+        } else {
+            noteStartupProblem(
+                QStringLiteral("The configuration file %1 could not be read (%2). Ruva started "
+                               "with the default settings; the file was kept as %3.")
+                    .arg(QString::fromStdString(quoted(path)), why,
+                         QString::fromStdString(quoted(kept))));
+        }
     }
 }
 
@@ -104,7 +149,7 @@ void loadConfig(kel::Dict &target, const QString &resourcesDir, const QString &a
 
     mergeUserFile(target, QDir(resourcesDir).filePath(QStringLiteral("siteConfig.nold")));
     if (!appConfigDir.isEmpty())
-        mergeUserFile(target, QDir(appConfigDir).filePath(QStringLiteral("config.nold")));
+        mergeOwnFile(target, QDir(appConfigDir).filePath(QStringLiteral("config.nold")));
 }
 
 void loadConfig()

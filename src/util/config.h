@@ -34,7 +34,10 @@ void replaceFields(kel::Dict &base, const kel::Dict &update);
 
 // Rebuilds `config` from resources/defaultConfig.nold, resources/siteConfig.nold
 // (optional) and config.nold in the configuration folder (optional), using the
-// process-wide folders. Raises ConfigError when a file cannot be read.
+// process-wide folders. Raises ConfigError when an installation file cannot be read. A
+// config.nold that cannot be read is left out: it is renamed to
+// "config.nold.corrupt-<time>" (or, when that fails, writing the configuration is switched
+// off) and the problem is noted for the start-up notice (util/startupnotes.h).
 void loadConfig();
 
 // Same, with explicit folders (tests).

@@ -1,7 +1,9 @@
 #include "util/themes.h"
 
+#include "util/config.h"
 #include "util/folders.h"
 #include "util/logging.h"
+#include "util/startupnotes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,6 +51,15 @@ void loadThemeFolder(kel::Dict &table, const QString &dir, bool builtin)
         } catch (const std::exception &e) {
             logLine(QStringLiteral("Warning! Error while reading ") + fileName +
                     QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            // The user hears of it when it is the theme the editors are set to use.
+            const std::string chosen = config()->getPath("settings.theme").stringOr("");
+            const QString stem = fileName.section(QLatin1Char('.'), 0, 0);
+            if (!chosen.empty() && stem.toLower() == QString::fromStdString(chosen).toLower())
+                noteStartupProblem(
+                    QStringLiteral("The theme file '%1' could not be read (%2); the theme "
+                                   "'%3' is not available.")
+                        .arg(QDir(dir).filePath(fileName), QString::fromUtf8(e.what()),
+                             QString::fromStdString(chosen)));
         }
     }
 }

@@ -3,7 +3,11 @@
 #include "launcher/excepthook.h"
 #include "launcher/startup.h"
 #include "launcher/testrun.h"
+#include "support/dialoganswers.h"
+#include "support/files.h"
 #include "tavik/misc.h"
+#include "util/kel.h"
+#include "util/startupnotes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -314,35 +318,57 @@ TEST(EndToEnd, TestRunClosesTheWindowAndLogsTheStoppingLine)
     }
 }
 
-// A corrupt user configuration stops the start-up with its message, before any
-// window exists, and leaves the file alone.
-TEST(EndToEnd, CorruptUserConfigStopsTheStart)
+// A corrupt user configuration does not stop the program: it runs with the defaults, says
+// what happened, and the bad file is kept whole under a new name.
+TEST(EndToEnd, ACorruptUserConfigIsSetAsideAndTheProgramRunsWithTheDefaults)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QDir().mkpath(home.filePath(".config/ruva"));
-    const QString cfg = home.filePath(".config/ruva/config.nold");
-    {
-        QFile f(cfg);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("view = dict:\n  fontname = '\xff'\n");
-    }
+    const QString folder = home.filePath(".config/ruva");
+    QDir().mkpath(folder);
+    const QString cfg = folder + "/config.nold";
+    const QByteArray bad("view = dict:\n  fontname = '\xff'\n");
+    ASSERT_TRUE(ruva_test::writeFile(cfg, bad));
     QProcess proc;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home.path());
     env.remove("XDG_DATA_HOME");
     env.remove("XDG_CONFIG_HOME");
+    env.remove("RUVA_LOG");
+    env.remove("RUVA_TEST_CHILD");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     proc.setProcessEnvironment(env);
     proc.setProcessChannelMode(QProcess::MergedChannels);
-    proc.start(QStringLiteral(RUVA_EXECUTABLE), QStringList());
-    ASSERT_TRUE(proc.waitForFinished(60000));
+    proc.start(QStringLiteral(RUVA_EXECUTABLE), {"--test"});
+    ASSERT_TRUE(proc.waitForFinished(120000));
     const QString output = QString::fromUtf8(proc.readAll());
-    EXPECT_NE(proc.exitCode(), 0);
+    EXPECT_EQ(proc.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(
         output.contains("Error while reading config file '" + cfg + "', maybe it's corrupt?"))
         << output.toStdString();
-    QFile f(cfg);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("view = dict:\n  fontname = '\xff'\n"));
+    EXPECT_TRUE(output.contains("The configuration file '" + cfg + "' could not be read"))
+        << output.toStdString();
+    const QStringList kept = QDir(folder).entryList({"config.nold.corrupt-*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains("the file was kept as '" + folder + "/" + kept[0] + "'"))
+        << output.toStdString();
+    EXPECT_EQ(ruva_test::readFile(QDir(folder).filePath(kept[0])), bad);
+    // The run ended normally and wrote a fresh configuration of its own.
+    EXPECT_TRUE(kel::load(cfg.toStdString())->contains("view"));
+}
+
+// The problems noted while starting reach the user together, in one box, once.
+TEST(Startup, ProblemsNotedWhileStartingAreShownTogetherOnce)
+{
+    takeStartupProblems();
+    noteStartupProblem("first problem");
+    noteStartupProblem("second problem");
+    ruva_test::DialogAnswers answers;
+    answers.button(QMessageBox::Ok);
+    EXPECT_EQ(showStartupProblems(nullptr), 2);
+    ASSERT_EQ(answers.asked().size(), 1);
+    EXPECT_EQ(answers.asked()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(answers.asked()[0].text, "first problem\n\nsecond problem");
+    EXPECT_EQ(showStartupProblems(nullptr), 0);
+    EXPECT_EQ(answers.asked().size(), 1);
 }

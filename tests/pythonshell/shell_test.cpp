@@ -47,6 +47,9 @@ public:
     }
 };
 
+const QString UnansweredNotice =
+    QStringLiteral("The running code does not respond to interrupts.\n");
+
 class Shell : public ::testing::Test
 {
 protected:
@@ -173,6 +176,62 @@ TEST_F(Shell, InterruptEndsAnEndlessLoop)
     shell->interrupt();
     ASSERT_TRUE(waitOutput("KeyboardInterrupt")) << out();
     EXPECT_TRUE(waitReady());
+    // The prompt answered the interrupt: no notice is pending.
+    EXPECT_FALSE(shell->session()->awaitingInterruptAnswer());
+    EXPECT_FALSE(shell->outputText().contains(UnansweredNotice)) << out();
+}
+
+// C code that never checks for signals: interrupts do nothing, the console says so once and
+// names the way out; a restart ends the kernel and keeps the console's text.
+TEST_F(Shell, CodeThatIgnoresInterruptsIsNamedOnceAndARestartEndsIt)
+{
+    ASSERT_TRUE(run("kept = 'before'\n"));
+    QSignalSpy unanswered(shell->session(), &KernelSession::interruptUnanswered);
+    type("sum(range(10**12))");
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state().isBusy(); })) << out();
+    shell->interrupt();
+    ASSERT_TRUE(waitOutput(UnansweredNotice)) << out();
+    // No shell stack here, so no key to name: the menu command is named instead.
+    EXPECT_TRUE(waitOutput("Use Restart in the Shell menu to terminate the kernel and start a "
+                           "new one; this shell keeps its history and configuration.\n"))
+        << out();
+    EXPECT_EQ(unanswered.count(), 1);
+    // Pressing again adds nothing: no second watch is started until a prompt comes.
+    shell->interrupt();
+    shell->interrupt();
+    EXPECT_FALSE(shell->session()->awaitingInterruptAnswer());
+    EXPECT_EQ(shell->outputText().count(UnansweredNotice), 1) << out();
+
+    shell->restart();
+    ASSERT_TRUE(waitReady()) << out();
+    EXPECT_EQ(unanswered.count(), 1);
+    EXPECT_TRUE(shell->outputText().contains("kept = 'before'")) << out();
+    type("print(6 * 7)");
+    EXPECT_TRUE(waitOutput("\n42\n")) << out();
+}
+
+// A kernel stopped from outside (SIGSTOP) is hung: the interrupt gets the same notice and
+// terminate ends it; what it printed before stays.
+TEST_F(Shell, AStoppedKernelIsNamedAndTerminateEndsIt)
+{
+    type("import os; print('pid', os.getpid())");
+    ASSERT_TRUE(waitOutput("pid ")) << out();
+    ASSERT_TRUE(waitReady());
+    const QString text = shell->outputText();
+    const long pid = text.mid(text.lastIndexOf("pid ") + 4).section('\n', 0, 0).toLong();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    shell->interrupt();
+    ASSERT_TRUE(waitOutput(UnansweredNotice)) << out();
+
+    QSignalSpy died(shell.get(), &PythonShell::kernelDied);
+    shell->terminate();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Dead; })) << out();
+    EXPECT_TRUE(waitOutput("Kernel process killed by user.")) << out();
+    EXPECT_EQ(died.count(), 1);
+    EXPECT_TRUE(shell->outputText().startsWith(text.left(text.lastIndexOf("pid ")))) << out();
+    shell->restart();
+    ASSERT_TRUE(waitReady()) << out();
 }
 
 TEST_F(Shell, PauseStopsInTheDebuggerAndStepsThroughTheFile)
@@ -292,6 +351,43 @@ TEST_F(Shell, KernelKilledFromOutsideSaysWhyAndRestarts)
     type("print(1 + 1)");
     EXPECT_TRUE(waitOutput("\n2\n")) << out();
     EXPECT_EQ(died.count(), 1);
+}
+
+// Killed while it floods the console: every line that arrived stays, in order and without a
+// gap, and the death is reported after them.
+TEST_F(Shell, AKernelKilledInALargeOutputKeepsWhatArrivedAndSaysWhy)
+{
+    shell->document()->setMaximumBlockCount(0);
+    type("import os; print('pid', os.getpid())");
+    ASSERT_TRUE(waitOutput("pid ")) << out();
+    ASSERT_TRUE(waitReady());
+    const QString text = shell->outputText();
+    const long pid = text.mid(text.lastIndexOf("pid ") + 4).section('\n', 0, 0).toLong();
+    ASSERT_GT(pid, 0);
+    type("for i in range(10**7): print('line', i)");
+    QTest::keyClick(shell.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitOutput("line 20000\n")) << status();
+    const QString seen = shell->outputText();
+    ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Dead; }));
+    ASSERT_TRUE(waitOutput("(signal 9, SIGKILL)"));
+
+    const QString after = shell->outputText();
+    const QString seenLines = seen.left(seen.lastIndexOf(QLatin1Char('\n')) + 1);
+    EXPECT_TRUE(after.startsWith(seenLines));
+    // The lines are whole and consecutive up to the report.
+    const QStringList lines = after.mid(after.indexOf("line 0\n")).split(QLatin1Char('\n'));
+    int next = 0;
+    for (int k = 0; k < lines.size() && lines[k].startsWith("line "); ++k, ++next) {
+        const QString expected = QStringLiteral("line %1").arg(next);
+        if (lines[k] == expected)
+            continue;
+        // Only the very last line may be cut short by the kill.
+        const bool last = k + 1 == lines.size() || !lines[k + 1].startsWith("line ");
+        ASSERT_TRUE(last && expected.startsWith(lines[k])) << lines[k].toStdString();
+    }
+    EXPECT_GT(next, 20000);
+    EXPECT_GT(after.indexOf("(signal 9, SIGKILL)"), after.lastIndexOf("line "));
 }
 
 TEST_F(Shell, AKernelThatCrashesShowsItsLastWordsAndSaysWhy)

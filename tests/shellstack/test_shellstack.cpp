@@ -460,3 +460,63 @@ TEST(MainWindowShells, FirstShellStartsLaterAndEveryKernelEndsWithTheWindow)
     window.reset();
     EXPECT_EQ(app().shells.get(), nullptr);
 }
+
+// Code that ignores interrupts: the notice names the restart command's key as the user has it,
+// and that command (what the key triggers) ends the stuck kernel in the same shell.
+TEST_F(ShellStackTest, TheInterruptNoticeNamesTheRestartKeyAndThatKeyEndsTheKernel)
+{
+    PythonShell *shell = addReadyShell(0);
+    QAction *restart = nullptr;
+    for (QAction *a : stack->shellActions())
+        if (a->property("menuPath").toString() == "shell__restart")
+            restart = a;
+    ASSERT_TRUE(restart);
+    restart->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
+    shell->executeCommand("sum(range(10**12))\n");
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state().isBusy(); }));
+    EXPECT_TRUE(stack->onShellAction("interrupt"));
+    ASSERT_TRUE(ruva_test::waitFor([&] {
+        return shell->outputText().contains(
+            "The running code does not respond to interrupts.\nPress Ctrl+K to terminate the "
+            "kernel and start a new one; this shell keeps its history and configuration.\n");
+    }, 30000))
+        << shell->toPlainText().toStdString();
+    restart->trigger();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Ready; }, 30000))
+        << shell->toPlainText().toStdString();
+    EXPECT_EQ(stack->getShells(), QList<PythonShell *>{shell});
+}
+
+// The brokers go while two shells run: each says so, and a restart of a lost shell opens a
+// new working shell with its configuration while the old one keeps its text.
+TEST_F(ShellStackTest, LostBrokersAreReportedAndARestartOpensAWorkingShell)
+{
+    PythonShell *first = addReadyShell(0);
+    PythonShell *second = addReadyShell(1);
+    first->executeCommand("print('first ran')\n");
+    ASSERT_TRUE(ruva_test::waitFor([&] { return first->outputText().contains("first ran\n"); }));
+    manager->terminateAll();
+    for (PythonShell *shell : {first, second}) {
+        ASSERT_TRUE(ruva_test::waitFor([&] { return shell->isConnectionLost(); }))
+            << shell->toPlainText().toStdString();
+        EXPECT_TRUE(shell->toPlainText().contains(
+            "Lost connection with broker:\n"))
+            << shell->toPlainText().toStdString();
+        EXPECT_TRUE(shell->toPlainText().contains(
+            "Use Restart in the Shell menu to open a new shell with the same configuration.\n"))
+            << shell->toPlainText().toStdString();
+    }
+    stack->shellButton()->shellActions()[0]->trigger();
+    ASSERT_EQ(stack->getCurrentShell(), first);
+    EXPECT_TRUE(stack->onShellAction("restart"));
+    ASSERT_EQ(stack->count(), 3);
+    PythonShell *fresh = stack->getCurrentShell();
+    ASSERT_NE(fresh, first);
+    EXPECT_EQ(fresh->info(), first->info());
+    EXPECT_TRUE(first->outputText().contains("first ran\n"));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return fresh->state() == KernelStatus::Ready; }, 30000))
+        << fresh->toPlainText().toStdString();
+    fresh->executeCommand("print(6 * 7)\n");
+    EXPECT_TRUE(ruva_test::waitFor([&] { return fresh->outputText().contains("\n42\n"); }))
+        << fresh->toPlainText().toStdString();
+}

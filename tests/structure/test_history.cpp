@@ -1,6 +1,8 @@
 // The command history with real files in temporary folders.
 
 #include "core/shell/history.h"
+#include "support/otheruser.h"
+#include "util/startupnotes.h"
 
 #include <QDate>
 #include <QDir>
@@ -171,6 +173,41 @@ TEST_F(History, UnwritableFolderIsLoggedNotRaised)
     EXPECT_NE(log.find("Could not save command history"), std::string::npos);
     EXPECT_EQ(h.get_commands().last(), QStringLiteral("kept in memory"));
     EXPECT_EQ(read(), QByteArray("x"));
+}
+
+// A history file that exists and may be written but not read is never written over: saving
+// would put this session's few commands in place of all the earlier ones. Root reads every
+// file, so then the history is opened by a child that has become user nobody.
+TEST_F(History, AnUnreadableFileIsToldAndNeverWrittenOver)
+{
+    const QByteArray earlier("# ==== 2026-01-02\nimport os\n");
+    write(earlier);
+    const QString path = dir.filePath(name);
+    const QByteArray file = QFile::encodeName(path);
+    const bool asNobody = ruva_test::canActAsOtherUser();
+    ASSERT_EQ(::chmod(file.constData(), asNobody ? 0002 : 0200), 0);
+    // 0: as expected; otherwise the number of the check that failed.
+    auto loadAppendSave = [&]() -> int {
+        ruva::takeStartupProblems();
+        CommandHistory h(name, dir.path());
+        if (!h.get_commands().isEmpty())
+            return 1;
+        const QStringList told = ruva::takeStartupProblems();
+        if (told.size() != 1 ||
+            !told[0].startsWith("The command history '" + path + "' could not be read"))
+            return 2;
+        h.append(QStringLiteral("typed now"));
+        h.save();
+        return 0;
+    };
+    if (asNobody) {
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        EXPECT_EQ(ruva_test::runAsNobody(loadAppendSave), 0);
+    } else {
+        EXPECT_EQ(loadAppendSave(), 0);
+    }
+    ASSERT_EQ(::chmod(file.constData(), 0600), 0);
+    EXPECT_EQ(read(), earlier);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace ruva_test
 {
 
@@ -12,5 +14,20 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 
 // The file's bytes, or "<unreadable>" when it cannot be read (so a comparison fails loudly).
 QByteArray readFile(const QString &path);
+
+// While it lives, no file of this process can grow beyond `bytes`: a write past it fails with
+// EFBIG, as on a full disk (SIGXFSZ, which would end the process, is ignored meanwhile).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> _saved;
+};
 
 } // namespace ruva_test

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,23 @@ inline int exitCode(pid_t pid)
 }
 
 } // namespace detail
+
+// Runs `body` in a child process that has become user nobody (which needs root) and gives
+// what it returned: 8 when there is no child, 9 when it could not become nobody, 5 when it did
+// not end normally. Only for test programs without other threads (the child does more than
+// plain system calls).
+inline int runAsNobody(const std::function<int()> &body)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return 8;
+    if (child == 0) {
+        if (!detail::becomeNobody())
+            ::_exit(9);
+        ::_exit(body());
+    }
+    return detail::exitCode(child);
+}
 
 // Connects to `port` as user nobody, sends `line` (then shuts its sending side down when
 // asked) and reports whether anything came back: 0 nothing (refused), 1 an answer, other

@@ -17,7 +17,9 @@
 #include "support/testapp.h"
 #include "util/config.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -265,5 +267,70 @@ TEST_F(Recovery, CopiesHoldTheWholeExactText)
     EXPECT_EQ(item->editor()->fileText(), edited);
     ASSERT_TRUE(tabs.saveFile(item->editor()));
     EXPECT_EQ(ruva_test::readFile(specialPath), edited.toUtf8());
+    tabs.autosaveCleanExit();
+}
+
+namespace
+{
+
+// Every file under `folder` with its bytes.
+QMap<QString, QByteArray> filesUnder(const QString &folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(path, ruva_test::readFile(path));
+    }
+    return out;
+}
+
+} // namespace
+
+// A full disk (a file size limit standing in for it) while saving and while keeping the
+// recovery copy: the old file and the old copy stay whole, nothing counts as done, and the
+// user is told through the question seam, about the copy once until a copy works again.
+TEST_F(Recovery, AFullDiskKeepsTheOldFileAndTheOldCopyAndSaysSo)
+{
+    DialogAnswers answers;
+    answers.acceptDefaults();
+    EditorTabs tabs;
+    ASSERT_TRUE(tabs.startAutosave(_autosave));
+    RuvaEditor *editor = tabs.loadFile(_file)->editor();
+    editor->insertPlainText("small = 1\n");
+    tabs.autosaveNow();
+    ASSERT_EQ(tabs.autosaveStore()->savedIds(), QStringList{_file});
+    const QMap<QString, QByteArray> copies = filesUnder(_autosave);
+    editor->insertPlainText(QString(64 * 1024, 'x') + "\n");
+    auto titles = [&] {
+        QStringList out;
+        for (const Question &q : answers.asked())
+            out << q.title;
+        return out;
+    };
+    {
+        ruva_test::FileSizeLimit full(4096);
+        tabs.autosaveNow();
+        tabs.autosaveNow();
+        EXPECT_FALSE(tabs.saveFile(editor));
+    }
+    EXPECT_EQ(filesUnder(_autosave), copies);
+    EXPECT_EQ(ruva_test::readFile(_file), QByteArray("original = 1\n"));
+    EXPECT_TRUE(editor->isModified());
+    EXPECT_EQ(titles(), (QStringList{"Recovery copy failed", "Error saving file"}));
+    EXPECT_TRUE(answers.asked()[0].text.startsWith("Could not keep a recovery copy of \"work.py\""))
+        << answers.asked()[0].text.toStdString();
+
+    // Once a copy works again, the next failure is told again.
+    tabs.autosaveNow();
+    EXPECT_NE(filesUnder(_autosave), copies);
+    {
+        ruva_test::FileSizeLimit full(4096);
+        editor->insertPlainText(QString(64 * 1024, 'y') + "\n");
+        tabs.autosaveNow();
+    }
+    EXPECT_EQ(titles().count("Recovery copy failed"), 2);
+    EXPECT_TRUE(tabs.saveFile(editor));
+    EXPECT_EQ(ruva_test::readFile(_file), editor->fileText().toUtf8());
     tabs.autosaveCleanExit();
 }

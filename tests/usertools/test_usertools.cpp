@@ -195,12 +195,19 @@ TEST_F(UserTools, BrokenToolsAreRefusedWithTheirReasons)
         QByteArray libraryBytes; // else these bytes, when not empty
         const char *libraryName;
         QString logPrefix;
+        QString logPart = QString(); // and somewhere in the line
     } cases[] = {
         {nullptr, {}, "", "Invalid tool exampletool: no tool library beside "},
         {nullptr, "not a library", "exampletool.so", "Invalid tool exampletool: "},
         {EXAMPLE_TOOL_PLUGIN, {}, "othername.so", "Invalid tool exampletool: no tool library "},
         {EXAMPLE_TOOL_OTHERCLASS, {}, "exampletool.so",
          "Invalid tool, Classname must match module name 'exampletool'!"},
+        // The tool's own code throws: the message names the tool and what it threw.
+        {FAULTY_TOOL_CREATE, {}, "exampletool.so", "Invalid tool exampletool: no notes today"},
+        {FAULTY_TOOL_CLASS, {}, "exampletool.so", "Invalid tool exampletool: ",
+         "exampletool.so failed while loading: an exception that is not a standard one"},
+        {FAULTY_TOOL_PLUGIN, {}, "exampletool.so", "Invalid tool exampletool: ",
+         "exampletool.so failed while loading: the plug-in object failed"},
     };
     for (const auto &c : cases) {
         for (const QString &f : QDir(folders.user()).entryList({"*.so"}))
@@ -215,6 +222,7 @@ TEST_F(UserTools, BrokenToolsAreRefusedWithTheirReasons)
         EXPECT_EQ(manager.getTool(Id), nullptr) << c.logPrefix.toStdString();
         ASSERT_EQ(out.lines().size(), 1) << c.logPrefix.toStdString();
         EXPECT_TRUE(out.lines()[0].startsWith(c.logPrefix)) << out.lines()[0].toStdString();
+        EXPECT_TRUE(out.lines()[0].contains(c.logPart)) << out.lines()[0].toStdString();
         // The message names the user's file, not the private copy the program loads.
         EXPECT_FALSE(out.lines()[0].contains("/ruva-tools-")) << out.lines()[0].toStdString();
     }

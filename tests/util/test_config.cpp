@@ -2,11 +2,14 @@
 
 #include "util/config.h"
 #include "support/files.h"
+#include "support/otheruser.h"
 #include "util/folders.h"
+#include "util/startupnotes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -221,32 +224,113 @@ TEST_F(ConfigTest, ContentProblemsOnlyPrintMessages)
     EXPECT_EQ(cfg.getPath("view.wrap"), kel::Value(0));
 }
 
-TEST_F(ConfigTest, UnreadableUserFilesStopWithTheCorruptMessage)
+const struct {
+    const char *name;
+    QByteArray bytes;
+} UnreadableFiles[] = {
+    {"not UTF-8", QByteArray("view = dict:\n  fontname = '\xff\xfe'\n")},
+    {"truncated within a character", QByteArray("view = dict:\n  fontname = 'Caf\xc3")},
+    {"binary", QByteArray("\x00\x01\x02\xc3\x28\x00", 6)},
+    {"value where a dict belongs", QByteArray("settings = 5\n")},
+    {"nested value where a dict belongs", QByteArray("settings = dict:\n  x = 1\n"
+                                                     "view = list:\n  1\n")},
+};
+
+// The installation's site file is the administrator's: it stops the start.
+TEST_F(ConfigTest, AnUnreadableSiteFileStopsWithTheCorruptMessage)
 {
-    const struct {
-        const char *name;
-        QByteArray bytes;
-    } cases[] = {
-        {"not UTF-8", QByteArray("view = dict:\n  fontname = '\xff\xfe'\n")},
-        {"binary", QByteArray("\x00\x01\x02\xc3\x28\x00", 6)},
-        {"value where a dict belongs", QByteArray("settings = 5\n")},
-        {"nested value where a dict belongs", QByteArray("settings = dict:\n  x = 1\n"
-                                                         "view = list:\n  1\n")},
-    };
-    for (const auto &c : cases) {
-        for (const char *file : {"config/config.nold", "resources/siteConfig.nold"}) {
-            const QString path = QDir(QFileInfo(configDir).path()).filePath(file);
-            writeFile(path, c.bytes);
-            kel::Dict cfg;
-            StdoutCapture out;
-            EXPECT_THROW(loadConfig(cfg, resources, configDir), ConfigError) << c.name;
-            EXPECT_NE(out.text().find("Error while reading config file '" + path.toStdString() +
-                                      "', maybe it's corrupt?"),
-                      std::string::npos)
-                << c.name << ": " << out.text();
-            QFile::remove(path);
-        }
+    const QString path = resources + "/siteConfig.nold";
+    for (const auto &c : UnreadableFiles) {
+        writeFile(path, c.bytes);
+        kel::Dict cfg;
+        StdoutCapture out;
+        EXPECT_THROW(loadConfig(cfg, resources, configDir), ConfigError) << c.name;
+        EXPECT_NE(out.text().find("Error while reading config file '" + path.toStdString() +
+                                  "', maybe it's corrupt?"),
+                  std::string::npos)
+            << c.name << ": " << out.text();
+        EXPECT_EQ(ruva_test::readFile(path), c.bytes) << c.name;
     }
+}
+
+// The user's own file: the start goes on with the defaults (nothing of the bad file, even what
+// merged before the fault), the file is kept whole under a new name, and the user is told.
+TEST_F(ConfigTest, AnUnreadableUserFileIsSetAsideAndTheDefaultsApply)
+{
+    writeFile(resources + "/siteConfig.nold", "view = dict:\n  zoom = 3\n");
+    kel::Dict expected;
+    loadConfig(expected, resources, configDir);
+    takeStartupProblems();
+    const QString path = configDir + "/config.nold";
+    QList<QByteArray> keptSoFar;
+    for (const auto &c : UnreadableFiles) {
+        writeFile(path, c.bytes);
+        kel::Dict cfg;
+        StdoutCapture out;
+        ASSERT_NO_THROW(loadConfig(cfg, resources, configDir)) << c.name;
+        EXPECT_TRUE(cfg == expected) << c.name;
+        EXPECT_NE(out.text().find("Error while reading config file '" + path.toStdString() +
+                                  "', maybe it's corrupt?"),
+                  std::string::npos)
+            << c.name << ": " << out.text();
+        EXPECT_FALSE(QFileInfo::exists(path)) << c.name;
+        // Every bad file so far is there under its own name, untouched (two in the same
+        // second get different names).
+        keptSoFar << c.bytes;
+        QList<QByteArray> kept;
+        const QStringList names = QDir(configDir).entryList({"config.nold.corrupt-*"}, QDir::Files);
+        for (const QString &name : names)
+            kept << ruva_test::readFile(QDir(configDir).filePath(name));
+        EXPECT_EQ(QSet<QByteArray>(kept.begin(), kept.end()),
+                  QSet<QByteArray>(keptSoFar.begin(), keptSoFar.end()))
+            << c.name;
+        const QStringList told = takeStartupProblems();
+        ASSERT_EQ(told.size(), 1) << c.name;
+        EXPECT_TRUE(told[0].startsWith("The configuration file '" + path + "' could not be read"))
+            << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains("; the file was kept as '" + configDir +
+                                     "/config.nold.corrupt-"))
+            << told[0].toStdString();
+        EXPECT_TRUE(saveConfigFileEnabled());
+    }
+}
+
+// A bad file that cannot be moved stays where it is, and nothing writes over it. (Root moves
+// files out of any folder: then a child that has become user nobody reads it.)
+TEST_F(ConfigTest, AnUnreadableUserFileThatCannotBeMovedIsNeverWrittenOver)
+{
+    const QString path = configDir + "/config.nold";
+    const QByteArray bad("view = dict:\n  fontname = '\xff'\n");
+    writeFile(path, bad);
+    const QByteArray folder = QFile::encodeName(configDir);
+    // 0: as expected; otherwise the number of the check that failed.
+    auto load = [&]() -> int {
+        takeStartupProblems();
+        kel::Dict cfg;
+        try {
+            loadConfig(cfg, resources, configDir);
+        } catch (const std::exception &) {
+            return 1;
+        }
+        if (saveConfigFileEnabled())
+            return 2;
+        const QStringList told = takeStartupProblems();
+        if (told.size() != 1 || !told[0].endsWith("will not write over that file."))
+            return 3;
+        return 0;
+    };
+    if (ruva_test::canActAsOtherUser()) {
+        ASSERT_EQ(::chmod(QFile::encodeName(_tmp.path()).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        EXPECT_EQ(ruva_test::runAsNobody(load), 0);
+    } else {
+        ASSERT_EQ(::chmod(folder.constData(), 0500), 0);
+        EXPECT_EQ(load(), 0);
+        ::chmod(folder.constData(), 0700);
+        setSaveConfigFileEnabled(true);
+    }
+    EXPECT_EQ(ruva_test::readFile(path), bad);
 }
 
 TEST_F(ConfigTest, MissingDefaultFileIsFatal)

@@ -2,6 +2,9 @@
 
 #include "util/themes.h"
 
+#include "util/config.h"
+#include "util/startupnotes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -115,4 +118,28 @@ TEST_F(ThemesTest, BadFilesOnlyWarnAndTheRestStillLoads)
         EXPECT_NE(printed().find(std::string("Warning! Error while reading ") + name + ": "),
                   std::string::npos)
             << name;
+}
+
+// A theme file that cannot be read leaves the others loaded; the user hears of it only when it
+// is the theme the editors are set to use.
+TEST_F(ThemesTest, AnUnreadableChosenThemeIsToldAndTheOthersLoad)
+{
+    const QByteArray broken("name = 'Solar'\ndata = dict:\n  editor_text = 'fore:#\xc3");
+    write(builtin, "default.theme", theme("default"));
+    write(builtin, "solar.theme", broken);
+    write(user, "other.theme", QByteArray(broken).replace("Solar", "other"));
+    const kel::Value before = config()->getPath("settings.theme");
+    config()->setPath("settings.theme", kel::Value("Solar"));
+    takeStartupProblems();
+    kel::Dict table;
+    loadThemes(table, builtin, user);
+    config()->setPath("settings.theme", before);
+    EXPECT_EQ(table.keys(), std::vector<std::string>{"default"});
+    EXPECT_NE(printed().find("Warning! Error while reading other.theme: "), std::string::npos);
+    const QStringList told = takeStartupProblems();
+    ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+    EXPECT_TRUE(told[0].startsWith("The theme file '" + QDir(builtin).filePath("solar.theme") +
+                                   "' could not be read ("))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[0].endsWith("the theme 'Solar' is not available.")) << told[0].toStdString();
 }

@@ -169,7 +169,8 @@ bool AutosaveStore::save(const QString &docId, const QString &originalPath, cons
         writeFileAtomic(copy, text.toUtf8());
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("autosave: ") + QString::fromStdString(e.what()));
+        _lastError = QString::fromStdString(e.what());
+        logLine(QStringLiteral("autosave: ") + _lastError);
         return false;
     }
     auto it = std::find_if(_entries.begin(), _entries.end(),
@@ -215,7 +216,8 @@ bool AutosaveStore::_writeIndex()
         writeFileAtomic(index, QJsonDocument(root).toJson(QJsonDocument::Indented));
         QFile::setPermissions(index, QFile::ReadOwner | QFile::WriteOwner);
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("autosave: ") + QString::fromStdString(e.what()));
+        _lastError = QString::fromStdString(e.what());
+        logLine(QStringLiteral("autosave: ") + _lastError);
         return false;
     }
     return true;

@@ -64,9 +64,11 @@ public:
     bool isActive() const { return _active; }
 
     // Keeps a copy of a document (replacing the previous copy of `docId`). False when it
-    // could not be written (logged); the previous copy then stays.
+    // could not be written (logged, and the reason in lastError()); the previous copy then
+    // stays.
     bool save(const QString &docId, const QString &originalPath, const QString &text,
               const AutosaveEncoding &encoding = {});
+    const QString &lastError() const { return _lastError; }
     void remove(const QString &docId);
     // Ids of the documents that this run keeps copies of.
     QStringList savedIds() const;
@@ -92,6 +94,7 @@ private:
     std::unique_ptr<QLockFile> _lock;
     std::vector<std::unique_ptr<Session>> _claimed;
     QList<AutosaveEntry> _entries; // this run's copies (text not kept)
+    QString _lastError;
 };
 
 } // namespace ruva

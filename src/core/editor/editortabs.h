@@ -182,6 +182,8 @@ private:
 
     std::unique_ptr<AutosaveStore> _autosave;
     int _autosaveDelay = 5000;
+    // The user was told that a recovery copy failed; said again only after one succeeded.
+    bool _autosaveFailureTold = false;
     QMap<RuvaEditor *, QString> _autosavedIds; // the id each editor's copy is kept under
 };
 

@@ -285,14 +285,27 @@ void EditorTabs::_autosaveEditor(RuvaEditor *editor)
     }
     const QString id = editor->id();
     const QString previous = _autosavedIds.value(editor);
-    if (!previous.isEmpty() && previous != id)
-        _autosave->remove(previous);
     AutosaveEncoding enc;
     enc.lineEndings = editor->lineEndings();
     enc.useBom = editor->useBom();
     // The text as the file would get it, all of it even while a restored tab was never shown.
-    if (_autosave->save(id, editor->filename(), editor->fileText(), enc))
-        _autosavedIds.insert(editor, id);
+    if (!_autosave->save(id, editor->filename(), editor->fileText(), enc)) {
+        // The previous copy stays until a new one is in. The user hears of it once, not at
+        // every pause in typing, until a copy succeeds again.
+        if (!_autosaveFailureTold) {
+            _autosaveFailureTold = true;
+            ask::warning(this, tre("Recovery copy failed"),
+                         tre("Could not keep a recovery copy of \"%1\":\n%2\n\nUntil this "
+                             "works again, a crash loses the changes made since; saving the "
+                             "file keeps them.")
+                             .arg(editor->name(), _autosave->lastError()));
+        }
+        return;
+    }
+    _autosaveFailureTold = false;
+    if (!previous.isEmpty() && previous != id)
+        _autosave->remove(previous);
+    _autosavedIds.insert(editor, id);
 }
 
 void EditorTabs::_dropAutosave(RuvaEditor *editor)

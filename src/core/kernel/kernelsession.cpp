@@ -108,6 +108,9 @@ KernelSession::KernelSession(QObject *parent) : QObject(parent)
 {
     connect(&_timer, &QTimer::timeout, this, &KernelSession::poll);
     _timer.start(IdleInterval);
+    _interruptWatch.setSingleShot(true);
+    _interruptWatch.setInterval(InterruptAnswerMs);
+    connect(&_interruptWatch, &QTimer::timeout, this, &KernelSession::_onInterruptWatchEnded);
 }
 
 KernelSession::~KernelSession()
@@ -138,6 +141,7 @@ void KernelSession::_reset()
     _startupInfo = tavik::Value();
     _startTime = 0;
     _death.reset();
+    _forgetInterrupt();
     _statusAtReset = _channels ? KernelStatus::fromValue(_channels->stat_interpreter->recv())
                                : KernelStatus();
     _changeState(S::Starting);
@@ -290,6 +294,7 @@ void KernelSession::_applyStatus(KernelStatus status)
     if (status != KernelStatus::Dead)
         _statusAtReset = KernelStatus::None;
     if (died) {
+        _forgetInterrupt();
         // The broker's report (already waiting) is handed out before the death is announced.
         _drainAll();
         emit kernelDied(_death.reported() ? _death.report()
@@ -370,8 +375,29 @@ void KernelSession::sendBreakPoints(const QMap<QString, QList<int>> &breaks)
 
 void KernelSession::interrupt()
 {
-    if (_channels)
-        _publish(_channels->ctrl_broker, tavik::Value("INT"), "to the broker");
+    if (!_channels)
+        return;
+    _publish(_channels->ctrl_broker, tavik::Value("INT"), "to the broker");
+    // Timed from the first of several interrupts, so pressing again does not put the notice
+    // off; once it was given, further interrupts wait for the next prompt.
+    const bool running = _state == S::Ready || _state == S::Busy || _state == S::Debugging;
+    if (running && !_interruptWatch.isActive() && !_interruptUnansweredSaid)
+        _interruptWatch.start();
+}
+
+void KernelSession::_onInterruptWatchEnded()
+{
+    // A kernel at a prompt, dead or gone has answered in its way; only busy code is stuck.
+    if (_state != S::Busy || _interruptUnansweredSaid)
+        return;
+    _interruptUnansweredSaid = true;
+    emit interruptUnanswered();
+}
+
+void KernelSession::_forgetInterrupt()
+{
+    _interruptWatch.stop();
+    _interruptUnansweredSaid = false;
 }
 
 void KernelSession::pause()
@@ -421,6 +447,7 @@ void KernelSession::_end()
     if (_context)
         _context->close();
     _timer.stop();
+    _forgetInterrupt();
 }
 
 void KernelSession::close()
@@ -447,6 +474,7 @@ void KernelSession::_lose(const QString &reason)
     // What arrived before the connection closed is still handed out, in order.
     _drainAll();
     _timer.stop();
+    _forgetInterrupt();
     _status = KernelStatus::Dead;
     emit connectionLost(reason);
     emit stateChanged();

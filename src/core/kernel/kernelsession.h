@@ -93,6 +93,7 @@ public:
     void sendCode(const CodeMessage &message);
     // Document id -> ascending 1-based lines of its breakpoints.
     void sendBreakPoints(const QMap<QString, QList<int>> &breaks);
+    // Also watches whether the interrupt takes: see `interruptUnanswered`.
     void interrupt();
     void pause();
     void terminate();
@@ -121,6 +122,11 @@ public:
     // For tests and benchmarks that play with the channels themselves.
     ShellChannels *channels() const { return _channels.get(); }
 
+    // How long an interrupt may go without a prompt before `interruptUnanswered`.
+    static constexpr int InterruptAnswerMs = 3000;
+    // Whether an interrupt is waiting for its prompt.
+    bool awaitingInterruptAnswer() const { return _interruptWatch.isActive(); }
+
     static constexpr int IdleInterval = 100;
     static constexpr int BusyInterval = 10;
     static constexpr int PollTimeBudgetMs = 20;
@@ -144,6 +150,11 @@ signals:
     // The kernel asked to clear the console, or to open a file (line 0: none).
     void clearScreenRequested();
     void openFileRequested(const QString &path, int line);
+    // An interrupt brought no prompt within InterruptAnswerMs and the kernel is still busy:
+    // the running code does not answer interrupts (C code that never checks for signals, or a
+    // stopped process). Said once until the kernel shows a prompt again, however often the
+    // user interrupts meanwhile.
+    void interruptUnanswered();
     // The kernel process ended; `why` in plain words.
     void kernelDied(const QString &why);
     // The broker connection closed.
@@ -167,6 +178,9 @@ private:
     // Hands out everything the poller holds, without a time bound.
     void _drainAll();
     void _handOut(OutputBatch batch, const QElapsedTimer &clock, int budgetMs);
+    void _onInterruptWatchEnded();
+    // A prompt, a death or the end of the session: a pending interrupt has its answer.
+    void _forgetInterrupt();
 
     tavik::Context::Ptr _context;
     std::unique_ptr<ShellChannels> _channels;
@@ -185,6 +199,10 @@ private:
     QStringList _keywords, _softKeywords, _builtins;
     tavik::Value _startupInfo;
     double _startTime = 0;
+
+    QTimer _interruptWatch;
+    // Told the view since the last prompt that the code does not answer interrupts.
+    bool _interruptUnansweredSaid = false;
 
     std::function<long()> _lineLimit;
     bool _pollingEnabled = true;

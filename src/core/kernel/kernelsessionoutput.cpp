@@ -49,6 +49,7 @@ void KernelSession::_handOut(OutputBatch batch, const QElapsedTimer &clock, int 
 
     if (stream == KernelChannel::StrmPrompt) {
         _lastPollCount = int(msgs.size());
+        _forgetInterrupt();
         emit promptReady(qs(msgs.back()));
         emit stateChanged();
         emit promptShown();

@@ -2,6 +2,7 @@
 
 #include "util/logging.h"
 #include "util/privatefiles.h"
+#include "util/startupnotes.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,16 +70,27 @@ void CommandHistory::_load()
             restrictToOwner(file);
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A history that cannot be read whole is never written over: saving would replace the
+    // commands it holds with this session's.
+    auto unreadable = [&] {
+        _unreadable = true;
         logError(QStringLiteral("An error occurred while loading the history: ") +
                  file.errorString());
+        noteStartupProblem(QStringLiteral("The command history '%1' could not be read (%2); it "
+                                          "is left as it is and this session's commands are "
+                                          "not saved to it.")
+                               .arg(path, file.errorString()));
+    };
+    if (!file.open(QIODevice::ReadOnly)) {
+        unreadable();
         return;
     }
     // Bytes that are not UTF-8 become replacement characters: the rest still loads.
     const QString text = QString::fromUtf8(file.readAll());
-    if (file.error() != QFileDevice::NoError)
-        logError(QStringLiteral("An error occurred while loading the history: ") +
-                 file.errorString());
+    if (file.error() != QFileDevice::NoError) {
+        unreadable();
+        return;
+    }
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -100,7 +112,7 @@ void CommandHistory::_load()
 
 void CommandHistory::save()
 {
-    if (_fname.isEmpty())
+    if (_fname.isEmpty() || _unreadable)
         return;
     QSaveFile file(filePath());
     // What was typed may hold passwords and keys: for its user only (where the file system

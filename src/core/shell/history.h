@@ -3,7 +3,8 @@
 // runs in a UTF-8 text file in the application data folder. Entries are commands
 // (possibly of several lines) and date lines ("# ==== 2026-12-14") that start
 // each day on which commands were added; each command occurs once, at its most
-// recent use. Load and save problems are logged and never raised.
+// recent use. Load and save problems are logged and never raised; a file that exists but
+// cannot be read is noted for the start-up notice and never written over.
 
 #include <QDate>
 #include <QObject>
@@ -23,7 +24,8 @@ public:
     // disables loading and saving.
     CommandHistory(const QString &fname, const QString &dataDir, QObject *parent = nullptr);
 
-    // Writes the file (replacing it only once the new content is complete).
+    // Writes the file (replacing it only once the new content is complete); nothing when the
+    // file could not be read.
     void save();
 
     QStringList get_commands() const { return _commands; }
@@ -51,6 +53,8 @@ private:
     QString _fname;
     QString _dataDir;
     QDate _last_date{2000, 1, 1};
+    // The file exists but could not be read: save() leaves it alone.
+    bool _unreadable = false;
 };
 
 } // namespace ruva

@@ -3,6 +3,7 @@
 #include "core/app.h"
 #include "core/kernel/kernelprotocol.h"
 #include "core/kernel/remotekernel.h"
+#include "core/shell/shellstackwidget.h"
 #include "core/toolcontract.h"
 #include "util/config.h"
 
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -30,6 +32,24 @@ KernelInfo finishKernelInfo(const kel::Dict &info, const QString &scriptFile)
     out.set("projectPath", projectPath.toStdString());
     return out;
 }
+
+namespace
+{
+
+// The keys of the program's restart command as the user has mapped them, "" when unmapped or
+// without a shell stack.
+QString restartKeys()
+{
+    ShellStackWidget *stack = app().shells;
+    if (!stack)
+        return QString();
+    for (QAction *action : stack->shellActions())
+        if (action->property("menuPath").toString() == QLatin1String("shell__restart"))
+            return action->shortcut().toString(QKeySequence::NativeText);
+    return QString();
+}
+
+} // namespace
 
 PythonShell::PythonShell(QWidget *parent, kel::DictPtr info)
     : BaseShell(parent), _session(std::make_unique<KernelSession>())
@@ -61,6 +81,8 @@ PythonShell::PythonShell(QWidget *parent, kel::DictPtr info)
     connect(session, &KernelSession::kernelDied, this,
             [this](const QString &why) { emit kernelDied(this, why); });
     connect(session, &KernelSession::connectionLost, this, &PythonShell::_onConnectionLost);
+    connect(session, &KernelSession::interruptUnanswered, this,
+            &PythonShell::_onInterruptUnanswered);
     connect(session, &KernelSession::closed, this, [this] { emit shellClosed(this); });
     connect(session, &KernelSession::clearScreenRequested, this, &BaseShell::clearScreen);
     connect(session, &KernelSession::openFileRequested, this,
@@ -296,11 +318,35 @@ void PythonShell::_onConnectionLost(const QString &reason)
 {
     // The report goes after what the user had typed.
     moveCursorsToEnd();
+    const QString keys = restartKeys();
+    const QString how =
+        keys.isEmpty()
+            ? tr("Use Restart in the Shell menu to open a new shell with the same configuration.")
+            : tr("Press %1 to open a new shell with the same configuration.").arg(keys);
     write(QStringLiteral("\n\n") + tr("Lost connection with broker:\n") + reason +
-          QStringLiteral("\n\n"));
+          QStringLiteral("\n\n") + how + QStringLiteral("\n\n"));
     setReadOnly(true);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     emit connectionLost(this, reason);
+}
+
+
+void PythonShell::_onInterruptUnanswered()
+{
+    const QString keys = restartKeys();
+    const QString how = keys.isEmpty()
+                            ? tr("Use Restart in the Shell menu to terminate the kernel and "
+                                 "start a new one; this shell keeps its history and "
+                                 "configuration.")
+                            : tr("Press %1 to terminate the kernel and start a new one; this "
+                                 "shell keeps its history and configuration.")
+                                  .arg(keys);
+    QString text = tr("The running code does not respond to interrupts.") + QLatin1Char('\n') +
+                   how + QLatin1Char('\n');
+    // Below a line the code left unfinished, not glued to it.
+    if (!cursor1().atBlockStart())
+        text.prepend(QLatin1Char('\n'));
+    _writeOutput(KernelChannel::StrmBroker, text, 0);
 }
 
 void PythonShell::keyPressEvent(QKeyEvent *event)

@@ -116,6 +116,7 @@ private:
     // Opens a file named in the output; a file of a remote kernel's machine ("host:/path")
     // only when this machine has the same path with the same content.
     void _openFileLink(const QString &path, int line);
+    void _onInterruptUnanswered();
     void _showContextMenu(const QPoint &pos);
     void _askCallTip(std::shared_ptr<CallTipObject> cto);
     void _askAutoComp(std::shared_ptr<AutoCompObject> aco);

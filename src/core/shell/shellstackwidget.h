@@ -61,6 +61,7 @@ public:
 
     // Calls the shell operation of that name on the current shell: clearScreen, interrupt,
     // pause, restart, closeShell. False when there is no current shell or no such operation.
+    // Restarting a shell that lost its broker opens a new shell with the same configuration.
     bool onShellAction(const QString &name);
 
     // The current shell's debug mode: 0 off, 1 on, 2 stopped.
