@@ -39,5 +39,6 @@ ruva_fuzz_target(toolmetadata_fuzz SECONDS 10 QT Core
                          src/util/locale.cpp src/util/logging.cpp)
 ruva_fuzz_target(theme_fuzz SECONDS 10 QT Core Gui
                  SOURCES fuzz/theme_fuzz.cpp src/util/themes.cpp src/util/folders.cpp
+                         src/util/config.cpp src/util/startupnotes.cpp
                          src/util/privatefiles.cpp src/util/logging.cpp
                          src/codeeditor/style.cpp src/codeeditor/misc.cpp ${KEL_SOURCES})
