@@ -62,9 +62,8 @@ void mergeUserFile(kel::Dict &target, const QString &path)
 // it (with a number when that name is taken). The new path, or "" when it could not be moved.
 QString setAside(const QString &path)
 {
-    const QString base =
-        path + QStringLiteral(".corrupt-") +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = path + QStringLiteral(".corrupt-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = base;
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = base + QLatin1Char('-') + QString::number(n);

@@ -475,11 +475,13 @@ TEST_F(ShellStackTest, TheInterruptNoticeNamesTheRestartKeyAndThatKeyEndsTheKern
     shell->executeCommand("sum(range(10**12))\n");
     ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state().isBusy(); }));
     EXPECT_TRUE(stack->onShellAction("interrupt"));
-    ASSERT_TRUE(ruva_test::waitFor([&] {
-        return shell->outputText().contains(
-            "The running code does not respond to interrupts.\nPress Ctrl+K to terminate the "
-            "kernel and start a new one; this shell keeps its history and configuration.\n");
-    }, 30000))
+    ASSERT_TRUE(ruva_test::waitFor(
+        [&] {
+            return shell->outputText().contains(
+                "The running code does not respond to interrupts.\nPress Ctrl+K to terminate the "
+                "kernel and start a new one; this shell keeps its history and configuration.\n");
+        },
+        30000))
         << shell->toPlainText().toStdString();
     restart->trigger();
     ASSERT_TRUE(ruva_test::waitFor([&] { return shell->state() == KernelStatus::Ready; }, 30000))
@@ -499,8 +501,7 @@ TEST_F(ShellStackTest, LostBrokersAreReportedAndARestartOpensAWorkingShell)
     for (PythonShell *shell : {first, second}) {
         ASSERT_TRUE(ruva_test::waitFor([&] { return shell->isConnectionLost(); }))
             << shell->toPlainText().toStdString();
-        EXPECT_TRUE(shell->toPlainText().contains(
-            "Lost connection with broker:\n"))
+        EXPECT_TRUE(shell->toPlainText().contains("Lost connection with broker:\n"))
             << shell->toPlainText().toStdString();
         EXPECT_TRUE(shell->toPlainText().contains(
             "Use Restart in the Shell menu to open a new shell with the same configuration.\n"))

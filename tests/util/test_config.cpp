@@ -1,8 +1,8 @@
 // The configuration tree: merge rule, the three files, saving and resetting.
 
-#include "util/config.h"
 #include "support/files.h"
 #include "support/otheruser.h"
+#include "util/config.h"
 #include "util/folders.h"
 #include "util/startupnotes.h"
 
@@ -288,8 +288,8 @@ TEST_F(ConfigTest, AnUnreadableUserFileIsSetAsideAndTheDefaultsApply)
         ASSERT_EQ(told.size(), 1) << c.name;
         EXPECT_TRUE(told[0].startsWith("The configuration file '" + path + "' could not be read"))
             << told[0].toStdString();
-        EXPECT_TRUE(told[0].contains("; the file was kept as '" + configDir +
-                                     "/config.nold.corrupt-"))
+        EXPECT_TRUE(
+            told[0].contains("; the file was kept as '" + configDir + "/config.nold.corrupt-"))
             << told[0].toStdString();
         EXPECT_TRUE(saveConfigFileEnabled());
     }

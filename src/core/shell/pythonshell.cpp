@@ -330,7 +330,6 @@ void PythonShell::_onConnectionLost(const QString &reason)
     emit connectionLost(this, reason);
 }
 
-
 void PythonShell::_onInterruptUnanswered()
 {
     const QString keys = restartKeys();

@@ -291,14 +291,12 @@ bool ShellStackWidget::onShellAction(const QString &name)
         shell->interrupt();
     else if (name == QLatin1String("pause"))
         shell->pause();
-    else if (name == QLatin1String("restart")) {
-        // A shell whose broker is gone cannot start a kernel again; a new shell with its
-        // configuration takes over, and the old one stays readable until the user closes it.
-        if (shell->isConnectionLost())
-            addShell(shell->info());
-        else
-            shell->restart();
-    }
+    // A shell whose broker is gone cannot start a kernel again; a new shell with its
+    // configuration takes over, and the old one stays readable until the user closes it.
+    else if (name == QLatin1String("restart") && shell->isConnectionLost())
+        addShell(shell->info());
+    else if (name == QLatin1String("restart"))
+        shell->restart();
     else if (name == QLatin1String("closeShell"))
         shell->closeShell();
     else
