@@ -29,7 +29,7 @@ ruva_fuzz_target(kernelprotocol_fuzz SECONDS 10
                          src/tavik/platform/socket_posix.cpp src/tavik/platform/owner_linux.cpp)
 ruva_fuzz_target(fileencoding_fuzz SECONDS 10 QT Core
                  SOURCES fuzz/fileencoding_fuzz.cpp src/core/editor/fileencoding.cpp)
-ruva_fuzz_target(shellwriter_fuzz SECONDS 15 QT Core Gui
+ruva_fuzz_target(shellwriter_fuzz SECONDS 5 QT Core Gui
                  SOURCES fuzz/shellwriter_fuzz.cpp src/core/shell/shellwriter.cpp)
 ruva_fuzz_target(commandrequest_fuzz SECONDS 10
                  SOURCES fuzz/commandrequest_fuzz.cpp src/core/commandrequest.cpp

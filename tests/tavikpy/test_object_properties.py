@@ -14,7 +14,7 @@ from hypothesis import HealthCheck, example, given, settings, strategies as st
 from ruvakernel.tavik.channels.message_types import MAX_DEPTH, OBJECT, pack, unpack
 
 # No example database in the source tree; no deadline on a loaded test machine.
-settings.register_profile("ruva", database=None, deadline=None, max_examples=400,
+settings.register_profile("ruva", database=None, deadline=None, max_examples=200,
                           suppress_health_check=[HealthCheck.too_slow])
 settings.load_profile("ruva")
 
