@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPixmapCache>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,18 +20,25 @@ const qint64 MinGapMs = 5000;
 
 } // namespace
 
-void releaseFreeMemorySoon()
+void releaseFreeMemorySoon(bool withPixmapCache)
 {
     static QElapsedTimer last;
     static bool scheduled = false;
+    static bool pixmaps = false;
     QCoreApplication *application = QCoreApplication::instance();
-    if (scheduled || !application)
+    if (!application)
+        return;
+    pixmaps = pixmaps || withPixmapCache;
+    if (scheduled)
         return;
     scheduled = true;
     const qint64 wait = last.isValid() ? std::max<qint64>(0, MinGapMs - last.elapsed()) : 0;
     QTimer::singleShot(int(wait), application, [] {
         scheduled = false;
         last.restart();
+        if (pixmaps)
+            QPixmapCache::clear();
+        pixmaps = false;
         platform::releaseFreeMemory();
     });
 }

@@ -6,6 +6,9 @@
 namespace ruva
 {
 
-void releaseFreeMemorySoon();
+// `withPixmapCache`: also empty Qt's pixmap cache. A closed tool leaves the pixmaps of its
+// icons (its own and its dock's buttons') there under keys of icons that are gone, never to
+// be hit again, and the cache holds up to 10 MB of them.
+void releaseFreeMemorySoon(bool withPixmapCache = false);
 
 } // namespace ruva
