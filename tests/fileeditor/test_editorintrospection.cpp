@@ -120,6 +120,7 @@ TEST_F(Introspection, ADeletedEditorsStructureGoesUnlessAnotherEditorHasItsName)
 {
     const QString id = editor->id();
     std::unique_ptr<RuvaEditor> sameName(createEditor(nullptr));
+    sameName->setName(editor->name());
     ASSERT_EQ(sameName->id(), id);
     // A file closed and opened again before the old editor is deleted keeps its structure.
     editor.reset();
