@@ -3,7 +3,8 @@
 # (bench/packages.txt: Google Benchmark and the peers used as baselines), builds
 # into build-bench/ (Release), runs every benchmark binary, then every scripted
 # benchmark bench/*/run.sh. Extra arguments go to each binary (for example
-# --benchmark_filter=Kel).
+# --benchmark_filter=Kel). The soak run's full day (bench/soak/run.sh, about 50
+# minutes) runs only with RUVA_BENCH_SOAK=1.
 set -euo pipefail
 export RUVA_BUILD="$(cd "$(dirname "$0")/.." && pwd)/build-bench"
 # shellcheck source=../scripts/setup.sh
@@ -24,6 +25,10 @@ for bin in "$RUVA_BUILD"/bench/bin/*; do
 done
 for script in "$RUVA_ROOT"/bench/*/run.sh; do
   [ -f "$script" ] || continue
+  if [ "$script" = "$RUVA_ROOT/bench/soak/run.sh" ] && [ "${RUVA_BENCH_SOAK:-0}" != 1 ]; then
+    echo "== ${script#"$RUVA_ROOT"/} left out (RUVA_BENCH_SOAK=1 runs the full day)"
+    continue
+  fi
   echo "== ${script#"$RUVA_ROOT"/}"
   "$script" || status=1
 done

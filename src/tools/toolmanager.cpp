@@ -1,6 +1,7 @@
 #include "tools/toolmanager.h"
 
 #include "core/app.h"
+#include "core/memorytrim.h"
 #include "core/window/mainwindow.h"
 #include "util/config.h"
 #include "util/folders.h"
@@ -281,8 +282,10 @@ void ToolManager::addTool(const QString &id, QWidget *widget)
 void ToolManager::_forget(const QString &toolId)
 {
     _retireLibrary(toolId);
-    if (_activeTools.remove(toolId))
+    if (_activeTools.remove(toolId)) {
         updateToolInstances();
+        releaseFreeMemorySoon(true);
+    }
 }
 
 void ToolManager::_ensureToolConfig(const QString &toolId)

@@ -42,5 +42,9 @@ void killProcess(long pid);
 // that a child started afterwards does not load them. Nothing elsewhere.
 void resetDllSearchFolder();
 
+// Hands the allocator's free memory back to the system, where the allocator keeps it
+// otherwise (glibc); nothing elsewhere.
+void releaseFreeMemory();
+
 } // namespace platform
 } // namespace ruva

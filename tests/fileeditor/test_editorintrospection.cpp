@@ -116,6 +116,19 @@ TEST_F(Introspection, NamesFromTheFileItself)
     EXPECT_TRUE(complete("unknown").isEmpty());
 }
 
+TEST_F(Introspection, ADeletedEditorsStructureGoesUnlessAnotherEditorHasItsName)
+{
+    const QString id = editor->id();
+    std::unique_ptr<RuvaEditor> sameName(createEditor(nullptr));
+    sameName->setName(editor->name());
+    ASSERT_EQ(sameName->id(), id);
+    // A file closed and opened again before the old editor is deleted keeps its structure.
+    editor.reset();
+    EXPECT_TRUE(parser.getResult(id));
+    sameName.reset();
+    EXPECT_FALSE(parser.getResult(id));
+}
+
 TEST_F(Introspection, BasesThatNameEachOtherAreWalkedOnce)
 {
     ruva_test::Watchdog guard("completion over classes that name each other as bases");

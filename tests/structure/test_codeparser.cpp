@@ -404,6 +404,27 @@ TEST_F(ParserThread, NewestTextOfAnEditorIsParsedOnceAndLastAskerFirst)
     EXPECT_FALSE(parser.isRunning());
 }
 
+TEST_F(ParserThread, AForgottenEditorKeepsNeitherItsTextNorItsResult)
+{
+    CodeParser parser;
+    QStringList stored;
+    QObject::connect(parser.notifier(), &ruva::ParserNotifier::resultStored,
+                     [&](const QString &id) { stored << id; });
+    parser.parseThis(QStringLiteral("def a(): pass\n"), QStringLiteral("a"));
+    parser.parseThis(QStringLiteral("def b(): pass\n"), QStringLiteral("b"));
+    parser.forget(QStringLiteral("b"));
+    parser.start();
+    ASSERT_TRUE(ruva_test::waitFor([&] { return stored.size() == 1; }));
+    ASSERT_TRUE(parser.getResult(QStringLiteral("a")));
+    parser.forget(QStringLiteral("a"));
+    EXPECT_FALSE(parser.getResult(QStringLiteral("a")));
+    // The forgotten pending text was never analysed; the next text is.
+    parser.parseThis(QStringLiteral("def c(): pass\n"), QStringLiteral("c"));
+    ASSERT_TRUE(ruva_test::waitFor([&] { return stored.size() == 2; }));
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_FALSE(parser.getResult(QStringLiteral("b")));
+}
+
 TEST_F(ParserThread, ParserDoneOnlyOnceEditorsExist)
 {
     CodeParser parser;

@@ -1,9 +1,11 @@
 #include "core/editor/codeparser.h"
 
+
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -31,6 +33,8 @@ struct CodeParser::Shared {
     mutable std::recursive_mutex lock; // guards jobs, results, notifier
     std::vector<Job> jobs;             // oldest first; the last is served first
     QHash<QString, std::shared_ptr<const ParseResult>> results;
+    QString analysing;           // the editor whose text the thread is analysing
+    bool dropAnalysis = false;   // that editor was forgotten meanwhile
     ParserNotifier *notifier = nullptr;
 
     std::atomic<bool> exit{false};
@@ -61,6 +65,8 @@ struct CodeParser::Shared {
                         job = std::move(jobs.back());
                         jobs.pop_back();
                         have = true;
+                        analysing = job.editorId;
+                        dropAnalysis = false;
                     }
                 }
                 if (!have)
@@ -74,10 +80,11 @@ struct CodeParser::Shared {
                 }
                 if (exit.load())
                     break;
-                if (!result)
+                std::lock_guard<std::recursive_mutex> guard(lock);
+                analysing.clear();
+                if (!result || dropAnalysis)
                     continue;
                 ++analyses;
-                std::lock_guard<std::recursive_mutex> guard(lock);
                 results.insert(job.editorId, result);
                 if (notifier) {
                     ParserNotifier *n = notifier;
@@ -172,6 +179,18 @@ CodeParser::ResultPtr CodeParser::getResult(const QString &editorId) const
 {
     std::lock_guard<std::recursive_mutex> guard(_shared->lock);
     return _shared->results.value(editorId);
+}
+
+void CodeParser::forget(const QString &editorId)
+{
+    std::lock_guard<std::recursive_mutex> guard(_shared->lock);
+    auto &jobs = _shared->jobs;
+    jobs.erase(std::remove_if(jobs.begin(), jobs.end(),
+                              [&](const Shared::Job &job) { return job.editorId == editorId; }),
+               jobs.end());
+    _shared->results.remove(editorId);
+    if (_shared->analysing == editorId)
+        _shared->dropAnalysis = true;
 }
 
 int CodeParser::analysisCount() const

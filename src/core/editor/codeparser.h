@@ -81,6 +81,9 @@ public:
     void parseThis(const QPlainTextEdit *editor, const QString &editorId);
 
     ResultPtr getResult(const QString &editorId) const;
+    // Drops an editor's pending text and stored result (its editor is gone); an analysis of
+    // it that is under way is not stored.
+    void forget(const QString &editorId);
 
     // Queries about an editor's latest result at its cursor (block number from 0,
     // position in the block).

@@ -6,6 +6,7 @@
 #include "core/editor/fileitem.h"
 #include "core/editor/filetabwidget.h"
 #include "core/editor/findreplacewidget.h"
+#include "core/memorytrim.h"
 #include "core/editor/histlist.h"
 #include "core/editor/ruvaeditor.h"
 #include "core/messagebox.h"
@@ -662,6 +663,7 @@ int EditorTabs::closeFile(RuvaEditor *editor)
         _dropAutosave(editor);
         // By identity: another tab may hold a file of the same name.
         _tabs->removeTab(item);
+        releaseFreeMemorySoon();
     }
     updateBreakPoints();
     return result;

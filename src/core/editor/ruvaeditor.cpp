@@ -59,10 +59,19 @@ int leadingWhite(const QString &s)
     return i;
 }
 
+// The editors alive, so that a closing editor's parse is dropped only when no other editor
+// (a file closed and opened again before the old editor is deleted) has its identifier.
+QSet<const RuvaEditor *> &liveEditors()
+{
+    static QSet<const RuvaEditor *> editors;
+    return editors;
+}
+
 } // namespace
 
 RuvaEditor::RuvaEditor(QWidget *parent) : BaseTextCtrl(parent)
 {
+    liveEditors().insert(this);
     setShowLineNumbers(true);
     setShowLineEndings(configFlag("view.showLineEndings"));
     setShowIndentationGuides(configFlag("view.showIndentationGuides", true));
@@ -96,7 +105,20 @@ RuvaEditor::RuvaEditor(QWidget *parent) : BaseTextCtrl(parent)
     }
 }
 
-RuvaEditor::~RuvaEditor() = default;
+RuvaEditor::~RuvaEditor()
+{
+    // The text's teardown must not queue a parse of an editor that is going away.
+    disconnect(this, &QPlainTextEdit::textChanged, this, &RuvaEditor::_parseLater);
+    liveEditors().remove(this);
+    CodeParser *parser = app().parser.get();
+    if (!parser)
+        return;
+    const QString editorId = id();
+    for (const RuvaEditor *other : liveEditors())
+        if (other->id() == editorId)
+            return;
+    parser->forget(editorId);
+}
 
 void RuvaEditor::setLineEndings(const QString &value)
 {

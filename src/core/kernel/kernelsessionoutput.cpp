@@ -2,6 +2,8 @@
 
 #include "core/kernel/kernelsession.h"
 
+#include "core/memorytrim.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -53,6 +55,8 @@ void KernelSession::_handOut(OutputBatch batch, const QElapsedTimer &clock, int 
         emit promptReady(qs(msgs.back()));
         emit stateChanged();
         emit promptShown();
+        // The command's output (perhaps a large one) is through.
+        releaseFreeMemorySoon();
         return;
     }
     if (stream == KernelChannel::StrmEcho) {

@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QList>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace ruva
 {
 namespace platform
@@ -29,6 +33,13 @@ long parentProcessId(long pid)
         return 0;
     const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
     return fields.size() > 1 ? fields[1].toLong() : 0;
+}
+
+void releaseFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace platform

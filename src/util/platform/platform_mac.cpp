@@ -34,5 +34,7 @@ long parentProcessId(long pid)
     return static_cast<long>(info.pbi_ppid);
 }
 
+void releaseFreeMemory() {}
+
 } // namespace platform
 } // namespace ruva

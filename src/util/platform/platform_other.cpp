@@ -11,5 +11,7 @@ QString ownExecutablePath() { return QString(); }
 
 long parentProcessId(long) { return 0; }
 
+void releaseFreeMemory() {}
+
 } // namespace platform
 } // namespace ruva

@@ -96,5 +96,7 @@ void killProcess(long pid)
 
 void resetDllSearchFolder() { ::SetDllDirectoryW(nullptr); }
 
+void releaseFreeMemory() {}
+
 } // namespace platform
 } // namespace ruva
