@@ -133,9 +133,11 @@ TEST(FileIoDecode, CandidateRules)
          QString("# coding: latin-1\n") + QChar(0) + eAcute, "iso8859-1", false,
          {"iso8859-1", "utf-8-sig"}},
         // A codec that puts U+FFFD in place of invalid bytes without saying so is not trusted.
+        // The UTF-7 codec would give U+FFFD for these bytes; they are valid UTF-8, so the next
+        // candidate takes them whole.
         {"invalid utf-7 is not decoded to replacement characters",
-         bytesOf("# coding: utf-7\n\xEF\xBB\xBF"), "# coding: utf-7\n\\xef\\xbb\\xbf", nullptr,
-         false, {"utf-7", "utf-8-sig"}},
+         bytesOf("# coding: utf-7\n\xEF\xBB\xBF"), QString("# coding: utf-7\n") + QChar(0xFEFF),
+         "utf-8-sig", false, {"utf-7", "utf-8-sig"}},
         {"ascii with a NUL byte", bytesOf("# coding: ascii\n\0x", 18),
          QString("# coding: ascii\n") + QChar(0) + "x", "ascii", false, {"ascii", "utf-8-sig"}},
         {"truncated sequence is invalid", bytesOf("ab\xE2\x82"), "ab\\xe2\\x82", nullptr, false,
